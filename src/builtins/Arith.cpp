@@ -1,0 +1,306 @@
+// Arithmetic: the evaluator of the five operators and eight functions, the assignment, the
+// comparisons, and the integer relations that solve for whichever argument is unknown.
+// Integers are 16-bit and wrap; reals are doubles.
+#include <cmath>
+
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+using namespace term;
+
+namespace {
+
+inline int16_t wrap(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
+inline double realOf(const Node* n) { return n->kind == NK_REAL ? n->rval : n->ival; }
+inline bool isNumber(const Node* n) { return n->kind == NK_INT || n->kind == NK_REAL; }
+
+// Truncated or rounded value: the low 16 bits of its 32-bit form. Values beyond 32 bits keep
+// the low bits of their 64-bit form rather than being undefined.
+int16_t lowBits(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18) return 0;
+    return wrap(static_cast<int32_t>(static_cast<int64_t>(v) & 0xFFFFFFFF));
+}
+
+}  // namespace
+
+Node* Interpreter::evaluate(Node* t, Frame* frame) {
+    if (stackLow()) {
+        errorCode = 199;
+        return nullptr;
+    }
+    if (!t) {
+        raiseWithChain(102);
+        return nullptr;
+    }
+    if (t->kind == NK_CVAR) {
+        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
+        if (!slot) {
+            raiseWithChain(102);
+            return nullptr;
+        }
+        t = slot;
+    }
+    t = deref(t);
+    switch (t->kind) {
+    case NK_INT: return newInt(t->ival);
+    case NK_REAL: return newReal(t->rval);
+    case NK_VAR:
+        raiseWithChain(102);
+        return nullptr;
+    default: break;
+    }
+    if (!isBuiltinKind(t->kind)) {
+        raiseWithChain(100);
+        return nullptr;
+    }
+    int code = t->code;
+    if (code >= 113 && code <= 117) {
+        Node* x = evaluate(t->args, frame);
+        if (!x) return nullptr;
+        Node* y = evaluate(t->args ? t->args->link : nullptr, frame);
+        if (!y) return nullptr;
+        if (x->kind == NK_INT && y->kind == NK_INT) {
+            int32_t a = x->ival, b = y->ival;
+            switch (code) {
+            case 113: return newInt(wrap(a + b));
+            case 114: return newInt(wrap(a - b));
+            case 115: return newInt(wrap(a * b));
+            case 116:
+                if (b == 0) break;
+                return newReal(static_cast<double>(a) / b);
+            default:
+                if (b == 0) break;
+                return newInt(wrap(a % b));
+            }
+            raiseWithChain(134);
+            return nullptr;
+        }
+        double a = realOf(x), b = realOf(y);
+        switch (code) {
+        case 113: return newReal(a + b);
+        case 114: return newReal(a - b);
+        case 115: return newReal(a * b);
+        case 116:
+            if (b == 0) {
+                raiseWithChain(134);
+                return nullptr;
+            }
+            return newReal(a / b);
+        default:
+            raiseWithChain(100);
+            return nullptr;
+        }
+    }
+    if (code >= 66 && code <= 73) {
+        Node* v = evaluate(t->args, frame);
+        if (!v) return nullptr;
+        double x = realOf(v);
+        switch (code) {
+        case 66: return newReal(std::exp(x));
+        case 67:
+            if (x <= 0) break;
+            return newReal(std::log(x));
+        case 68:
+            if (x < 0) break;
+            return newReal(std::sqrt(x));
+        case 69: return newReal(std::sin(x));
+        case 70: return newReal(std::cos(x));
+        case 71: return newReal(std::atan(x));
+        case 72: return newInt(lowBits(std::trunc(x)));
+        default: return newInt(lowBits(std::round(x)));
+        }
+        raiseWithChain(158);
+        return nullptr;
+    }
+    raiseWithChain(100);
+    return nullptr;
+}
+
+namespace {
+
+// Which of the three arguments of the integer relations are known.
+int instantiationPattern(const Node* a, const Node* b, const Node* c) {
+    bool ia = a->kind == NK_INT, ib = b->kind == NK_INT, ic = c->kind == NK_INT;
+    bool va = a->kind == NK_VAR, vb = b->kind == NK_VAR, vc = c->kind == NK_VAR;
+    if (ia && ib && ic) return 0;
+    if (va && ib && ic) return 1;
+    if (ia && vb && ic) return 2;
+    if (ia && ib && vc) return 3;
+    return -1;
+}
+
+// a / b truncated, when it divides exactly. A zero divisor has no quotient: the relation fails.
+bool exactQuotient(int32_t a, int32_t b, int16_t& q) {
+    if (b == 0) return false;
+    if (a % b != 0) return false;
+    q = wrap(a / b);
+    return true;
+}
+
+}  // namespace
+
+bool Interpreter::deliverInt(Node* target, int32_t value) {
+    Node* n = newInt(wrap(value));
+    if (errorCode > 0) return false;
+    return unify(target, n);
+}
+
+void Interpreter::builtinArith(int code, Activation& act) {
+    Node* g = act.G;
+    Node* a1 = goalArg1;
+    Node* a2 = goalArg2;
+    switch (code) {
+    case 121:
+    case 124: {
+        Node* v = evaluate(g->args ? g->args->link : nullptr, act.E);
+        if (!v) return;
+        Node* x = g->args;
+        x = x->kind == NK_CVAR ? x : deref(x);
+        if (x->kind == NK_CVAR) {
+            Node*& slot = act.E->slots[x->varno - 1];
+            if (!slot) {
+                slot = v;
+                return;
+            }
+            x = deref(slot);
+        }
+        if (x->kind == NK_VAR) {
+            if (v->kind == NK_INT) {
+                x->kind = NK_INT;
+                x->ival = v->ival;
+            } else {
+                x->kind = NK_REF;
+                x->target = v;
+            }
+            bind(x);
+            return;
+        }
+        if (isNumber(x)) {
+            successFlag = unify(x, v);
+            return;
+        }
+        raiseWithChain(101);
+        return;
+    }
+    case 105: case 106: case 107: case 108: {
+        if (!isNumber(a1) || !isNumber(a2)) {
+            raiseWithChain(106);
+            return;
+        }
+        int c;
+        if (a1->kind == NK_INT && a2->kind == NK_INT) {
+            c = a1->ival < a2->ival ? -1 : a1->ival > a2->ival ? 1 : 0;
+        } else {
+            double x = realOf(a1), y = realOf(a2);
+            c = x < y ? -1 : x > y ? 1 : 0;
+        }
+        successFlag = code == 105 ? c < 0 : code == 106 ? c <= 0 : code == 107 ? c > 0 : c >= 0;
+        return;
+    }
+    case 25:
+    case 26: {
+        Node* a3 = nthArg(g, 3);
+        int p = a3 ? instantiationPattern(a1, a2, a3) : -1;
+        if (p < 0) {
+            raiseWithChain(116);
+            return;
+        }
+        int32_t A = a1->ival, B = a2->ival, C = a3->ival;
+        if (code == 25) {
+            switch (p) {
+            case 0: successFlag = wrap(A + B) == a3->ival; break;
+            case 1: successFlag = deliverInt(a1, C - B); break;
+            case 2: successFlag = deliverInt(a2, C - A); break;
+            default: successFlag = deliverInt(a3, A + B); break;
+            }
+        } else {
+            int16_t q;
+            switch (p) {
+            case 0: successFlag = wrap(A * B) == a3->ival; break;
+            case 1: successFlag = exactQuotient(C, B, q) && deliverInt(a1, q); break;
+            case 2: successFlag = exactQuotient(C, A, q) && deliverInt(a2, q); break;
+            default: successFlag = deliverInt(a3, A * B); break;
+            }
+        }
+        return;
+    }
+    case 29: {
+        Node* a3 = nthArg(g, 3);
+        Node* a4 = nthArg(g, 4);
+        if (!a3 || !a4) {
+            raiseWithChain(116);
+            return;
+        }
+        int p = instantiationPattern(a1, a2, a3);
+        if (a4->kind == NK_VAR) {
+            if (p != 0) {
+                raiseWithChain(116);
+                return;
+            }
+            successFlag = deliverInt(a4, a1->ival * a2->ival + a3->ival);
+            return;
+        }
+        if (a4->kind != NK_INT) {
+            raiseWithChain(116);
+            return;
+        }
+        int32_t D = a4->ival;
+        int16_t q;
+        switch (p) {
+        case 0:
+            successFlag = wrap(a1->ival * a2->ival + a3->ival) == a4->ival;
+            return;
+        case 1:
+            successFlag = exactQuotient(D - a3->ival, a2->ival, q) && deliverInt(a1, q);
+            return;
+        case 2:
+            successFlag = exactQuotient(D - a3->ival, a1->ival, q) && deliverInt(a2, q);
+            return;
+        case 3:
+            successFlag = deliverInt(a3, D - a1->ival * a2->ival);
+            return;
+        default: break;
+        }
+        Node* known = nullptr;
+        Node* quotient = nullptr;
+        if (a1->kind == NK_INT && a2->kind == NK_VAR && a3->kind == NK_VAR) {
+            known = a1;
+            quotient = a2;
+        } else if (a2->kind == NK_INT && a1->kind == NK_VAR && a3->kind == NK_VAR) {
+            known = a2;
+            quotient = a1;
+        }
+        if (!known || known->ival == 0) {
+            raiseWithChain(116);
+            return;
+        }
+        int32_t k = known->ival;
+        successFlag = deliverInt(quotient, D / k) && deliverInt(a3, D % k);
+        return;
+    }
+    case 34:
+        if (a1->kind == NK_INT && a2->kind == NK_INT) {
+            successFlag = wrap(a1->ival * a1->ival) == a2->ival;
+        } else if (a1->kind == NK_INT && a2->kind == NK_VAR) {
+            successFlag = deliverInt(a2, a1->ival * a1->ival);
+        } else if (a1->kind == NK_VAR && a2->kind == NK_INT) {
+            if (a2->ival < 0) {
+                raiseWithChain(116);
+                return;
+            }
+            int r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a2->ival))));
+            while (r * r > a2->ival) --r;
+            while ((r + 1) * (r + 1) <= a2->ival) ++r;
+            successFlag = r * r == a2->ival && deliverInt(a1, r);
+        } else {
+            raiseWithChain(116);
+        }
+        return;
+    default:
+        errorCode = 777;
+        return;
+    }
+}
+
+}  // namespace korventa

@@ -1,0 +1,398 @@
+// Control, type tests and term construction: cut, fail, call and the conjunction (which splice
+// their arguments in front of the rest of the goals), the disjunction (which runs the rest of
+// the query once per branch), unification and identity, functor, arg, =.., and the conversions
+// between atoms and numbers or character codes.
+#include <cstdlib>
+#include <vector>
+
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+using namespace term;
+
+namespace {
+
+bool isStructure(const Node* n) { return n->kind == NK_STRUCT || n->kind == NK_BUILTIN; }
+
+// A name read as an integer: blanks, a sign, decimal digits or "$" and hexadecimal digits,
+// nothing after them; the value must fit in 32 bits and is kept modulo 2^16.
+bool nameToInteger(const std::string& s, int16_t& out) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    if (i >= s.size()) return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        int d;
+        char c = s[i];
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFLL) return false;
+    }
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > UINT32_MAX) return false;
+    out = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF));
+    return true;
+}
+
+}  // namespace
+
+Node* Interpreter::spliceGoals(Node* args, Node* next, bool fresh) {
+    if (!args) return next;
+    if (fresh) {
+        // The goal was instantiated for this call: its argument nodes are its own, and can be
+        // chained straight into the goal list.
+        Node* last = args;
+        while (last->link) last = last->link;
+        last->link = next;
+        return args;
+    }
+    // The arguments belong to a term that stays in use: the goal list refers to them.
+    Node* first = nullptr;
+    Node** tail = &first;
+    for (Node* a = args; a; a = a->link) {
+        Node* r = newRef(a);
+        if (errorCode > 0) return next;
+        *tail = r;
+        tail = &r->link;
+    }
+    *tail = next;
+    return first;
+}
+
+void Interpreter::cut(Frame* E) {
+    int L = E->level;
+    for (int d = solveDepth; levelStack[d] >= L || levelStack[d] < 0; --d) {
+        int16_t v = levelStack[d];
+        levelStack[d] = static_cast<int16_t>(v < 0 ? v : -v);
+        if (d == 0) break;
+    }
+    successFlag = true;
+}
+
+void Interpreter::builtinControl(int code, Activation& act) {
+    Node* g = act.G;
+    Node* a1 = goalArg1;
+    Node* a2 = goalArg2;
+    switch (code) {
+    case 1:
+        cut(act.E);
+        break;
+    case 2:
+        successFlag = false;
+        break;
+    case 5: successFlag = a1->kind == NK_VAR; break;
+    case 56: successFlag = a1->kind != NK_VAR; break;
+    case 6: successFlag = a1->kind == NK_REAL; break;
+    case 8: successFlag = a1->kind == NK_ATOM; break;
+    case 9: successFlag = a1->kind == NK_INT; break;
+    case 57:
+        successFlag = a1->kind == NK_INT || a1->kind == NK_REAL || a1->kind == NK_ATOM;
+        break;
+    case 7:
+        act.next = spliceGoals(g->args, act.next, act.fresh);
+        failOnUndefined = true;
+        break;
+    case 112:
+        act.next = spliceGoals(g->args, act.next, act.fresh);
+        break;
+    case 102: {
+        // Each branch runs with the rest of the query; the left branch's bindings are undone
+        // before the right one starts, so both see the terms as the disjunction found them.
+        Node* savedTrail = trailTop;
+        uint32_t mark = store.storeMark();
+        Node* left = newRef(g->args);
+        if (errorCode > 0) return;
+        left->link = act.next;
+        successFlag = solveRest(act, left);
+        if (errorCode > 0) return;
+        if (levelStack[solveDepth + 1] >= 0) {
+            undoTo(savedTrail, mark);
+            Node* right = newRef(g->args->link);
+            if (errorCode > 0) return;
+            right->link = act.next;
+            successFlag = solveRest(act, right);
+        }
+        break;
+    }
+    case 103:
+        successFlag = unify(a1, a2);
+        break;
+    case 104: {
+        Node* savedTrail = trailTop;
+        uint32_t mark = store.storeMark();
+        if (unify(a1, a2)) {
+            undoTo(savedTrail, mark);
+            successFlag = false;
+        } else {
+            successFlag = errorCode <= 0;
+        }
+        break;
+    }
+    case 109:
+    case 110: {
+        noBindMode = true;
+        bool same = unify(a1, a2);
+        noBindMode = false;
+        successFlag = code == 109 ? same : !same;
+        break;
+    }
+    case 111:
+        univ(act.E, a1, a2);
+        break;
+    case 23:
+        functorBuiltin(a1, a2, nthArg(g, 3));
+        break;
+    case 22:
+        argBuiltin(act, a1, a2, nthArg(g, 3));
+        break;
+    case 10:
+        if (a1->kind == NK_ATOM && a2->kind == NK_INT) {
+            int16_t v;
+            successFlag = nameToInteger(a1->atom->name, v) && v == a2->ival;
+        } else if (a1->kind == NK_ATOM && a2->kind == NK_VAR) {
+            int16_t v;
+            if (!nameToInteger(a1->atom->name, v)) {
+                successFlag = false;
+            } else {
+                Node* n = newInt(v);
+                if (errorCode <= 0) successFlag = unify(a2, n);
+            }
+        } else if (a2->kind == NK_INT && a1->kind == NK_VAR) {
+            Atom* a = intern(std::to_string(a2->ival));
+            if (errorCode > 0) return;
+            Node* n = newAtomNode(a);
+            if (errorCode <= 0) successFlag = unify(a1, n);
+        } else {
+            raiseWithChain(101);
+        }
+        break;
+    case 11:
+        nameBuiltin(a1, a2);
+        break;
+    default:
+        errorCode = 777;
+        break;
+    }
+}
+
+void Interpreter::univ(Frame* E, Node* t, Node* l) {
+    if (isStructure(t)) {
+        std::vector<Node*> items;
+        Node* f = newAtomNode(t->functor);
+        if (errorCode > 0) return;
+        items.push_back(f);
+        for (Node* a = t->args; a; a = a->link) {
+            Node* c = copyTerm(E, a);
+            if (errorCode > 0) return;
+            items.push_back(c);
+        }
+        Node* list = emptyList;
+        for (size_t i = items.size(); i-- > 0;) {
+            list = consCell(items[i], list);
+            if (errorCode > 0) return;
+        }
+        successFlag = unify(list, l);
+        return;
+    }
+    if (t->kind == NK_VAR && l->kind == NK_STRUCT && l->functor == dotAtom && l->args &&
+        deref(l->args)->kind == NK_ATOM) {
+        Node* s = newStruct(deref(l->args)->atom, nullptr);
+        if (errorCode > 0) return;
+        Node** tail = &s->args;
+        Node* rest = l->args->link;
+        for (;;) {
+            rest = rest ? deref(rest) : nullptr;
+            if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom || !rest->args) break;
+            Node* c = copyTerm(E, rest->args);
+            if (errorCode > 0) return;
+            *tail = c;
+            c->link = nullptr;
+            tail = &c->link;
+            rest = rest->args->link;
+        }
+        if (rest && rest->kind == NK_VAR) {  // a partial list has no end to build to
+            raiseWithChain(119);
+            return;
+        }
+        markBuiltin(s);
+        successFlag = unify(t, s);
+        return;
+    }
+    raiseWithChain(119);
+}
+
+void Interpreter::functorBuiltin(Node* t, Node* f, Node* n) {
+    if (!f || !n) {
+        raiseWithChain(101);
+        return;
+    }
+    if (t->kind == NK_ATOM || isStructure(t)) {
+        Atom* name;
+        int count = 0;
+        if (t->kind == NK_ATOM) {
+            name = t->atom;
+        } else {
+            name = t->functor;
+            for (Node* a = t->args; a; a = a->link) ++count;
+        }
+        Node* cn = newInt(static_cast<int16_t>(count));
+        if (errorCode > 0) return;
+        if (!unify(n, cn) || errorCode > 0) {
+            successFlag = false;
+            return;
+        }
+        Node* fa = newAtomNode(name);
+        if (errorCode > 0) return;
+        successFlag = unify(f, fa);
+        return;
+    }
+    if (t->kind != NK_VAR || f->kind != NK_ATOM || n->kind != NK_INT) {
+        raiseWithChain(101);
+        return;
+    }
+    Node* s = newStruct(f->atom, nullptr);
+    if (errorCode > 0) return;
+    if (!unify(t, s)) {
+        successFlag = false;
+        return;
+    }
+    Node** tail = &s->args;
+    for (int i = 0; i < n->ival; ++i) {
+        Node* v = newVar();
+        if (errorCode > 0) return;
+        *tail = v;
+        tail = &v->link;
+    }
+    markBuiltin(s);
+    successFlag = true;
+}
+
+void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
+    if (!t || !isStructure(t) || !a) {
+        raiseWithChain(122);
+        return;
+    }
+    bool list = t->functor == dotAtom;
+    // Argument i of a structure, or element i of a list; nil past the end.
+    auto argAt = [&](int i) -> Node* {
+        if (!list) {
+            Node* x = t->args;
+            for (int k = 1; x && k < i; ++k) x = x->link;
+            return x;
+        }
+        Node* cell = t;
+        for (int k = 1;; ++k) {
+            if (!cell->args) return nullptr;
+            if (k == i) return cell->args;
+            Node* rest = cell->args->link;
+            rest = rest ? deref(rest) : nullptr;
+            if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom) return nullptr;
+            cell = rest;
+        }
+    };
+    if (n->kind == NK_INT && n->ival >= 0) {
+        Node* x = n->ival == 0 ? nullptr : argAt(n->ival);
+        if (!x) {
+            raiseWithChain(123);
+            return;
+        }
+        successFlag = unify(x, a);
+        return;
+    }
+    if (n->kind != NK_VAR) {
+        raiseWithChain(122);
+        return;
+    }
+    if (a->kind != NK_VAR) {
+        for (int i = 1;; ++i) {
+            Node* x = argAt(i);
+            if (!x) {
+                successFlag = false;
+                return;
+            }
+            Node* savedTrail = trailTop;
+            uint32_t mark = store.storeMark();
+            Node* in = newInt(static_cast<int16_t>(i));
+            if (errorCode > 0) return;
+            if (unify(n, in) && unify(x, a)) {
+                successFlag = true;
+                return;
+            }
+            if (errorCode > 0) return;
+            undoTo(savedTrail, mark);
+        }
+    }
+    Node* savedTrail = trailTop;
+    uint32_t mark = store.storeMark();
+    successFlag = false;
+    for (int i = 1;; ++i) {
+        Node* x = argAt(i);
+        if (!x) break;
+        undoTo(savedTrail, mark);
+        Node* in = newInt(static_cast<int16_t>(i));
+        if (errorCode > 0) return;
+        if (!unify(n, in) || !unify(a, x)) {
+            if (errorCode > 0) return;
+            continue;
+        }
+        successFlag = solveRest(act, act.next);
+        if (errorCode > 0 || levelStack[solveDepth + 1] < 0) return;
+    }
+    successFlag = false;
+}
+
+void Interpreter::nameBuiltin(Node* a, Node* l) {
+    bool lIsList = l->kind == NK_STRUCT && l->functor == dotAtom;
+    if ((a->kind == NK_ATOM || a->kind == NK_STRUCT) && (l->kind == NK_VAR || lIsList)) {
+        const std::string& name = a->kind == NK_ATOM ? a->atom->name : a->functor->name;
+        Node* list = name.empty() ? newStruct(dotAtom, nullptr) : emptyList;
+        for (size_t i = name.size(); i-- > 0 && errorCode <= 0;)
+            list = consCell(newInt(static_cast<uint8_t>(name[i])), list);
+        if (errorCode > 0) return;
+        successFlag = unify(l, list);
+        return;
+    }
+    if (a->kind == NK_VAR && lIsList) {
+        std::string text;
+        Node* cell = l;
+        while (cell && cell->args) {
+            Node* e = deref(cell->args);
+            if (e->kind == NK_INT) {
+                if (text.size() < 255) text.push_back(static_cast<char>(e->ival & 0xFF));
+            } else if (e->kind == NK_STRUCT && e->functor == dotAtom && !e->args) {
+                break;
+            } else {
+                successFlag = false;
+                return;
+            }
+            Node* rest = cell->args->link;
+            rest = rest ? deref(rest) : nullptr;
+            if (!rest) break;
+            if (rest->kind != NK_STRUCT || rest->functor != dotAtom) {
+                // A partial list: its unbound tail gives no end to the name.
+                raiseWithChain(101);
+                return;
+            }
+            cell = rest;
+        }
+        Atom* at = intern(text);
+        if (errorCode > 0) return;
+        Node* n = newAtomNode(at);
+        if (errorCode <= 0) successFlag = unify(a, n);
+        return;
+    }
+    raiseWithChain(101);
+}
+
+}  // namespace korventa

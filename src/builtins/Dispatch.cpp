@@ -1,0 +1,50 @@
+// The dispatcher: one case per built-in number, the helpers the cases share, and the way the
+// built-ins with several solutions run the rest of the query once per solution.
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+using namespace term;
+
+Node* Interpreter::nthArg(Node* goal, int n) const {
+    Node* a = goal->args;
+    for (int i = 1; a && i < n; ++i) a = a->link;
+    return a ? deref(a) : nullptr;
+}
+
+bool Interpreter::solveRest(Activation& act, Node* goals) {
+    frameInit(act.F, act.E);
+    if (errorCode > 0) return false;
+    return solve(act.F, goals);
+}
+
+void Interpreter::dispatchBuiltin(Activation& act) {
+    successFlag = true;
+    Node* g = act.G;
+    if (g->args) {
+        goalArg1 = deref(g->args);
+        if (g->args->link) goalArg2 = deref(g->args->link);
+    }
+    int code = g->code;
+    switch (code) {
+    case 1: case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 22: case 23:
+    case 56: case 57: case 102: case 103: case 104: case 109: case 110: case 111: case 112:
+        builtinControl(code, act);
+        break;
+    case 25: case 26: case 29: case 34: case 105: case 106: case 107: case 108: case 121:
+    case 124:
+        builtinArith(code, act);
+        break;
+    case 13: case 16:
+        builtinConsole(code, act);
+        break;
+    case 32: case 33: case 118: case 119: case 122: case 123:
+        builtinTrace(code, act);
+        break;
+    default:
+        errorCode = 777;
+        break;
+    }
+}
+
+}  // namespace korventa

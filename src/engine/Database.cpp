@@ -1,0 +1,63 @@
+// The clause database: one list of clause heads in the order of addition, and beside it, for
+// each functor, the chain of its own clauses in the same order, so that the solver steps from
+// candidate to candidate without passing the clauses of other predicates.
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+void Interpreter::resetClauses() {
+    clauseHead = clauseTail = nullptr;
+    clauseRecords.clear();
+    clauseRecords.push_back(ClauseRecord{});  // record 0 stands for "none"
+}
+
+void Interpreter::addClause(Node* clause, bool atEnd) {
+    uint32_t id = static_cast<uint32_t>(clauseRecords.size());
+    clauseRecords.push_back(ClauseRecord{clause, 0, 0, 0, false});
+    clause->clauseId = id;
+    Atom* f = clause->functor;
+    ClauseRecord& r = clauseRecords[id];
+    if (atEnd) {
+        clause->link = nullptr;
+        if (!clauseHead) {
+            clauseHead = clauseTail = clause;
+        } else {
+            clauseTail->link = clause;
+            clauseTail = clause;
+        }
+        r.prevSame = f->lastClause;
+        if (f->lastClause) clauseRecords[f->lastClause].nextSame = id;
+        else f->firstClause = id;
+        f->lastClause = id;
+    } else {
+        clause->link = clauseHead;
+        clauseHead = clause;
+        if (!clauseTail) clauseTail = clause;
+        r.nextSame = f->firstClause;
+        if (f->firstClause) clauseRecords[f->firstClause].prevSame = id;
+        else f->lastClause = id;
+        f->firstClause = id;
+    }
+}
+
+Node* Interpreter::nextClause(const Node* clause) const {
+    uint32_t n = clauseRecords[clause->clauseId].nextSame;
+    return n ? clauseRecords[n].head : nullptr;
+}
+
+void Interpreter::removeClause(Node* clause, Node* predecessor) {
+    if (clause == clauseHead) clauseHead = clause->link;
+    if (clause == clauseTail) clauseTail = predecessor;
+    if (predecessor) predecessor->link = clause->link;
+    ClauseRecord& r = clauseRecords[clause->clauseId];
+    Atom* f = clause->functor;
+    if (r.prevSame) clauseRecords[r.prevSame].nextSame = r.nextSame;
+    else f->firstClause = r.nextSame;
+    if (r.nextSame) clauseRecords[r.nextSame].prevSame = r.prevSame;
+    else f->lastClause = r.prevSame;
+    // A goal that already holds this clause as its next candidate still steps on from it to
+    // the clause that followed it, as the single list did.
+    r.removed = true;
+}
+
+}  // namespace korventa

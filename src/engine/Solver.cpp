@@ -1,0 +1,237 @@
+// The solver: depth-first search with chronological backtracking, one activation per choice
+// point. Deterministic steps run in a loop inside the activation; recursion happens only where
+// an alternative must survive. Cut marks the per-depth level stack, which the activations read
+// while they unwind.
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+using namespace term;
+
+bool Interpreter::solve(Frame* E, Node* G) {
+    if (stackLow()) {
+        errorCode = 199;
+        return false;
+    }
+    const int savedDepth = solveDepth;
+    Node* const savedTrail = trailTop;
+    const uint32_t savedMark = store.storeMark();
+    successFlag = false;
+    Frame* F = nullptr;
+    frameInit(F, nullptr);
+    if (errorCode > 0) {
+        solveDepth = savedDepth;
+        return false;
+    }
+
+    Node* next = nullptr;
+    Node* C = nullptr;
+    Node* N = nullptr;
+    Node* clauseTrail = nullptr;
+    uint32_t clauseMark = 0;
+    bool builtinGoal = false;
+    bool freshGoal = false;
+
+continue_:
+    if (!G) {
+        // The goal list of E is finished: climb to the goal after the call whose body ended.
+        Frame* cur = E;
+        for (;;) {
+            Frame* below = cur;
+            cur = cur->parent;
+            if (!cur) {
+                printAnswer(below);
+                goto exit_;
+            }
+            if (tracing) tracePort(cur->current, kPortExit, cur);
+            G = cur->current->link;
+            if (G) {
+                frameInit(E, cur);
+                break;
+            }
+        }
+    }
+    if (solveDepth >= kMaxSolveDepth) {
+        errorCode = 109;
+        goto exit_;
+    }
+    ++solveDepth;
+    levelStack[solveDepth] = E->level;
+    levelStack[solveDepth + 1] = 0;
+
+goal_:
+    currentFrame = E;
+    E->current = G;
+    next = G->link;
+    G = deref(G);
+    freshGoal = false;
+    if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
+        goalFrame = E;
+        freshGoal = true;
+        G = instantiate(E, G);
+        if (errorCode > 0) goto exit_;
+    } else if (G->kind == NK_ATOM) {
+        G = newStruct(G->atom, nullptr);
+        if (errorCode > 0) goto exit_;
+    }
+    if (tracing) tracePort(G, kPortCall, E);
+    builtinGoal = G->kind == NK_BUILTIN;
+    if (builtinGoal) {
+        C = nullptr;
+    } else {
+        C = (G->kind == NK_STRUCT) ? firstClause(G->functor) : nullptr;
+        if (!C) {
+            if (failOnUndefined) {
+                failOnUndefined = false;
+                successFlag = false;
+                goto fail_;
+            }
+            raiseWithChain(115);
+            goto exit_;
+        }
+    }
+
+try_:
+    if (builtinGoal) {
+        N = nullptr;
+        Activation act{E, G, next, F, freshGoal};
+        goalFrame = E;
+        dispatchBuiltin(act);
+        ++inferences;
+        if (errorCode > 0) goto exit_;
+        goto after_;
+    }
+    N = nextClause(C);
+    {
+        int level = E->level + 1;
+        if (level >= kLevelLimit) {
+            errorCode = 108;
+            goto exit_;
+        }
+        F->parent = E;
+        for (int i = 0; i < maxVars; ++i) F->slots[i] = nullptr;
+        F->level = static_cast<uint8_t>(level);
+        clauseTrail = trailTop;
+        clauseMark = store.storeMark();
+        F->current = C;
+        Node* H = C;
+        if (C->kind == NK_STRUCT_V) {
+            H = instantiate(F, C);
+            if (errorCode > 0) goto exit_;
+        }
+        successFlag = unify(G, H);
+        ++inferences;
+        if (errorCode > 0) goto exit_;
+        if (!successFlag) goto after_;
+        Node* B = C->body;
+        if (!B) goto after_;
+        if (!B->link && isBuiltinKind(B->kind) && B->code == 1) {
+            N = nullptr;
+            goto after_;
+        }
+        if (N) {
+            successFlag = solve(F, B);
+            goto after_;
+        }
+        if (next || E->level <= 1) {
+            E = F;
+            G = B;
+            successFlag = false;
+            F = nullptr;
+            frameInit(F, nullptr);
+            if (errorCode > 0) goto exit_;
+            goto continue_;
+        }
+        // A deterministic last call: the clause's frame takes the caller's place.
+        F->parent = E->parent;
+        Frame* t = E;
+        E = F;
+        F = t;
+        G = B;
+        goto goal_;
+    }
+
+after_:
+    if (errorCode > 0) goto exit_;
+    if (successFlag) {
+        if (tracing && !builtinGoal) tracePort(G, kPortExit, E);
+        if (!N) {
+            G = next;
+            if (!G) goto continue_;
+            goto goal_;
+        }
+        frameInit(F, E);
+        successFlag = solve(F, next);
+        if (errorCode > 0) goto exit_;
+    }
+    if (!builtinGoal) {
+        if (levelStack[solveDepth + 1] < 0) {
+            N = nullptr;
+        } else {
+            undoTo(clauseTrail, clauseMark);
+        }
+    }
+    C = N;
+    if (C) {
+        if (tracing) tracePort(G, kPortRedo, E);
+        goto try_;
+    }
+
+fail_:
+    if (tracing) tracePort(G, kPortFail, E);
+    undoTo(savedTrail, savedMark);
+
+exit_:
+    solveDepth = savedDepth;
+    return successFlag;
+}
+
+void Interpreter::printAnswer(Frame* last) {
+    if (queryVarCount == 0 && !answerShown) {
+        scr.write("\r\n");
+        outText(cp(" Да"));
+        outLineEnd();
+        scr.write(std::to_string(inferences));
+        scr.write(cp(" логических выводов"));
+        scr.write("\r\n");
+    } else {
+        scr.write("\r\n");
+        for (int i = 1; i <= queryVarCount && errorCode <= 0; ++i) {
+            const std::string& name = varNames[i];
+            if (name.size() < 8) outText(std::string(8 - name.size(), ' '));
+            outText(name);
+            outText(" = ");
+            writeTerm(last->slots[i - 1]);
+            outLineEnd();
+        }
+        answerShown = true;
+        outLineEnd();
+        scr.write(std::to_string(inferences));
+        scr.write(cp(" логических выводов"));
+        scr.write("\r\n");
+    }
+    if (errorCode > 0) return;
+    if (queryVarCount == 0) {
+        successFlag = true;
+        errorCode = kQueryDone;
+        return;
+    }
+    if (allSolutions) {
+        successFlag = false;
+        return;
+    }
+    scr.flushSink();
+    platform::KeyCode k = kbd.readKeyCode();
+    uint8_t ch = platform::keyChar(k);
+    if (ch == 3) {
+        errorCode = kStopCtrlC;
+    } else if (ch == 0) {
+        errorCode = platform::keyScan(k) == platform::keyScan(kKeyF10) ? kStopF10 : kQueryDone;
+    } else {
+        scr.write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+        successFlag = ch != ';';
+        if (ch != ';') errorCode = kQueryDone;
+    }
+}
+
+}  // namespace korventa

@@ -1,0 +1,237 @@
+// Unification with the trail threaded through the bound nodes themselves, undoing to a saved
+// trail top and storage mark, and the copies between clause text and run-time terms:
+// instantiation against a frame, and the storing copy that turns a run-time term back into
+// clause text for the assertion built-ins.
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+using namespace term;
+
+namespace {
+
+// Classes of the unification table: every kind above NK_CVAR is a structure.
+enum Cls : uint8_t { C_INT, C_REAL, C_ATOM, C_STRUCT, C_VAR, C_CVAR };
+
+inline Cls classOf(uint8_t kind) {
+    switch (kind) {
+    case NK_INT: return C_INT;
+    case NK_REAL: return C_REAL;
+    case NK_ATOM: return C_ATOM;
+    case NK_VAR: return C_VAR;
+    case NK_CVAR: return C_CVAR;
+    default: return C_STRUCT;
+    }
+}
+
+}  // namespace
+
+void Interpreter::pollKeyboard() {
+    uint8_t c = kbd.readKey();
+    switch (c) {
+    case 20:  // Ctrl-T
+        tracing = !tracing;
+        break;
+    case 3:  // Ctrl-C
+        errorCode = kStopCtrlC;
+        successFlag = false;
+        break;
+    case 19:  // Ctrl-S: pause until the next key
+        if (kbd.readKey() == 0) kbd.readKey();
+        break;
+    case 0:
+        if (kbd.readKey() == platform::keyScan(kKeyF10)) {
+            errorCode = kStopF10;
+            successFlag = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Interpreter::undoTo(Node* savedTrail, uint32_t mark) {
+    while (trailTop != savedTrail) {
+        Node* v = trailTop;
+        v->kind = NK_VAR;
+        trailTop = v->trail;
+    }
+    store.releaseTo(mark);
+}
+
+bool Interpreter::unify(Node* x, Node* y) {
+    if (errorCode > 0) return false;
+    if (stackLow()) {
+        errorCode = 199;
+        return false;
+    }
+    if (kbd.asyncKeyWaiting()) {
+        pollKeyboard();
+        if (errorCode > 0) return false;
+    }
+    Node* savedTrail = trailTop;
+    uint32_t mark = store.storeMark();
+    bool result = false;
+
+    x = deref(x);
+    y = deref(y);
+    Cls cx = classOf(x->kind), cy = classOf(y->kind);
+    Node* var = nullptr;  // the variable to bind, and what it becomes
+    Node* value = nullptr;
+    if (cx == C_CVAR || cy == C_CVAR) {
+        errorCode = 110;
+        return false;
+    }
+    if (cy == C_VAR) {
+        if (x == y) return true;
+        var = y;
+        value = x;
+    } else if (cx == C_VAR) {
+        var = x;
+        value = y;
+    } else if (cx != cy) {
+        return false;
+    } else {
+        switch (cx) {
+        case C_INT: return x->ival == y->ival;
+        case C_REAL: return x->rval == y->rval;
+        case C_ATOM: return x->atom == y->atom;
+        default: break;
+        }
+        if (x->functor != y->functor) return false;
+        bool list = x->functor == dotAtom;
+        Node* a = x->args;
+        Node* b = y->args;
+        for (;;) {
+            if (!a || !b) {
+                result = !a && !b;
+                break;
+            }
+            if (!unify(a, b)) {
+                if (errorCode > 0) return false;
+                result = false;
+                break;
+            }
+            Node* na = a->link;
+            Node* nb = b->link;
+            if (list && na && nb && na->kind == NK_STRUCT && nb->kind == NK_STRUCT) {
+                // Both tails are list cells: go on with their elements in this same loop, so
+                // that a long list costs no recursion.
+                a = na->args;
+                b = nb->args;
+                continue;
+            }
+            a = na;
+            b = nb;
+        }
+        if (!result && trailTop != savedTrail) undoTo(savedTrail, mark);
+        return result;
+    }
+
+    // Binding in place: the variable node takes the constant, or refers to the term.
+    if (noBindMode) return false;
+    switch (value->kind) {
+    case NK_INT:
+        var->kind = NK_INT;
+        var->ival = value->ival;
+        break;
+    case NK_ATOM:
+        var->kind = NK_ATOM;
+        var->atom = value->atom;
+        break;
+    default:
+        var->kind = NK_REF;
+        var->target = value;
+        break;
+    }
+    var->trail = trailTop;
+    trailTop = var;
+    return true;
+}
+
+// ---- copying ---------------------------------------------------------------------------------
+
+int Interpreter::renumberVar(const Node* var, int cvar) {
+    varsSeen = true;
+    for (int i = 0; i < renumberCount; ++i)
+        if (renumber[i].var == var && renumber[i].cvar == cvar) return i + 1;
+    if (renumberCount == kMaxVars) {
+        errorCode = 4;
+        return 0;
+    }
+    renumber[renumberCount] = RenumberKey{var, cvar};
+    return ++renumberCount;
+}
+
+Node* Interpreter::copyTerm(Frame* frame, Node* t) {
+    t = deref(t);
+    switch (t->kind) {
+    case NK_INT: return newInt(t->ival);
+    case NK_REAL: return newReal(t->rval);
+    case NK_ATOM: return newAtomNode(t->atom);
+    case NK_VAR:
+        if (store.storingClause) {
+            int k = renumberVar(t, 0);
+            if (!k) return nullptr;
+            Node* c = newNode(NK_CVAR);
+            c->varno = static_cast<uint8_t>(k);
+            return c;
+        }
+        return newRef(t);
+    case NK_CVAR: {
+        Node*& slot = frame->slots[t->varno - 1];
+        if (store.storingClause) {
+            if (slot) return copyTerm(frame, slot);
+            int k = renumberVar(nullptr, t->varno);
+            if (!k) return nullptr;
+            Node* c = newNode(NK_CVAR);
+            c->varno = static_cast<uint8_t>(k);
+            return c;
+        }
+        if (slot) return newRef(slot);
+        Node* v = newVar();
+        slot = v;
+        return v;
+    }
+    default:
+        return instantiate(frame, t);
+    }
+}
+
+Node* Interpreter::instantiate(Frame* frame, Node* t) {
+    if (store.heapLow()) {
+        errorCode = 111;
+        return nullptr;
+    }
+    if (stackLow()) {
+        errorCode = 199;
+        return nullptr;
+    }
+    t = deref(t);
+    if (!isStructKind(t->kind)) return copyTerm(frame, t);
+    if (isBuiltinKind(t->kind) && t->code == 39) {
+        if (frame != goalFrame || store.storingClause) {
+            errorCode = 157;
+            return nullptr;
+        }
+        Node* v = evaluate(t->args, frame);
+        if (!v) return nullptr;
+        return v->kind == NK_REAL ? newReal(v->rval) : newInt(v->ival);
+    }
+    Node* n = newNode(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
+    n->functor = t->functor;
+    n->body = t->body;
+    n->code = t->code;
+    n->args = nullptr;
+    Node** tail = &n->args;
+    for (Node* a = t->args; a; a = a->link) {
+        Node* c = copyTerm(frame, a);
+        if (errorCode > 0 || !c) return errorCode > 0 ? nullptr : n;
+        *tail = c;
+        c->link = nullptr;
+        tail = &c->link;
+    }
+    return n;
+}
+
+}  // namespace korventa

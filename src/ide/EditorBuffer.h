@@ -1,0 +1,23 @@
+// The program text: the table of lines that the editor edits, the file commands load and save,
+// and every run of the interpreter reads (and never writes).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korventa::ide {
+
+// Room for this many lines, indices 0 to 2936.
+constexpr int32_t kMaxEditorLines = 2937;
+
+struct EditorBuffer {
+    // Line strings in CP866, without line ends; TAB stays a character. Never empty: a new text
+    // is the single empty line 0.
+    std::vector<std::string> lines{std::string()};
+    // Longest line editing may produce: 128 until the environment opens the editor with 150.
+    int maxLineLength = 128;
+
+    int32_t lastLine() const { return static_cast<int32_t>(lines.size()) - 1; }
+};
+
+}  // namespace korventa::ide

@@ -1,0 +1,262 @@
+#include "platform/FileNames.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/Cp866.h"
+#include "platform/Text.h"
+
+namespace korventa::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Want { Directory, File };
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Joins the resolved directory prefix ("" for the current directory, or ending in "/") and one
+// on-disk name.
+std::string joined(const std::string& dir, const std::string& name) { return dir + name; }
+
+// The on-disk (UTF-8) name of the entry of `dir` that equals `component` (CP866) without regard
+// to case and is of the wanted kind; empty when there is none. An entry whose kind cannot be
+// told (a dangling link) counts as a file, so that writing through it still reaches its target.
+std::string findIgnoringCase(const std::string& dir, std::string_view component, Want want) {
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
+    if (ec) return {};
+    const std::string upper = upperCase(component);
+    std::string first;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string disk = it->path().filename().string();
+        std::string name = utf8ToCp866(disk);
+        if (!equalsIgnoringCase(name, component)) continue;
+        std::error_code kindError;
+        bool dirEntry = it->is_directory(kindError);
+        if (dirEntry != (want == Want::Directory)) continue;
+        if (name == upper) return disk;
+        if (first.empty()) first = std::move(disk);
+    }
+    return first;
+}
+
+bool isDotName(std::string_view c) { return c == "." || c == ".."; }
+
+// Resolves every directory of a CP866 directory part (the name up to and including its last
+// "/") and gives the on-disk prefix, ending in "/" unless it is empty.
+std::string resolveDirectoryPart(std::string_view dirPart) {
+    std::string out;
+    size_t pos = 0;
+    if (!dirPart.empty() && dirPart[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    while (pos < dirPart.size()) {
+        size_t slash = dirPart.find('/', pos);
+        if (slash == std::string_view::npos) slash = dirPart.size();
+        std::string_view component = dirPart.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (component.empty()) continue;
+        std::string typed = cp866ToUtf8(component);
+        if (!isDotName(component) && !isDirectory(joined(out, typed))) {
+            std::string found = findIgnoringCase(out, component, Want::Directory);
+            if (!found.empty()) typed = std::move(found);
+        }
+        out += typed;
+        out += '/';
+    }
+    return out;
+}
+
+// Splits a name into its directory part (up to and including the last "/") and the rest.
+std::pair<std::string_view, std::string_view> splitDirectory(std::string_view name) {
+    size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos) return {{}, name};
+    return {name.substr(0, slash + 1), name.substr(slash + 1)};
+}
+
+// Matches one part of a mask against one part of a name. '?' at the end of the name may match
+// nothing, as the masks of DOS file searches do: "PROG????" matches "PROG".
+bool matchPart(std::string_view mask, std::string_view name) {
+    const size_t n = name.size();
+    // next[j]: the mask from position i + 1 on matches the name from j on.
+    std::vector<char> next(n + 1, 0), cur(n + 1, 0);
+    next[n] = 1;
+    for (size_t i = mask.size(); i-- > 0;) {
+        const uint8_t m = static_cast<uint8_t>(mask[i]);
+        for (size_t j = n + 1; j-- > 0;) {
+            bool ok;
+            if (m == '*') {
+                ok = next[j] || (j < n && cur[j + 1]);
+            } else if (m == '?') {
+                ok = j < n ? next[j + 1] : next[n];
+            } else {
+                ok = j < n && upperCase(m) == upperCase(static_cast<uint8_t>(name[j])) &&
+                     next[j + 1];
+            }
+            cur[j] = ok;
+        }
+        next.swap(cur);
+    }
+    return next[0];
+}
+
+std::pair<std::string_view, std::string_view> splitExtension(std::string_view name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// Writes all of `bytes`, going on after short writes and interruptions.
+bool writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t done = ::write(fd, p, left);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += done;
+        left -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// Follows symbolic links to the path that is finally written, so that saving through a link
+// replaces the file it points to and leaves the link itself alone.
+std::string followLinks(const std::string& path) {
+    fs::path target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)) || ec) break;
+        fs::path link = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target.string();
+}
+
+// Opens a fresh file beside the target for the new text; its name starts with "." and carries
+// no extension of a program file, so that file lists do not show it while it exists.
+int createTemporary(const std::string& target, std::string& tempPath) {
+    auto [dir, base] = splitDirectory(target);
+    // Keep the temporary name within the length a directory entry may have.
+    std::string stem(base.substr(0, 200));
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = std::string(dir) + "." + stem + ".sav" + std::to_string(::getpid()) + "-" +
+                   std::to_string(++counter);
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Makes the rename itself lasting; a directory that cannot be synced costs nothing but that.
+void syncDirectoryOf(const std::string& target) {
+    std::string dir(splitDirectory(target).first);
+    if (dir.empty()) dir = ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+ResolvedName resolveFileName(std::string_view name) {
+    ResolvedName result;
+    auto [dirPart, last] = splitDirectory(name);
+    std::string dir = resolveDirectoryPart(dirPart);
+    std::string typed = cp866ToUtf8(last);
+    result.path = joined(dir, typed);
+    if (last.empty() || isDotName(last)) return result;
+    if (isFile(result.path)) {
+        result.exists = true;
+        return result;
+    }
+    std::string found = findIgnoringCase(dir, last, Want::File);
+    if (!found.empty()) {
+        result.path = joined(dir, found);
+        result.exists = true;
+    }
+    return result;
+}
+
+bool hasWildcard(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool matchesFileMask(std::string_view mask, std::string_view name) {
+    auto [maskBase, maskExt] = splitExtension(mask);
+    auto [nameBase, nameExt] = splitExtension(name);
+    return matchPart(maskBase, nameBase) && matchPart(maskExt, nameExt);
+}
+
+std::vector<std::string> listMatchingFiles(std::string_view mask) {
+    std::vector<std::string> names;
+    auto [dirPart, pattern] = splitDirectory(mask);
+    if (pattern.empty()) return names;
+    std::string dir = resolveDirectoryPart(dirPart);
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
+    if (ec) return names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::error_code kindError;
+        if (!it->is_regular_file(kindError)) continue;
+        std::string name = utf8ToCp866(it->path().filename().string());
+        if (matchesFileMask(pattern, name)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+WriteStatus writeFileSafely(const std::string& path, std::string_view bytes) {
+    if (path.empty()) return WriteStatus::CannotCreate;
+    const std::string target = followLinks(path);
+
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // The old file decides as it would if it were simply opened for writing: a directory or a
+    // read-only file is refused, although a rename over it could succeed.
+    if (replacing && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
+        return WriteStatus::CannotCreate;
+
+    std::string temp;
+    int fd = createTemporary(target, temp);
+    if (fd < 0) return WriteStatus::CannotCreate;
+
+    bool ok = true;
+    if (replacing) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return WriteStatus::WriteError;
+    }
+    syncDirectoryOf(target);
+    return WriteStatus::Ok;
+}
+
+WriteStatus saveFile(std::string_view name, std::string_view bytes) {
+    return writeFileSafely(resolveFileName(name).path, bytes);
+}
+
+}  // namespace korventa::platform

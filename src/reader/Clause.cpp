@@ -1,0 +1,85 @@
+// Clause conversion: numbering a clause's variables as they are read, linking the parsed terms
+// into a head with its chain of body goals, and marking every goal that must be instantiated
+// against a frame before it is used.
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+using namespace term;
+
+Node* Interpreter::clauseVariable(const std::string& name) {
+    int k = 0;
+    if (name != "_") {
+        for (int i = 1; i <= queryVarCount; ++i)
+            if (varNames[i] == name) {
+                k = i;
+                break;
+            }
+    }
+    if (k == 0) {
+        if (queryVarCount == kMaxVars) {
+            errorCode = 4;
+            return nullptr;
+        }
+        k = ++queryVarCount;
+        varNames[k] = name;
+        if (queryVarCount > maxVars) maxVars = queryVarCount;
+    }
+    Node* v = newNode(NK_CVAR);
+    v->varno = static_cast<uint8_t>(k);
+    return v;
+}
+
+bool Interpreter::needsCopy(const Node* t) const {
+    if (isBuiltinKind(t->kind) &&
+        (t->code == 3 || t->code == 4 || t->code == 39 || t->code == 40))
+        return true;
+    if (t->kind == NK_STRUCT || t->kind == NK_STRUCT_V ||
+        (isBuiltinKind(t->kind) && t->code != 121)) {
+        for (const Node* a = t->args; a; a = a->link)
+            if (needsCopy(a)) return true;
+        return false;
+    }
+    return t->kind == NK_CVAR;
+}
+
+Node* Interpreter::assembleClause(Node** terms, int n) {
+    bool faulty = n == 0;
+    for (int k = n - 1; k >= 0; --k) {
+        Node* t = terms[k];
+        if (t->kind == NK_ATOM) {
+            t = newStruct(t->atom, nullptr);
+            if (failed()) return nullptr;
+            terms[k] = t;
+        } else if (t->kind != NK_STRUCT && t->kind != NK_BUILTIN) {
+            faulty = true;
+        }
+        t->link = k + 1 < n ? terms[k + 1] : nullptr;
+    }
+    if (!faulty) {
+        Node* head = terms[0];
+        if (head->kind == NK_STRUCT) {
+            head->body = n > 1 ? terms[1] : nullptr;
+        } else if (!(head->kind == NK_BUILTIN && isQuery)) {
+            faulty = true;
+        }
+    }
+    if (faulty) {
+        errorCode = 6;
+        return nullptr;
+    }
+    for (int k = 0; k < n; ++k) {
+        Node* t = terms[k];
+        if (isBuiltinKind(t->kind) &&
+            (t->functor == callAtom || t->functor == callRuAtom || t->functor == commaAtom)) {
+            t->kind = NK_BUILTIN_V;
+        } else if (t->kind == NK_BUILTIN && needsCopy(t)) {
+            t->kind = NK_BUILTIN_V;
+        } else if (t->kind == NK_STRUCT && needsCopy(t)) {
+            t->kind = NK_STRUCT_V;
+        }
+    }
+    return terms[0];
+}
+
+}  // namespace korventa

@@ -1,0 +1,59 @@
+#include "term/Atoms.h"
+
+namespace korventa::term {
+
+static bool letterByte(unsigned char c) {
+    return (c >= 0x40 && c <= 0x5A) || c == 0x5F || (c >= 0x61 && c <= 0x7A) ||
+           (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
+}
+
+bool Atom::startsWithLetter() const { return !name.empty() && letterByte(name[0]); }
+
+Atom* AtomTable::find(std::string_view text) const {
+    if (text.size() > kMaxAtomLength) text = text.substr(0, kMaxAtomLength);
+    auto it = index_.find(text);
+    return it == index_.end() ? nullptr : it->second;
+}
+
+Atom* AtomTable::intern(std::string_view text) {
+    if (text.size() > kMaxAtomLength) text = text.substr(0, kMaxAtomLength);
+    auto it = index_.find(text);
+    if (it != index_.end()) return it->second;
+
+    bool saved = store_.permanentStore;
+    store_.permanentStore = true;
+    store_.allocBlock(text.size() + 5);
+    store_.permanentStore = saved;
+
+    Atom& a = records_.emplace_back();
+    a.next = nullptr;
+    a.name.assign(text);
+    a.builtinSlot = 0;
+    a.firstClause = a.lastClause = 0;
+    if (!head_) head_ = &a;
+    if (tail_) tail_->next = &a;
+    tail_ = &a;
+    index_.emplace(std::string_view(a.name), &a);
+    return &a;
+}
+
+void AtomTable::truncate(Atom* savedTail) {
+    Atom* drop = savedTail ? savedTail->next : head_;
+    for (Atom* a = drop; a; a = a->next) index_.erase(std::string_view(a->name));
+    if (savedTail) {
+        savedTail->next = nullptr;
+    } else {
+        head_ = nullptr;
+    }
+    tail_ = savedTail;
+    // The records stay allocated until the run ends: a node of the rejected line may still
+    // point at one, and the run's storage is given back in one piece anyway.
+}
+
+void AtomTable::reset() {
+    index_.clear();
+    records_.clear();
+    head_ = tail_ = nullptr;
+}
+
+}  // namespace korventa::term

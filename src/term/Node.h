@@ -1,0 +1,76 @@
+// Term nodes, atoms and binding frames: the records every other subsystem reads and builds.
+// A node is one fixed-size record whatever its kind; the payload fields are laid out so that a
+// run-time variable can be bound in place (its value overlays `ival`/`atom`/`target`) while its
+// `trail` link, which lies apart from the value, survives the binding.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace korventa::term {
+
+enum NodeKind : uint8_t {
+    NK_INT = 0,        // 16-bit integer
+    NK_REAL = 1,       // real number
+    NK_ATOM = 2,       // atom constant
+    NK_STRUCT = 3,     // functor(args...), also a clause head with its body
+    NK_VAR = 4,        // run-time variable, bound in place and trailed
+    NK_CVAR = 5,       // clause variable 1..40, resolved through a frame
+    NK_BUILTIN = 6,    // structure naming a built-in or a predefined operator (`code`)
+    NK_BUILTIN_V = 7,  // the same, holding clause variables: instantiated before use
+    NK_REF = 8,        // indirection
+    NK_STRUCT_V = 9,   // NK_STRUCT holding clause variables
+};
+constexpr int kKindCount = 10;
+
+struct Atom;
+
+struct Node {
+    Node* link;  // next argument / next body goal / next clause / next free node
+    union {
+        int16_t ival;    // NK_INT
+        double rval;     // NK_REAL
+        Atom* atom;      // NK_ATOM
+        Atom* functor;   // structures (same place as `atom`)
+        Node* target;    // NK_REF
+        uint8_t varno;   // NK_CVAR
+    };
+    Node* args;  // structures: first argument, nil for none
+    union {
+        Node* body;   // NK_STRUCT as a clause head: first body goal
+        Node* trail;  // NK_VAR: the variable bound before this one
+    };
+    int16_t code;  // built-in kinds: built-in number or 100 + operator position
+    uint8_t kind;
+    uint8_t spare;
+    uint32_t clauseId;  // clause heads in the database: index of the clause's record
+};
+
+inline bool isStructKind(uint8_t k) { return k == NK_STRUCT || (k >= NK_BUILTIN && k != NK_REF); }
+inline bool isBuiltinKind(uint8_t k) { return k == NK_BUILTIN || k == NK_BUILTIN_V; }
+
+inline Node* deref(Node* n) {
+    while (n && n->kind == NK_REF) n = n->target;
+    return n;
+}
+
+// An interned name of 0..80 characters (CP866). Atoms compare by address.
+struct Atom {
+    Atom* next;          // creation order
+    std::string name;
+    int16_t builtinSlot; // first slot of the built-in name table holding this name, 0 for none
+    uint32_t firstClause;  // database records of this functor's clauses, 0 for none
+    uint32_t lastClause;
+    bool startsWithLetter() const;
+};
+
+// The bindings of one clause activation. `cap` is the number of slots the frame was made with;
+// slots[i - 1] holds clause variable i.
+struct Frame {
+    Frame* parent;
+    Node* current;
+    uint8_t level;
+    uint16_t cap;
+    Node* slots[1];
+};
+
+}  // namespace korventa::term

@@ -1,0 +1,102 @@
+#include "term/Store.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace korventa::term {
+
+Arena::Arena() {
+    void* p = mmap(nullptr, kArenaReserve, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<char*>(p);
+}
+
+Arena::~Arena() { munmap(base_, kArenaReserve); }
+
+Store::Store() {
+    perm_.recordLimit = kPermRecordLimit;
+    perm_.errorAt = kPermErrorAt;
+    perm_.pos.resize(kPermRecordLimit);
+    perm_.inTemp.resize(kPermRecordLimit);
+    temp_.recordLimit = kTempRecordLimit;
+    temp_.errorAt = kTempErrorAt;
+    temp_.pos.resize(kTempRecordLimit);
+    temp_.inTemp.resize(kTempRecordLimit);
+}
+
+void Store::record(Registry& r, size_t pos, bool inTemp) {
+    if (r.count < r.recordLimit) {
+        r.pos[r.count] = static_cast<uint32_t>(pos);
+        r.inTemp[r.count] = inTemp;
+        ++r.count;
+    }
+    if (r.count >= r.errorAt) pendingError = 311;
+}
+
+void* Store::allocBlock(size_t bytes) {
+    Arena& a = permanentStore ? permArena_ : tempArena_;
+    size_t pos = a.top();
+    void* p = a.take(bytes);
+    record(permanentStore ? perm_ : temp_, pos, !permanentStore);
+    if (a.low()) {
+        // The arena's reserve is the heap of a run: past its low-water line the run stops with
+        // error 111, and the block handed out comes from the safety margin.
+        pendingError = 111;
+    }
+    return p;
+}
+
+void Store::releaseTo(uint32_t mark) {
+    if (permanentStore) {
+        if (mark >= perm_.count) return;
+        perm_.count = mark;
+        if (mark == 0) {
+            permArena_.resetTo(0);
+            tempArena_.resetTo(0);
+            tempFloor_ = 0;
+            temp_.count = 0;
+        } else if (!perm_.inTemp[mark]) {
+            permArena_.resetTo(perm_.pos[mark]);
+        }
+        return;
+    }
+    if (mark >= temp_.count) return;
+    size_t pos = temp_.pos[mark];
+    temp_.count = mark;
+    tempArena_.resetTo(pos < tempFloor_ ? tempFloor_ : pos);
+}
+
+void Store::promoteSince(uint32_t& mark) {
+    uint32_t before = perm_.count;
+    for (uint32_t i = mark; i < temp_.count; ++i) {
+        if (perm_.count < perm_.recordLimit) {
+            perm_.pos[perm_.count] = temp_.pos[i];
+            perm_.inTemp[perm_.count] = 1;
+            ++perm_.count;
+        }
+        if (perm_.count >= perm_.errorAt) pendingError = 311;
+    }
+    if (mark < temp_.count) temp_.count = mark;
+    // Whatever lies in the temporary arena now, recorded or not, belongs to kept clauses.
+    tempFloor_ = tempArena_.top();
+    mark = before;
+}
+
+void Store::clearFreeLists() {
+    for (auto& f : freeList) f = nullptr;
+}
+
+void Store::resetAll() {
+    bool saved = permanentStore;
+    permanentStore = true;
+    perm_.count = 1;  // force the full reset path below
+    releaseTo(0);
+    permanentStore = saved;
+    clearFreeLists();
+    pendingError = 0;
+}
+
+}  // namespace korventa::term

@@ -1,0 +1,128 @@
+// Interpreter storage: the permanent and the temporary block registries with their marks, the
+// arenas that back them, and the per-kind free lists of recycled clause nodes.
+//
+// Every node and frame is one recorded block, exactly as the registries count them, so that
+// error 311 strikes at the same point as it always has; but the memory behind the records is
+// two bump arenas, so that releasing to a mark is one pointer assignment and allocation is a
+// pointer increment.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "term/Node.h"
+
+namespace korventa::term {
+
+// Registry capacities: records a registry's fixed array held (20000 and 65520 bytes of
+// 6-byte records), the count below which a block is still recorded, and the count at which
+// error 311 is raised (15 records before the end, so that the report itself can still allocate).
+constexpr uint32_t kPermRecordLimit = 3331;
+constexpr uint32_t kPermErrorAt = 3316;
+constexpr uint32_t kTempRecordLimit = 10918;
+constexpr uint32_t kTempErrorAt = 10903;
+
+// Largest number of clause variables in one clause or query.
+constexpr int kMaxVars = 40;
+
+// Address space reserved for each arena. Far beyond what the registries let a run use; the
+// free-heap rule (error 111) strikes when an arena gets within kLowHeap of its end.
+constexpr size_t kArenaReserve = size_t(512) << 20;
+constexpr size_t kLowHeap = size_t(1) << 20;
+
+class Arena {
+public:
+    Arena();
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    void* take(size_t bytes) {
+        size_t at = top_;
+        top_ += (bytes + 15) & ~size_t(15);
+        return base_ + at;
+    }
+    size_t top() const { return top_; }
+    void resetTo(size_t pos) { top_ = pos; }
+    bool low() const { return top_ + kLowHeap > kArenaReserve; }
+    bool owns(const void* p) const {
+        auto c = static_cast<const char*>(p);
+        return c >= base_ && c < base_ + kArenaReserve;
+    }
+
+private:
+    char* base_;
+    size_t top_ = 0;
+};
+
+struct Registry {
+    uint32_t count = 0;
+    uint32_t recordLimit;
+    uint32_t errorAt;
+    // Arena position of each recorded block and whether it lies in the temporary arena.
+    std::vector<uint32_t> pos;
+    std::vector<uint8_t> inTemp;
+};
+
+class Store {
+public:
+    Store();
+
+    // Registry in use: the permanent one while `permanentStore` is on.
+    bool permanentStore = true;
+    bool readingClauses = false;
+    bool storingClause = false;
+
+    // Set when a registry reaches its error threshold or the heap runs low; the interpreter
+    // copies it into its error code after each allocation it makes.
+    int16_t pendingError = 0;
+
+    Node* newNode(uint8_t kind) {
+        Node* n;
+        if ((readingClauses || storingClause) && freeList[kind]) {
+            n = freeList[kind];
+            freeList[kind] = n->link;
+        } else {
+            n = static_cast<Node*>(allocBlock(sizeof(Node)));
+        }
+        n->kind = kind;
+        n->link = nullptr;
+        return n;
+    }
+    void* allocBlock(size_t bytes);
+
+    uint32_t storeMark() const { return permanentStore ? perm_.count : temp_.count; }
+    void releaseTo(uint32_t mark);
+    void promoteSince(uint32_t& mark);
+    bool heapLow() const { return tempArena_.low() || permArena_.low(); }
+    // What the heap still holds for a run: the smaller of the two arenas' remaining room.
+    long freeBytes() const {
+        size_t used = tempArena_.top() > permArena_.top() ? tempArena_.top() : permArena_.top();
+        return static_cast<long>(kArenaReserve - kLowHeap - used);
+    }
+
+    // Pushes every node of a removed clause's term on the free list of its kind.
+    void recycle(Node* n) {
+        n->link = freeList[n->kind];
+        freeList[n->kind] = n;
+    }
+    void clearFreeLists();
+    // Start of a run: everything of the previous run is given back.
+    void resetAll();
+
+    uint32_t permCount() const { return perm_.count; }
+    uint32_t tempCount() const { return temp_.count; }
+
+    Node* freeList[kKindCount] = {};
+
+private:
+    void record(Registry& r, size_t pos, bool inTemp);
+
+    Arena permArena_, tempArena_;
+    Registry perm_, temp_;
+    // Temporary blocks below this arena position belong to promoted clauses and are never
+    // handed out again before the run ends.
+    size_t tempFloor_ = 0;
+};
+
+}  // namespace korventa::term

@@ -1,0 +1,390 @@
+// The interpreter's whole state: the term store and atoms, the reader's line, token and parse
+// state, the operator and built-in tables, the clause database, the solver's registers, the
+// output channels and the error code. One object, passed by reference, so that a run is easy to
+// see, to reset and to test. The operations live in the subsystem sources that own them
+// (reader/, engine/, builtins/, output/, toplevel/).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ide/EditorBuffer.h"
+#include "screen/Keyboard.h"
+#include "screen/Screen.h"
+#include "term/Atoms.h"
+#include "term/Node.h"
+#include "term/Store.h"
+
+namespace korventa {
+
+using term::Atom;
+using term::Frame;
+using term::Node;
+
+// ---- limits, each where its number comes from ------------------------------------------------
+constexpr int kMaxLine = 152;           // characters of an input line
+constexpr int kMaxVarName = 8;          // significant characters of a variable name
+constexpr int kMaxString = 100;         // characters of a string literal
+constexpr int kMaxOperands = 50;        // parser operand stack
+constexpr int kMaxOperators = 30;       // parser operator stack
+constexpr int kMaxBrackets = 10;        // nested brackets
+constexpr int kMaxOps = 30;             // operator table entries (24 built in)
+constexpr int kBuiltinOps = 24;
+constexpr int kBuiltinSlots = 168;      // built-in name table
+constexpr int kMaxSolveDepth = 2399;    // goal entries active at once
+constexpr int kLevelLimit = 255;        // a frame may not reach this call level
+constexpr int kMaxConsultDepth = 4;
+
+// Stop requests that travel in errorCode but are never reported.
+constexpr int16_t kQueryDone = 9999;
+constexpr int16_t kStopF10 = 10000;
+constexpr int16_t kStopCtrlC = 10001;
+
+constexpr platform::KeyCode kKeyF10 = platform::keyExtended(0x44);
+
+// Tracer ports.
+constexpr int kPortCall = 0, kPortExit = 1, kPortRedo = 2, kPortFail = 3;
+constexpr int kMaxSpyPoints = 10;
+
+enum TokenKind : uint8_t {
+    TK_INT = 0, TK_ATOM = 1, TK_STRING = 2, TK_VAR = 3, TK_NECK = 4, TK_QUERY = 5,
+    TK_ARGSEP = 6, TK_LPAREN = 7, TK_RPAREN = 8, TK_LBRACKET = 9, TK_RBRACKET = 10,
+    TK_COMMENT = 11, TK_FUNCTOR = 12, TK_OPERATOR = 13, TK_BAR = 14, TK_END = 15,
+    TK_OTHER = 16, TK_REAL = 17,
+};
+
+struct Token {
+    uint8_t kind = TK_OTHER;
+    Atom* atom = nullptr;
+    bool isBuiltin = false;
+    int16_t code = 0;
+    int16_t opType = 0;
+    int16_t argCount = 0;
+    int16_t leftPri = 0, rightPri = 0;
+    int16_t intValue = 0;
+    double realValue = 0;
+    std::string nameText;
+    std::string stringText;
+    bool maySpecial = true;
+};
+
+struct OpEntry {
+    uint8_t leftPri = 0, rightPri = 0, opType = 0;
+    Atom* atom = nullptr;
+};
+
+struct BuiltinSlot {
+    uint8_t arity = 0;
+    Atom* nameAtom = nullptr;
+};
+
+// The solver's activation as a built-in sees it: the goal, its frame, the goals after it and
+// the spare frame. Built-ins that splice goals rewrite `next`.
+struct Activation {
+    Frame* E;
+    Node* G;
+    Node*& next;
+    Frame*& F;
+    bool fresh;  // G was instantiated for this call: its argument nodes are its own
+};
+
+// One consult level: its file, pending first line and flags.
+struct ConsultLevel {
+    std::FILE* file = nullptr;
+    std::string pendingFirst;
+    bool firstDelivered = true;
+    bool ended = true;
+};
+
+// A database clause's bookkeeping beside its head node: the neighbours among the clauses of
+// the same functor and in the whole database, so that lookup follows the functor's own chain.
+struct ClauseRecord {
+    Node* head;
+    uint32_t nextSame, prevSame;  // record indices, 0 for none
+    uint32_t prevAll;
+    bool removed;
+};
+
+// Where writeTerm writes: the console (through the screen's console output), the printer, or a
+// file opened by tell.
+struct OutputChannel {
+    enum Kind : uint8_t { Console, Printer, File } kind = Console;
+    std::FILE* file = nullptr;
+    bool failed = false;
+};
+
+class Interpreter {
+public:
+    Interpreter(screen::Screen& screen, screen::Keyboard& keyboard);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // ---- one run (toplevel/TopLevel.cpp) ------------------------------------------------------
+    // mode 'T' or 'N', solutions 'M' or 'S', markers '0'..'7'. True: back to the editor; false:
+    // the user asked to leave the system.
+    bool runTopLevel(char mode, char solutions, char markers);
+    ide::EditorBuffer* editor = nullptr;
+
+    screen::Screen& scr;
+    screen::Keyboard& kbd;
+
+    // ---- error code and store ------------------------------------------------------------------
+    int16_t errorCode = 0;
+    term::Store store;
+    term::AtomTable atoms{store};
+    bool failed() const { return errorCode > 0; }
+
+    Node* newNode(uint8_t kind) {
+        Node* n = store.newNode(kind);
+        if (store.pendingError) takeStoreError();
+        return n;
+    }
+    Node* newInt(int16_t v) { Node* n = newNode(term::NK_INT); n->ival = v; return n; }
+    Node* newReal(double v) { Node* n = newNode(term::NK_REAL); n->rval = v; return n; }
+    Node* newAtomNode(Atom* a) { Node* n = newNode(term::NK_ATOM); n->atom = a; return n; }
+    Node* newStruct(Atom* f, Node* firstArg) {
+        Node* n = newNode(term::NK_STRUCT);
+        n->functor = f; n->args = firstArg; n->body = nullptr; n->code = 0;
+        return n;
+    }
+    Node* newBuiltin(Atom* f, int16_t code) {
+        Node* n = newNode(term::NK_BUILTIN);
+        n->functor = f; n->args = nullptr; n->body = nullptr; n->code = code;
+        return n;
+    }
+    Node* newVar() { Node* n = newNode(term::NK_VAR); n->trail = nullptr; return n; }
+    Node* newRef(Node* t) { Node* n = newNode(term::NK_REF); n->target = t; return n; }
+    Node* consCell(Node* head, Node* tail);
+    // Makes a frame if `frame` is nil; copies `source` over it, or clears it.
+    void frameInit(Frame*& frame, const Frame* source);
+    void takeStoreError() { errorCode = store.pendingError; store.pendingError = 0; }
+    Atom* intern(std::string_view text) {
+        Atom* a = atoms.intern(text);
+        if (store.pendingError) takeStoreError();
+        return a;
+    }
+
+    // The machine stack: calls that recurse on the depth of a term or of the search compare
+    // their frame address against this low-water mark (error 199).
+    // Stack kept in reserve below the limit: room for the deepest frames between two checks
+    // and for the error report that follows.
+    static constexpr size_t kStackMargin = size_t(256) << 10;
+    const char* stackLimit = nullptr;
+    bool stackLow() const {
+        return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit;
+    }
+    void setStackLimitHere(size_t available);
+
+    // ---- atoms the engine tests directly --------------------------------------------------------
+    Atom* dotAtom = nullptr;    // "."
+    Atom* barAtom = nullptr;    // "! ": the list-tail separator while a list is read
+    Atom* spaceAtom = nullptr;  // " "
+    Atom* cutAtom = nullptr;    // "!"
+    Atom* callAtom = nullptr;   // "call"
+    Atom* callRuAtom = nullptr; // "ВЫП"
+    Atom* commaAtom = nullptr;  // ", "
+    Atom* opAtom = nullptr;     // "op" and "ОПЕР": reading them turns name operators off
+    Atom* opRuAtom = nullptr;
+    Node* emptyList = nullptr;  // the shared "." structure without arguments
+
+    // ---- built-in name table (builtins/BuiltinTable.cpp) ----------------------------------------
+    BuiltinSlot builtins[kBuiltinSlots + 1];
+    void fillBuiltinTable();
+    int lookupBuiltin(const Atom* a) const;  // built-in number or 0
+    void markBuiltin(Node* s);
+
+    // ---- operator table (reader/Operators.cpp) --------------------------------------------------
+    OpEntry opTable[kMaxOps + 1];
+    int opCount = 0;
+    void resetOperators();
+    int findOperator(const Atom* a) const;
+    int matchSymbolRun();
+    void applyOperator(int entry);  // turns `tok` into the TK_OPERATOR of that entry
+
+    // ---- line input (reader/LineInput.cpp) ------------------------------------------------------
+    std::string inputLine;  // the current line, with its appended blank
+    int inputPos = 1;
+    uint8_t curChar = ' ';
+    bool lineEndFlag = false;
+    std::string pendingText;
+    std::string currentLineText;   // the source line being read, for error reports
+    uint32_t endLinesDelivered = 0;  // how often the end of the text was read past
+    bool keyboardQuery = false;      // the clause being read was typed at the prompt
+    int pendingTextStart = 0;
+    std::string clauseFirstLine;
+    bool firstLineTaken = true;
+    bool fromEditor = false;
+    int32_t nextLineIndex = 0;
+    bool endOfText = false;
+    bool readPastEnd = false;
+    int consultDepth = 0;
+    ConsultLevel levels[kMaxConsultDepth + 1];
+    uint8_t lineInputResult = 0;
+    bool remindDot = true;
+    bool commentSet[256] = {};
+    bool fileCommentSet[256] = {};
+    static bool keyboardAcceptable(uint8_t c) {
+        return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
+    }
+    std::string readKeyboardLine();
+    void nextLine();
+    void advanceChar() {
+        ++inputPos;
+        int len = static_cast<int>(inputLine.size());
+        if (inputPos == len) lineEndFlag = true;
+        if (inputPos > len) { nextLine(); return; }
+        curChar = static_cast<uint8_t>(inputLine[inputPos - 1]);
+    }
+    uint8_t peekChar() const {  // the character after curChar on this line, blank past the end
+        return inputPos < static_cast<int>(inputLine.size())
+                   ? static_cast<uint8_t>(inputLine[inputPos]) : ' ';
+    }
+    void setCommentMarkers(char digit);
+    void installLine(std::string line);
+    bool readFileLine(std::FILE* f, std::string& line, bool& ended);
+
+    // ---- tokenizer (reader/Tokenizer.cpp) -------------------------------------------------------
+    Token tok;
+    uint8_t prevKind = TK_OTHER;
+    bool emptyPair = false;
+    bool operatorsOn = true;
+    int bracketDepth = 0;
+    bool bracketIsArgs[kMaxBrackets + 2] = {true};
+    static bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+    static bool isLetter(uint8_t c) {
+        return (c >= 0x40 && c <= 0x5A) || c == 0x5F || (c >= 0x61 && c <= 0x7A) ||
+               (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
+    }
+    static bool isPrintable(uint8_t c) {
+        return (c >= 0x20 && c <= 0x7D) || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
+    }
+    void nextToken();
+    void scanToken();
+    void readRealTail(std::string& literal, bool fractionFirst);
+    void pushBracket(bool isArgs);
+    void popBracket();
+
+    // ---- parser and clause conversion (reader/Parser.cpp, reader/Clause.cpp) --------------------
+    bool neckSeen = false;
+    bool isQuery = false;
+    std::string varNames[term::kMaxVars + 1];
+    int queryVarCount = 0;
+    int maxVars = 0;
+    // Reads one clause or query up to its end dot; the head, or nil on error.
+    Node* readClause();
+    Node* clauseVariable(const std::string& name);
+    Node* assembleClause(Node** terms, int n);
+    bool needsCopy(const Node* t) const;
+    struct ParseState;
+    bool pushOperand(ParseState& ps, Node* n);
+    void pushOperatorEntry(ParseState& ps, uint8_t kind, Atom* atom, bool isBuiltin, int16_t code,
+                           int16_t opType, int16_t leftPri, int16_t rightPri);
+    Node* builtinGoal(Atom* atom, int16_t code, int16_t arity, int argCount, ParseState& ps);
+    void reduce(ParseState& ps);
+    void reduceToBracket(ParseState& ps);
+    bool parenFollows() const;
+
+    // ---- unification and copying (engine/Unify.cpp) ---------------------------------------------
+    Node* trailTop = nullptr;
+    bool noBindMode = false;
+    // The storing copy's renumbering table: run-time variable nodes or clause-variable numbers.
+    struct RenumberKey { const Node* var; int cvar; };
+    RenumberKey renumber[term::kMaxVars];
+    int renumberCount = 0;
+    bool varsSeen = false;
+    Frame* goalFrame = nullptr;  // the solver's current goal frame: where ВЫЧ may be evaluated
+    bool unify(Node* x, Node* y);
+    void undoTo(Node* savedTrail, uint32_t mark);
+    void bind(Node* v) { v->trail = trailTop; trailTop = v; }
+    Node* instantiate(Frame* frame, Node* t);
+    Node* copyTerm(Frame* frame, Node* t);
+    int renumberVar(const Node* var, int cvar);
+    void pollKeyboard();
+
+    // ---- clause database (engine/Database.cpp) --------------------------------------------------
+    Node* clauseHead = nullptr;
+    Node* clauseTail = nullptr;
+    std::vector<ClauseRecord> clauseRecords;
+    void resetClauses();
+    void addClause(Node* clause, bool atEnd);
+    Node* firstClause(const Atom* functor) const {
+        return functor->firstClause ? clauseRecords[functor->firstClause].head : nullptr;
+    }
+    Node* nextClause(const Node* clause) const;
+    void removeClause(Node* clause, Node* predecessor);
+
+    // ---- solver (engine/Solver.cpp) -------------------------------------------------------------
+    int solveDepth = 0;
+    int16_t levelStack[kMaxSolveDepth + 3] = {};
+    bool successFlag = false;
+    uint32_t inferences = 0;
+    Frame* currentFrame = nullptr;
+    bool failOnUndefined = false;
+    bool tracing = false;
+    bool allSolutions = false;
+    bool answerShown = false;
+    bool solve(Frame* E, Node* G);
+    void printAnswer(Frame* last);
+    Atom* spyPoints[kMaxSpyPoints] = {};
+    int spyCount = 0;
+    void tracePort(Node* goal, int port, Frame* frame);
+
+    // ---- built-ins (builtins/*.cpp) -------------------------------------------------------------
+    Node* goalArg1 = nullptr;
+    Node* goalArg2 = nullptr;
+    void dispatchBuiltin(Activation& act);
+    bool solveRest(Activation& act, Node* goals);
+    Node* spliceGoals(Node* args, Node* next, bool fresh);
+    void cut(Frame* E);
+    void builtinControl(int code, Activation& act);
+    void builtinArith(int code, Activation& act);
+    void builtinConsole(int code, Activation& act);
+    void builtinTrace(int code, Activation& act);
+    void univ(Frame* E, Node* t, Node* l);
+    void functorBuiltin(Node* t, Node* f, Node* n);
+    void argBuiltin(Activation& act, Node* n, Node* t, Node* a);
+    void nameBuiltin(Node* a, Node* l);
+    bool deliverInt(Node* target, int32_t value);
+    Node* evaluate(Node* t, Frame* frame);
+    long freeMemory() const;
+    Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
+
+    // ---- term writer and output channels (output/Writer.cpp) ------------------------------------
+    Frame* displayFrame = nullptr;
+    std::string outputName = "user";
+    std::string inputName = "user";
+    OutputChannel output;
+    void writeTerm(Node* t);   // to the current output stream, quoting names for files
+    void showTerm(Node* t);    // to the screen console
+    void outText(std::string_view text);  // to the current output stream
+    void outLineEnd() { outText("\r\n"); }
+    void closeOutput();
+
+    // ---- errors (output/Errors.cpp) -------------------------------------------------------------
+    void raiseWithChain(int16_t code);
+    void reportError();
+    static std::string errorMessage(int code);  // CP866 message, empty when the number has none
+
+    // ---- the graphics screen (only what the error paths need until drawing exists) --------------
+    bool graphicsOn = false;
+    void closeGraphics();
+    std::string graphicsMessage() const;
+
+private:
+    void resetRun(char mode, char solutions, char markers);
+    bool lineLoop();
+    void writeStatusLine();
+    uint32_t writeBudget = 0;
+    bool writeGuard();
+    void writeAny(Node* t, bool toScreen);
+    void writeArgs(Node* t, bool toScreen);
+    void emit(std::string_view text, bool toScreen);
+};
+
+// CP866 text from a UTF-8 literal in the source.
+std::string cp(std::string_view utf8);
+
+}  // namespace korventa

@@ -1,0 +1,270 @@
+// One run of the interpreter over the editor's text: a fresh interpreter, the negation clauses,
+// the program's clauses and embedded queries, then queries typed at the prompt until F10 or
+// Ctrl-C. Everything a run makes is released when it returns.
+#include "toplevel/Interpreter.h"
+
+#include "platform/Cp866.h"
+
+namespace korventa {
+
+using namespace term;
+
+std::string cp(std::string_view utf8) { return platform::utf8ToCp866(utf8); }
+
+namespace {
+
+const char* const kNegationClauses[4] = {
+    "НЕ(_P):-ВЫП(_P),!,ЛОЖЬ.",
+    "НЕ(_).",
+    "not(_P):-call(_P),!,fail.",
+    "not(_).",
+};
+
+}  // namespace
+
+Interpreter::Interpreter(screen::Screen& screen, screen::Keyboard& keyboard)
+    : scr(screen), kbd(keyboard) {
+    resetClauses();
+}
+
+Interpreter::~Interpreter() { closeOutput(); }
+
+void Interpreter::setStackLimitHere(size_t available) {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    stackLimit = here - available + kStackMargin;
+}
+
+Node* Interpreter::consCell(Node* head, Node* tail) {
+    if (tail && tail->kind != NK_VAR && tail->kind != NK_CVAR) {
+        if (tail->kind != NK_STRUCT || tail->functor != dotAtom) {
+            errorCode = 99;
+            return nullptr;
+        }
+        if (!head) {
+            errorCode = 98;
+            return nullptr;
+        }
+    }
+    if (head) head->link = tail;
+    return newStruct(dotAtom, head);
+}
+
+void Interpreter::frameInit(Frame*& frame, const Frame* source) {
+    if (!frame) {
+        frame = static_cast<Frame*>(
+            store.allocBlock(sizeof(Frame) + sizeof(Node*) * (kMaxVars - 1)));
+        frame->cap = kMaxVars;
+        if (store.pendingError) takeStoreError();
+        if (errorCode == 111) return;
+    }
+    int n = maxVars;
+    if (source) {
+        frame->parent = source->parent;
+        frame->current = source->current;
+        frame->level = source->level;
+        for (int i = 0; i < n; ++i) frame->slots[i] = source->slots[i];
+    } else {
+        frame->parent = nullptr;
+        frame->current = nullptr;
+        frame->level = 1;
+        for (int i = 0; i < n; ++i) frame->slots[i] = nullptr;
+    }
+}
+
+void Interpreter::writeStatusLine() {
+    constexpr uint8_t kKeyAttr = 0x34, kTextAttr = 0x3E;
+    int col = 1;
+    auto put = [&](const std::string& text, uint8_t attr) {
+        scr.writeAt(text, 1, col, attr);
+        col += static_cast<int>(text.size());
+    };
+    put(" ", kTextAttr);
+    put(";", kKeyAttr);
+    put(cp(" - Альтернативные решения"), kTextAttr);
+    put(" ", kTextAttr);
+    put("F10", kKeyAttr);
+    put(cp(" - Возврат в редактор"), kTextAttr);
+    put(" ", kTextAttr);
+    put("Ctrl-C", kKeyAttr);
+    put(cp(" - Выход из системы"), kTextAttr);
+    if (col <= screen::kCols) scr.fillAt(screen::kCols - col + 1, ' ', 1, col, kTextAttr);
+}
+
+void Interpreter::closeGraphics() {
+    graphicsOn = false;
+    scr.gotoXY(1, 2);
+}
+
+std::string Interpreter::graphicsMessage() const { return {}; }
+
+void Interpreter::resetRun(char mode, char solutions, char markers) {
+    endOfText = false;
+    store.resetAll();
+    store.permanentStore = true;
+    store.readingClauses = false;
+    store.storingClause = false;
+    atoms.reset();
+    dotAtom = intern(".");
+    barAtom = intern("! ");
+    spaceAtom = intern(" ");
+    fillBuiltinTable();
+    resetOperators();
+    cutAtom = intern("!");
+    callAtom = intern("call");
+    callRuAtom = intern(cp("ВЫП"));
+    commaAtom = intern(", ");
+    opAtom = intern("op");
+    opRuAtom = intern(cp("ОПЕР"));
+    emptyList = newStruct(dotAtom, nullptr);
+    resetClauses();
+    maxVars = 0;
+    displayFrame = nullptr;
+    store.clearFreeLists();
+    closeOutput();
+    inputName = "user";
+    spyCount = 0;
+    failOnUndefined = false;
+    noBindMode = false;
+    graphicsOn = false;
+    readPastEnd = false;
+    pendingText.clear();
+    pendingTextStart = 0;
+    nextLineIndex = 0;
+    inputLine.clear();
+    inputPos = 1;
+    curChar = ' ';
+    lineInputResult = 0;
+    consultDepth = 0;
+    firstLineTaken = true;
+    keyboardQuery = false;
+    errorCode = 0;
+    fromEditor = true;
+    tracing = mode == 'T';
+    allSolutions = solutions == 'M';
+    setCommentMarkers(markers);
+    remindDot = true;
+}
+
+bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
+    resetRun(mode, solutions, markers);
+    scr.setWindow(1, 1, screen::kCols, screen::kRows);
+    scr.clearWindow();
+    writeStatusLine();
+    scr.gotoXY(1, 2);
+    bool result = lineLoop();
+    scr.flushSink();
+    closeOutput();
+    store.permanentStore = true;
+    store.resetAll();
+    return result;
+}
+
+bool Interpreter::lineLoop() {
+    int negationRead = 0;
+    bool keepMark = false;
+    uint32_t lineMark = 0;
+    for (;;) {
+        if (!keepMark) {
+            store.readingClauses = true;
+            store.permanentStore = false;
+            lineMark = store.storeMark();
+        }
+        keepMark = false;
+        failOnUndefined = false;
+        keyboardQuery = false;
+
+        // The first line of the next clause or query.
+        std::string line;
+        if (negationRead < 4) {
+            line = cp(kNegationClauses[negationRead++]);
+        } else if (fromEditor) {
+            if (pendingTextStart > 0) {
+                line = pendingText;
+                pendingText.clear();
+                pendingTextStart = 0;
+            } else {
+                line = editor->lines[nextLineIndex];
+                ++nextLineIndex;
+                if (nextLineIndex > editor->lastLine()) {
+                    endOfText = true;
+                    isQuery = false;
+                }
+                bool blank = line.find_first_not_of(' ') == std::string::npos;
+                if (blank || commentSet[static_cast<uint8_t>(line[0])]) {
+                    currentLineText.clear();
+                    goto lineDone;
+                }
+                if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
+            }
+        } else {
+            writeStatusLine();
+            scr.write("?-");
+            remindDot = false;
+            std::string typed = readKeyboardLine();
+            remindDot = true;
+            if (lineInputResult == 1) return true;
+            if (lineInputResult == 2) return false;
+            line = "?-" + typed;
+            if (static_cast<int>(line.size()) > kMaxLine) line.resize(kMaxLine);
+            endOfText = true;
+            // A line typed at the prompt is a query, also when it only continues an empty one.
+            keyboardQuery = true;
+        }
+        clauseFirstLine = line;
+        firstLineTaken = false;
+
+        {
+            Node* head = readClause();
+            if (lineInputResult == 1) return true;
+            if (lineInputResult == 2) return false;
+            if (errorCode > 0) {
+                reportError();
+                if (fromEditor) return true;
+                keepMark = true;
+                continue;
+            }
+            store.readingClauses = false;
+            if (!isQuery) {
+                store.promoteSince(lineMark);
+                if (store.pendingError) takeStoreError();
+                addClause(head, true);
+                if (errorCode > 0) {
+                    reportError();
+                }
+            } else {
+                pendingText.clear();
+                pendingTextStart = 0;
+                Frame* queryFrame = nullptr;
+                frameInit(queryFrame, nullptr);
+                bool solved = false;
+                if (errorCode <= 0) solved = solve(queryFrame, head);
+                if (errorCode < kQueryDone) {
+                    if (errorCode > 0) {
+                        reportError();
+                        if (fromEditor) {
+                            store.releaseTo(lineMark);
+                            return true;
+                        }
+                    } else if (!solved) {
+                        if (graphicsOn) closeGraphics();
+                        scr.write("\r\n");
+                        scr.write(cp("Нет"));
+                        scr.write("\r\n");
+                    }
+                }
+                store.releaseTo(lineMark);
+                if (errorCode == kStopF10) return true;
+                if (errorCode == kStopCtrlC) return false;
+            }
+        }
+    lineDone:
+        // The last editor line may hold more than one clause: the keyboard takes over only
+        // when nothing of it is left.
+        if (endOfText && pendingTextStart == 0) {
+            endOfText = false;
+            fromEditor = false;
+        }
+    }
+}
+
+}  // namespace korventa

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Transcript tests: each case file in cases/ holds a program, the keys typed on standard input
+# and the standard output expected of `korventa --run`. Sections start with a line "=== NAME":
+#   program   the program text (UTF-8 here; run as CP866 with CR LF, as the editor saves it)
+#   keys      the keys; each line ends with Enter, backslash escapes as printf %b reads them
+#   args      extra options (--all, --trace, --markers=D)
+#   expected  standard output; carriage returns, bells and backspaces are shown as <CR>,
+#             <BEL> and <BS>; trailing line ends do not count
+#   status    expected exit status (default 0)
+# Usage: run.sh KORVENTA DIR [CASE...]
+set -u
+korventa=$1
+dir=$2
+shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+section() {  # section NAME FILE: the section's lines
+    awk -v want="$1" '
+        /^=== / { cur = substr($0, 5); next }
+        cur == want { print }
+    ' "$2"
+}
+
+has_section() { grep -q "^=== $1\$" "$2"; }
+
+failures=0
+count=0
+cases=("$@")
+[ ${#cases[@]} -eq 0 ] && cases=("$dir"/cases/*.t)
+for t in "${cases[@]}"; do
+    name=$(basename "$t" .t)
+    count=$((count + 1))
+    section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/PROG.PRO"
+    if has_section keys "$t"; then
+        printf '%b' "$(section keys "$t"; echo x)" | sed '$ s/x$//' > "$work/keys"
+    else
+        : > "$work/keys"
+    fi
+    args=$(section args "$t")
+    want_status=$(section status "$t")
+    want_status=${want_status:-0}
+    # shellcheck disable=SC2086
+    (cd "$work" && timeout 60 "$korventa" --run PROG.PRO $args < keys > out 2> err)
+    status=$?
+    actual=$(sed 's/\r/<CR>/g; s/\x07/<BEL>/g; s/\x08/<BS>/g' "$work/out")
+    expected=$(section expected "$t")
+    if [ -n "${TRANSCRIPT_SHOW:-}" ]; then printf '%s\n' "$actual"; echo "[status $status]"; continue; fi
+    if [ "$actual" != "$expected" ] || [ "$status" != "$want_status" ]; then
+        failures=$((failures + 1))
+        echo "FAIL $name (status $status, expected $want_status)"
+        diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | head -40
+        [ -s "$work/err" ] && head -5 "$work/err"
+    fi
+done
+echo "$((count - failures)) of $count transcripts passed"
+[ "$failures" -eq 0 ]

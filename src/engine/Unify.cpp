@@ -194,7 +194,7 @@ Node* Interpreter::copyTerm(Frame* frame, Node* t) {
         return v;
     }
     default:
-        return instantiate(frame, t);
+        return copyStructure(frame, t, true);
     }
 }
 
@@ -209,14 +209,23 @@ Node* Interpreter::instantiate(Frame* frame, Node* t) {
     }
     t = deref(t);
     if (!isStructKind(t->kind)) return copyTerm(frame, t);
-    if (isBuiltinKind(t->kind) && t->code == 39) {
+    return copyStructure(frame, t, false);
+}
+
+// A structure copied node by node. An evaluation call inside a goal's arguments is replaced by
+// its value; the goal itself is copied as it stands, so that a lone evaluation call reaches
+// the dispatcher as the built-in it names.
+Node* Interpreter::copyStructure(Frame* frame, Node* t, bool nested) {
+    if (nested && (store.heapLow() || stackLow())) {
+        errorCode = store.heapLow() ? 111 : 199;
+        return nullptr;
+    }
+    if (nested && isBuiltinKind(t->kind) && t->code == 39) {
         if (frame != goalFrame || store.storingClause) {
             errorCode = 157;
             return nullptr;
         }
-        Node* v = evaluate(t->args, frame);
-        if (!v) return nullptr;
-        return v->kind == NK_REAL ? newReal(v->rval) : newInt(v->ival);
+        return evaluate(t->args, frame);  // a new number node, or nil after an error
     }
     Node* n = newNode(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
     n->functor = t->functor;

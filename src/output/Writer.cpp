@@ -12,8 +12,9 @@ using namespace term;
 namespace {
 
 // Nodes one write may visit. Every term a run can build has far fewer (the registries allow
-// some fourteen thousand blocks); only a cyclic term reaches it.
-constexpr uint32_t kMaxWriteNodes = 200000;
+// some fourteen thousand blocks) unless it shares subterms heavily; a cyclic term reaches it
+// after a bounded amount of output.
+constexpr uint32_t kMaxWriteNodes = 50000;
 
 bool quoteOnConsole(const std::string& outputName) {
     return outputName != "user" && outputName != "LST:";

@@ -30,14 +30,16 @@ Node* Interpreter::clauseVariable(const std::string& name) {
     return v;
 }
 
-bool Interpreter::needsCopy(const Node* t) const {
+// The assignment keeps its clause variables for the evaluator only as a goal of its own: an
+// "is" term inside another goal's arguments is data like any other, and is copied with it.
+bool Interpreter::needsCopy(const Node* t, bool goal) const {
     if (isBuiltinKind(t->kind) &&
         (t->code == 3 || t->code == 4 || t->code == 39 || t->code == 40))
         return true;
     if (t->kind == NK_STRUCT || t->kind == NK_STRUCT_V ||
-        (isBuiltinKind(t->kind) && t->code != 121)) {
+        (isBuiltinKind(t->kind) && !(goal && t->code == 121))) {
         for (const Node* a = t->args; a; a = a->link)
-            if (needsCopy(a)) return true;
+            if (needsCopy(a, false)) return true;
         return false;
     }
     return t->kind == NK_CVAR;
@@ -73,9 +75,9 @@ Node* Interpreter::assembleClause(Node** terms, int n) {
         if (isBuiltinKind(t->kind) &&
             (t->functor == callAtom || t->functor == callRuAtom || t->functor == commaAtom)) {
             t->kind = NK_BUILTIN_V;
-        } else if (t->kind == NK_BUILTIN && needsCopy(t)) {
+        } else if (t->kind == NK_BUILTIN && needsCopy(t, true)) {
             t->kind = NK_BUILTIN_V;
-        } else if (t->kind == NK_STRUCT && needsCopy(t)) {
+        } else if (t->kind == NK_STRUCT && needsCopy(t, true)) {
             t->kind = NK_STRUCT_V;
         }
     }

@@ -144,7 +144,7 @@ Node* Interpreter::readClause() {
     queryVarCount = 0;
     Atom* savedTail = atoms.tail();
     // Every clause starts on the line its caller hands over: make the cursor fetch it.
-    inputLine = " ";
+    inputLine.assign(1, ' ');
     inputPos = 1;
     lineEndFlag = true;
     curChar = ' ';

@@ -216,7 +216,7 @@ restart:
         advanceChar();
         tok.kind = TK_ATOM;
         tok.atom = cutAtom;
-        tok.nameText = "!";
+        tok.nameText.assign(1, '!');
         return;
     case '|':
         tok.kind = TK_BAR;

@@ -277,7 +277,7 @@ public:
     Node* readClause();
     Node* clauseVariable(const std::string& name);
     Node* assembleClause(Node** terms, int n);
-    bool needsCopy(const Node* t) const;
+    bool needsCopy(const Node* t, bool goal) const;
     struct ParseState;
     bool pushOperand(ParseState& ps, Node* n);
     void pushOperatorEntry(ParseState& ps, uint8_t kind, Atom* atom, bool isBuiltin, int16_t code,
@@ -301,6 +301,7 @@ public:
     void bind(Node* v) { v->trail = trailTop; trailTop = v; }
     Node* instantiate(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
+    Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();
 

@@ -59,10 +59,11 @@ Node* Interpreter::builtinGoal(Atom* atom, int16_t code, int16_t arity, int argC
     }
     Node* t = newBuiltin(atom, code);
     Node** argv = ps.operands + ps.operandCount - argCount;
-    for (int i = 0; i < argCount; ++i) {
-        if (code == 7 && argv[i]->kind == term::NK_ATOM) argv[i] = newStruct(argv[i]->atom, nullptr);
-        argv[i]->link = i + 1 < argCount ? argv[i + 1] : nullptr;
+    if (code == 7) {  // the arguments of call are goals: bare atoms become structures
+        for (int i = 0; i < argCount; ++i)
+            if (argv[i]->kind == term::NK_ATOM) argv[i] = newStruct(argv[i]->atom, nullptr);
     }
+    for (int i = 0; i < argCount; ++i) argv[i]->link = i + 1 < argCount ? argv[i + 1] : nullptr;
     t->args = argCount ? argv[0] : nullptr;
     ps.operandCount -= argCount;
     return t;

@@ -374,8 +374,10 @@ public:
     void closeGraphics();
     std::string graphicsMessage() const;
 
-private:
+    // A fresh interpreter for a run: empty store, initial atoms, tables and flags.
     void resetRun(char mode, char solutions, char markers);
+
+private:
     bool lineLoop();
     void writeStatusLine();
     uint32_t writeBudget = 0;

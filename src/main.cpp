@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,7 @@ void* interpreterThread(void* arg) {
 
 int runFile(RunOptions& options) {
     ide::ProgramText text;
+    errno = 0;
     if (ide::loadProgramFile(options.file, text) != ide::LoadStatus::Ok) {
         std::fprintf(stderr, "korventa: cannot read %s: %s\n", options.file.c_str(),
                      std::strerror(errno));

@@ -1,9 +1,6 @@
 #include "ide/ProgramFile.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace korventa::ide {
 
@@ -37,11 +34,12 @@ ProgramText parseProgramFile(const std::string& bytes) {
     while (i < bytes.size() && !ended) {
         unsigned char c = bytes[i++];
         if (c == 0x1A) { ended = true; break; }
-        if (c == '\r') {
+        // CR LF as the system writes it; a lone CR or LF as other editors of this machine do.
+        if (c == '\r' || c == '\n') {
             raw.push_back(line);
             line.clear();
             open = false;
-            if (i < bytes.size() && bytes[i] == '\n') ++i;
+            if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
             continue;
         }
         open = true;
@@ -72,10 +70,15 @@ ProgramText parseProgramFile(const std::string& bytes) {
 }
 
 LoadStatus loadProgramFile(const std::string& path, ProgramText& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return LoadStatus::CannotOpen;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return LoadStatus::ReadError;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return LoadStatus::CannotOpen;
+    std::string bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return LoadStatus::ReadError;
     out = parseProgramFile(bytes);
     return LoadStatus::Ok;
 }

@@ -28,7 +28,8 @@ struct ProgramText {
 enum class LoadStatus { Ok, CannotOpen, ReadError };
 
 // Splits the bytes of a program file into lines and comments. A line ends at CR (an LF right
-// after it is skipped; a lone LF is an ordinary character), Ctrl-Z ends the file.
+// after it is skipped) or at a lone LF, so files written by other editors read as they look;
+// Ctrl-Z ends the file.
 ProgramText parseProgramFile(const std::string& bytes);
 LoadStatus loadProgramFile(const std::string& path, ProgramText& out);
 

@@ -9,7 +9,7 @@
 #   status    expected exit status (default 0)
 # Usage: run.sh KORVENTA DIR [CASE...]
 set -u
-korventa=$1
+korventa=$(realpath "$1")
 dir=$2
 shift 2
 work=$(mktemp -d)

@@ -14,6 +14,7 @@
 #include "ide/ProgramFile.h"
 #include "platform/StdoutSink.h"
 #include "platform/StreamKeys.h"
+#include "screen/KeyTest.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
 #include "toplevel/Interpreter.h"
@@ -34,7 +35,8 @@ struct RunOptions {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: korventa --run FILE [--all] [--trace] [--markers=D]\n");
+                 "usage: korventa --run FILE [--all] [--trace] [--markers=D]\n"
+                 "       korventa --keytest\n");
 }
 
 struct ThreadJob {
@@ -98,7 +100,9 @@ int main(int argc, char** argv) {
     bool run = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--run" && i + 1 < argc) {
+        if (a == "--keytest" && argc == 2) {
+            return screen::runKeyTest();
+        } else if (a == "--run" && i + 1 < argc) {
             run = true;
             options.file = argv[++i];
         } else if (a == "--all") {

@@ -1,6 +1,7 @@
-// The narrow interfaces between the system and the machine it runs on: where keys come from and
-// where console output goes. The interpreter and the environment see only these; the terminal,
-// the scripted stream and the headless test backends implement them.
+// The narrow interfaces between the system and the machine it runs on: where keys come from,
+// where console output goes, what a display shows and how the speaker sounds. The interpreter and
+// the environment see only these; the terminal, the scripted stream and the headless test
+// backends implement them.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -34,6 +35,35 @@ public:
     // Bytes written through console output, CP866, in order.
     virtual void consoleBytes(const char* data, size_t size) = 0;
     virtual void flush() = 0;
+};
+
+// The cursor as a display shows it: the DOS underline, the full block, or none.
+enum class CursorKind : uint8_t { Normal, Block, Hidden };
+
+// One picture of the 80 x 25 text screen: cells of character (low byte) and attribute (high
+// byte), row by row, and the cursor (absolute row and column from 1).
+struct TextFrame {
+    const uint16_t* cells;
+    int cursorRow, cursorCol;
+    CursorKind cursor;
+};
+
+// Whatever holds the text screen model; displays pull frames from it when they refresh.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual TextFrame frame() const = 0;
+};
+
+// The PC speaker as far as the machine can have one. A tone keeps sounding until tone(0); the
+// terminal rings its bell when a tone starts. pause is a real delay, after which the display
+// shows what was drawn before it.
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+    virtual void bell() = 0;               // console output of character 7
+    virtual void tone(unsigned hz) = 0;    // 0 = silence
+    virtual void pause(unsigned ms) = 0;
 };
 
 }  // namespace korventa::platform

@@ -1,7 +1,9 @@
 #include "screen/Screen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace korventa::screen {
 
@@ -51,6 +53,7 @@ void Screen::scrollUp() {
 void Screen::writeChar(uint8_t ch) {
     switch (ch) {
     case 7:  // bell: no cell changes
+        if (sound_) sound_->bell();
         break;
     case 8:
         if (cx_ > x1_) --cx_;
@@ -163,6 +166,44 @@ void Screen::deleteLine() {
 void Screen::setCursorState(const CursorState& s) {
     if (s.x >= 1 && s.x <= kCols && s.y >= 1 && s.y <= kRows) { cx_ = s.x; cy_ = s.y; }
     shape_ = s.shape;
+}
+
+void Screen::cursorScanLines(int& start, int& end) const {
+    switch (shape_) {
+    case CursorShape::Normal: start = 6; end = 7; break;
+    case CursorShape::Block: start = 0; end = 7; break;
+    case CursorShape::Hidden: start = 0x20; end = 0; break;
+    }
+}
+
+void Screen::setCursorShape(int start, int end) {
+    if (start & 0x20) shape_ = CursorShape::Hidden;
+    else if (end - start >= 3) shape_ = CursorShape::Block;  // most of the cell: a block
+    else shape_ = CursorShape::Normal;
+}
+
+void Screen::sound(unsigned hz) {
+    if (hz < 19) {  // the timer cannot make tones this low: the speaker stays silent
+        noSound();
+        return;
+    }
+    if (sound_) sound_->tone(hz);
+}
+
+void Screen::noSound() {
+    if (sound_) sound_->tone(0);
+}
+
+void Screen::delay(unsigned ms) {
+    if (sound_) sound_->pause(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+platform::TextFrame Screen::frame() const {
+    platform::CursorKind kind = shape_ == CursorShape::Block    ? platform::CursorKind::Block
+                                : shape_ == CursorShape::Hidden ? platform::CursorKind::Hidden
+                                                                : platform::CursorKind::Normal;
+    return {cells_.data(), cy_, cx_, kind};
 }
 
 std::string Screen::rowText(int row) const { return readCharsAt(kCols, row, 1); }

@@ -29,7 +29,7 @@ struct CursorState {
     CursorShape shape;
 };
 
-class Screen {
+class Screen final : public platform::FrameSource {
 public:
     Screen();
 
@@ -97,6 +97,19 @@ public:
     CursorShape cursorShape() const { return shape_; }
     CursorState getCursorState() const { return {cx_, cy_, shape_}; }
     void setCursorState(const CursorState& s);
+    // The shape as the PC's scan lines (start, end): normal 6-7, block 0-7, hidden with bit 5
+    // of the start line set, as the BIOS keeps it. Setting takes any pair and picks the nearest.
+    void cursorScanLines(int& start, int& end) const;
+    void setCursorShape(int start, int end);
+
+    // --- the speaker: sound (Hz, under 19 silent), noSound, delay (ms) ------------------------
+    void setSoundDevice(platform::SoundDevice* device) { sound_ = device; }
+    void sound(unsigned hz);
+    void noSound();
+    void delay(unsigned ms);
+
+    // --- what displays show -------------------------------------------------------------------
+    platform::TextFrame frame() const override;
 
     // --- damage, for displays that redraw only what changed -----------------------------------
     bool rowDirty(int row) const { return dirty_[row - 1]; }
@@ -117,6 +130,7 @@ private:
     int cx_ = 1, cy_ = 1;
     CursorShape shape_ = CursorShape::Normal;
     platform::ConsoleSink* sink_ = nullptr;
+    platform::SoundDevice* sound_ = nullptr;
 };
 
 }  // namespace korventa::screen

@@ -18,6 +18,17 @@ bool Interpreter::solveRest(Activation& act, Node* goals) {
     return solve(act.F, goals);
 }
 
+void Interpreter::builtinDatabase(int code, Activation& act) {
+    switch (code) {
+    case 3: case 40: assertClause(act, true); break;
+    case 4: assertClause(act, false); break;
+    case 28: retractClause(act); break;
+    case 65: clauseBuiltin(act); break;
+    case 55: baseBuiltin(); break;
+    default: opBuiltin(act); break;
+    }
+}
+
 void Interpreter::dispatchBuiltin(Activation& act) {
     successFlag = true;
     Node* g = act.G;
@@ -35,8 +46,18 @@ void Interpreter::dispatchBuiltin(Activation& act) {
     case 124:
         builtinArith(code, act);
         break;
-    case 13: case 16:
-        builtinConsole(code, act);
+    case 3: case 4: case 24: case 28: case 40: case 55: case 65:
+        builtinDatabase(code, act);
+        break;
+    case 49: case 50: case 51: case 52: case 53:
+        builtinText(code, act);
+        break;
+    case 54: case 59: case 62: case 63: case 64:
+        builtinSystem(code, act);
+        break;
+    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 27: case 30: case 31:
+    case 35: case 36: case 48: case 58: case 60: case 61:
+        builtinFiles(code, act);
         break;
     case 32: case 33: case 118: case 119: case 122: case 123:
         builtinTrace(code, act);

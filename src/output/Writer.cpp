@@ -154,10 +154,5 @@ void Interpreter::writeArgs(Node* t, bool toScreen) {
     emit("]", toScreen);
 }
 
-void Interpreter::closeOutput() {
-    if (output.file) std::fclose(output.file);
-    output = OutputChannel{};
-    outputName = "user";
-}
 
 }  // namespace korventa

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,7 @@ struct OutputChannel {
     enum Kind : uint8_t { Console, Printer, File } kind = Console;
     std::FILE* file = nullptr;
     bool failed = false;
+    std::string printPath;  // the printer's text, kept until the output is closed
 };
 
 class Interpreter {
@@ -342,8 +344,42 @@ public:
     void cut(Frame* E);
     void builtinControl(int code, Activation& act);
     void builtinArith(int code, Activation& act);
-    void builtinConsole(int code, Activation& act);
     void builtinTrace(int code, Activation& act);
+    void builtinDatabase(int code, Activation& act);
+    void builtinText(int code, Activation& act);
+    void builtinSystem(int code, Activation& act);
+    void builtinFiles(int code, Activation& act);
+    // database
+    Node* resolve(Frame* frame, Node* t) const;
+    Node* storeElement(Frame* frame, Node* t, bool goal);
+    void assertClause(Activation& act, bool atEnd);
+    Node* storeRule(Frame* frame, Node* rule);
+    void retractClause(Activation& act);
+    void clauseBuiltin(Activation& act);
+    void baseBuiltin();
+    void opBuiltin(Activation& act);
+    // Clauses removed while a query runs: their nodes go back to the free lists when it ends.
+    std::vector<Node*> retiredClauses;
+    void recycleTerm(Node* n);
+    void recycleRetired();
+    // text, time and random
+    bool deliverAtom(Node* target, const std::string& text);
+    std::mt19937 random;
+    void seedRandom();
+    int32_t timerStart = 0;       // the stopwatch, kept from one run to the next
+    int32_t timerToMidnight = 0;
+    // files
+    std::FILE* inputFile = nullptr;
+    void tell(Node* a);
+    void see(Node* a);
+    void listing(Node* a);
+    void consult(Activation& act);
+    bool readConsoleLine(std::string& line, size_t maxLength);
+    void closeInput();
+    struct SolverState;
+    void saveSolverState(SolverState& s) const;
+    void restoreSolverState(const SolverState& s);
+    bool errorShown = false;  // the error in errorCode was reported where it occurred
     void univ(Frame* E, Node* t, Node* l);
     void functorBuiltin(Node* t, Node* f, Node* n);
     void argBuiltin(Activation& act, Node* n, Node* t, Node* a);

@@ -121,7 +121,9 @@ void Interpreter::resetRun(char mode, char solutions, char markers) {
     displayFrame = nullptr;
     store.clearFreeLists();
     closeOutput();
-    inputName = "user";
+    closeInput();
+    retiredClauses.clear();
+    seedRandom();
     spyCount = 0;
     failOnUndefined = false;
     noBindMode = false;
@@ -154,6 +156,8 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     bool result = lineLoop();
     scr.flushSink();
     closeOutput();
+    closeInput();
+    retiredClauses.clear();
     store.permanentStore = true;
     store.resetAll();
     return result;
@@ -172,6 +176,7 @@ bool Interpreter::lineLoop() {
         keepMark = false;
         failOnUndefined = false;
         keyboardQuery = false;
+        errorShown = false;
 
         // The first line of the next clause or query.
         std::string line;
@@ -223,6 +228,7 @@ bool Interpreter::lineLoop() {
                 keepMark = true;
                 continue;
             }
+            errorShown = false;
             store.readingClauses = false;
             if (!isQuery) {
                 store.promoteSince(lineMark);
@@ -240,9 +246,10 @@ bool Interpreter::lineLoop() {
                 if (errorCode <= 0) solved = solve(queryFrame, head);
                 if (errorCode < kQueryDone) {
                     if (errorCode > 0) {
-                        reportError();
+                        if (!errorShown) reportError();
                         if (fromEditor) {
                             store.releaseTo(lineMark);
+                            recycleRetired();
                             return true;
                         }
                     } else if (!solved) {
@@ -253,6 +260,7 @@ bool Interpreter::lineLoop() {
                     }
                 }
                 store.releaseTo(lineMark);
+                recycleRetired();
                 if (errorCode == kStopF10) return true;
                 if (errorCode == kStopCtrlC) return false;
             }

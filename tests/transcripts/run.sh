@@ -7,6 +7,8 @@
 #   expected  standard output; carriage returns, bells and backspaces are shown as <CR>,
 #             <BEL> and <BS>; trailing line ends do not count
 #   status    expected exit status (default 0)
+#   file NAME a file put beside the program before the run (UTF-8 here, CP866 with CR LF there)
+#   after NAME what file NAME must hold after the run (shown as UTF-8, CR LF as line ends)
 # Usage: run.sh KORVENTA DIR [CASE...]
 set -u
 korventa=$(realpath "$1")
@@ -31,7 +33,11 @@ cases=("$@")
 for t in "${cases[@]}"; do
     name=$(basename "$t" .t)
     count=$((count + 1))
-    section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/PROG.PRO"
+    rm -rf "$work/run" && mkdir "$work/run"
+    section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/PROG.PRO"
+    grep '^=== file ' "$t" | while read -r _ _ fname; do
+        section "file $fname" "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/$fname"
+    done
     if has_section keys "$t"; then
         printf '%b' "$(section keys "$t"; echo x)" | sed '$ s/x$//' > "$work/keys"
     else
@@ -41,11 +47,22 @@ for t in "${cases[@]}"; do
     want_status=$(section status "$t")
     want_status=${want_status:-0}
     # shellcheck disable=SC2086
-    (cd "$work" && timeout 60 "$korventa" --run PROG.PRO $args < keys > out 2> err)
+    (cd "$work/run" && timeout 60 "$korventa" --run PROG.PRO $args < ../keys > ../out 2> ../err)
     status=$?
     actual=$(sed 's/\r/<CR>/g; s/\x07/<BEL>/g; s/\x08/<BS>/g' "$work/out")
     expected=$(section expected "$t")
     if [ -n "${TRANSCRIPT_SHOW:-}" ]; then printf '%s\n' "$actual"; echo "[status $status]"; continue; fi
+    files_ok=1
+    for fname in $(grep '^=== after ' "$t" | cut -d' ' -f3); do
+        want=$(section "after $fname" "$t")
+        got=$(iconv -f CP866 -t UTF-8 "$work/run/$fname" 2>/dev/null | sed 's/\r$//')
+        if [ "$want" != "$got" ]; then
+            files_ok=0
+            echo "FAIL $name: file $fname"
+            diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | head -20
+        fi
+    done
+    [ "$files_ok" = 1 ] || failures=$((failures + 1))
     if [ "$actual" != "$expected" ] || [ "$status" != "$want_status" ]; then
         failures=$((failures + 1))
         echo "FAIL $name (status $status, expected $want_status)"

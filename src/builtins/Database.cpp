@@ -1,0 +1,296 @@
+// The database built-ins: adding clauses at either end through the storing copy, removing the
+// first clause whose head matches, enumerating clauses with their bodies, and listing the
+// names defined.
+#include <cstdio>
+#include <vector>
+
+#include "toplevel/Interpreter.h"
+
+namespace korventa {
+
+using namespace term;
+
+namespace {
+
+bool isStructure(const Node* n) { return n->kind == NK_STRUCT || n->kind == NK_BUILTIN; }
+
+}  // namespace
+
+Node* Interpreter::resolve(Frame* frame, Node* t) const {
+    t = deref(t);
+    while (t && t->kind == NK_CVAR && frame && frame->slots[t->varno - 1])
+        t = deref(frame->slots[t->varno - 1]);
+    return t;
+}
+
+// The storing copy of one element of a clause: a structure without arguments for an atom, the
+// copy for a term, marked for instantiation as the reader would mark it.
+Node* Interpreter::storeElement(Frame* frame, Node* t, bool goal) {
+    if (t->kind == NK_ATOM) return newStruct(t->atom, nullptr);
+    varsSeen = false;
+    Node* c = instantiate(frame, t);
+    if (errorCode > 0 || !c) return nullptr;
+    bool special = goal && isBuiltinKind(c->kind) &&
+                   (c->functor == callAtom || c->functor == callRuAtom || c->functor == commaAtom);
+    if (varsSeen || special || needsCopy(c, goal)) {
+        if (c->kind == NK_STRUCT) c->kind = NK_STRUCT_V;
+        else if (c->kind == NK_BUILTIN) c->kind = NK_BUILTIN_V;
+    }
+    return c;
+}
+
+void Interpreter::assertClause(Activation& act, bool atEnd) {
+    Node* t = resolve(act.E, act.G->args);
+    bool savedPermanent = store.permanentStore;
+    store.storingClause = true;
+    store.permanentStore = true;
+    renumberCount = 0;
+    varsSeen = false;
+    Node* clause = nullptr;
+    if (!t) {
+        errorCode = 220;
+    } else if (t->kind == NK_ATOM || t->kind == NK_STRUCT || t->kind == NK_STRUCT_V) {
+        clause = storeElement(act.E, t, false);
+    } else if (isBuiltinKind(t->kind) && t->code == 120) {
+        clause = storeRule(act.E, t);
+    } else if (isBuiltinKind(t->kind)) {
+        errorCode = 101;
+    } else {
+        errorCode = 220;
+    }
+    store.storingClause = false;
+    store.permanentStore = savedPermanent;
+    if (errorCode > 0 || !clause) return;
+    // Frames are cleared up to maxVars slots: the stored clause's variables must fit.
+    if (renumberCount > maxVars) maxVars = renumberCount;
+    addClause(clause, atEnd);
+}
+
+Node* Interpreter::storeRule(Frame* frame, Node* rule) {
+    Node* headTerm = resolve(frame, rule->args);
+    if (!headTerm || !(headTerm->kind == NK_ATOM || headTerm->kind == NK_STRUCT ||
+                       headTerm->kind == NK_STRUCT_V)) {
+        errorCode = 330;
+        return nullptr;
+    }
+    // Check every element before anything is copied, so that a refused rule stores nothing.
+    std::vector<Node*> elements;
+    std::vector<Node*> pending;
+    for (Node* a = rule->args->link; a; a = a->link) pending.push_back(a);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        Node* e = resolve(frame, pending[i]);
+        while (e && isBuiltinKind(e->kind) && e->code == 112 && e->args) {
+            elements.push_back(resolve(frame, e->args));
+            Node* second = e->args->link;
+            e = second ? resolve(frame, second) : nullptr;
+        }
+        elements.push_back(e);
+    }
+    for (Node* e : elements) {
+        if (!e || !(e->kind == NK_ATOM || isStructKind(e->kind))) {
+            errorCode = 330;
+            return nullptr;
+        }
+    }
+    Node* head = storeElement(frame, headTerm, false);
+    if (!head) return nullptr;
+    head->body = nullptr;
+    Node** tail = &head->body;
+    for (Node* e : elements) {
+        Node* g = storeElement(frame, e, true);
+        if (!g) return nullptr;
+        g->link = nullptr;
+        *tail = g;
+        tail = &g->link;
+    }
+    return head;
+}
+
+void Interpreter::retractClause(Activation& act) {
+    successFlag = false;
+    Node* p = goalArg1;
+    if (p->kind == NK_ATOM) {
+        p = newStruct(p->atom, nullptr);
+        if (errorCode > 0) return;
+    }
+    if (!isStructure(p)) {
+        raiseWithChain(101);
+        return;
+    }
+    Node* pred = nullptr;
+    for (Node* c = clauseHead; c; pred = c, c = c->link) {
+        if (c->functor != p->functor) continue;
+        frameInit(act.F, nullptr);
+        if (errorCode > 0) return;
+        Node* h = c;
+        if (c->kind == NK_STRUCT_V) {
+            h = instantiate(act.F, c);
+            if (errorCode > 0) return;
+        }
+        if (unify(p, h)) {
+            removeClause(c, pred);
+            retiredClauses.push_back(c);
+            successFlag = true;
+            return;
+        }
+        if (errorCode > 0) return;
+    }
+}
+
+void Interpreter::recycleTerm(Node* n) {
+    if (!n || n == emptyList || stackLow()) return;
+    if (isStructKind(n->kind)) {
+        for (Node* a = n->args; a;) {
+            Node* next = a->link;
+            recycleTerm(a);
+            a = next;
+        }
+    }
+    store.recycle(n);
+}
+
+void Interpreter::recycleRetired() {
+    for (Node* c : retiredClauses) {
+        for (Node* g = c->body; g;) {
+            Node* next = g->link;
+            recycleTerm(g);
+            g = next;
+        }
+        recycleTerm(c);
+    }
+    retiredClauses.clear();
+}
+
+void Interpreter::clauseBuiltin(Activation& act) {
+    Node* savedTrail = trailTop;
+    uint32_t mark = store.storeMark();
+    Node* h0 = resolve(act.E, act.G->args);
+    Atom* functor = nullptr;
+    if (h0 && h0->kind == NK_ATOM) functor = h0->atom;
+    else if (h0 && isStructure(h0)) functor = h0->functor;
+    if (!functor) {
+        raiseWithChain(101);
+        return;
+    }
+    Node* b = goalArg2;
+    for (Node* c = firstClause(functor); c; c = nextClause(c)) {
+        successFlag = false;
+        frameInit(act.F, nullptr);
+        if (errorCode > 0) return;
+        Node* h = h0->kind == NK_ATOM ? newStruct(h0->atom, nullptr) : h0;
+        if (errorCode > 0) return;
+        Node* copy = c->kind == NK_STRUCT_V ? instantiate(act.F, c) : c;
+        if (errorCode > 0) return;
+        if (!unify(h, copy)) {
+            if (errorCode > 0) return;
+            continue;
+        }
+        Node* body;
+        if (!c->body) {
+            body = newAtomNode(intern("true"));
+        } else {
+            std::vector<Node*> goals;
+            for (Node* g = c->body; g; g = g->link) {
+                Node* gc = instantiate(act.F, g);
+                if (errorCode > 0) return;
+                goals.push_back(gc);
+            }
+            body = goals.back();
+            for (size_t i = goals.size() - 1; i-- > 0;) {
+                Node* conj = newBuiltin(commaAtom, 112);
+                if (errorCode > 0) return;
+                conj->args = goals[i];
+                goals[i]->link = body;
+                body->link = nullptr;
+                body = conj;
+            }
+        }
+        if (errorCode > 0) return;
+        if (!unify(b, body)) {
+            if (errorCode > 0) return;
+            undoTo(savedTrail, mark);
+            continue;
+        }
+        successFlag = solveRest(act, act.next);
+        if (errorCode > 0 || levelStack[solveDepth + 1] < 0) return;
+        undoTo(savedTrail, mark);
+    }
+    undoTo(savedTrail, mark);
+    successFlag = false;
+}
+
+void Interpreter::baseBuiltin() {
+    struct Entry {
+        Atom* name;
+        int count;
+    };
+    std::vector<Entry> names;
+    for (Node* c = clauseHead; c; c = c->link) {
+        bool found = false;
+        for (Entry& e : names)
+            if (e.name == c->functor) {
+                ++e.count;
+                found = true;
+                break;
+            }
+        if (found) continue;
+        if (names.size() == 100) {
+            raiseWithChain(124);
+            return;
+        }
+        names.push_back(Entry{c->functor, 1});
+    }
+    for (const Entry& e : names) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%3d ", e.count);
+        scr.write(buf);
+        scr.write(e.name->name);
+        scr.write("\r\n");
+    }
+    for (int i = kBuiltinOps + 1; i <= opCount; ++i) {
+        scr.write("*OPER*  ");
+        scr.write(opTable[i].atom->name);
+        scr.write("\r\n");
+    }
+    scr.write("********\r\n");
+}
+
+void Interpreter::opBuiltin(Activation& act) {
+    Node* p = goalArg1;
+    Node* type = goalArg2;
+    Node* name = nthArg(act.G, 3);
+    if (p->kind != NK_INT || type->kind != NK_ATOM || !name || name->kind != NK_ATOM) {
+        raiseWithChain(101);
+        return;
+    }
+    if (findOperator(name->atom)) {
+        errorCode = 131;
+        return;
+    }
+    if (opCount == kMaxOps) {
+        errorCode = 132;
+        return;
+    }
+    OpEntry& e = opTable[++opCount];
+    e.atom = name->atom;
+    e.opType = 2;
+    uint8_t P = static_cast<uint8_t>(p->ival & 0xFF);
+    uint8_t P1 = static_cast<uint8_t>(P + 1);
+    const std::string& t = type->atom->name;
+    if (t == "xfx") {
+        e.leftPri = P; e.rightPri = P;
+    } else if (t == "xfy") {
+        e.leftPri = P; e.rightPri = P1;
+    } else if (t == "yfx") {
+        e.leftPri = P1; e.rightPri = P;
+    } else if (t == "fx" || t == "fy") {
+        e.leftPri = 0; e.rightPri = P; e.opType = 1;
+    } else if (t == "xf" || t == "yf") {
+        e.leftPri = P; e.rightPri = 0; e.opType = 1;
+    } else {
+        e.leftPri = P; e.rightPri = P;
+        raiseWithChain(101);
+    }
+}
+
+}  // namespace korventa

@@ -1,0 +1,512 @@
+// Console and file input and output: consulting program files, the current output and input
+// files, characters, integers and atoms read and written, listing the database, the cursor.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/FileNames.h"
+#include "toplevel/Interpreter.h"
+
+extern char** environ;
+
+namespace korventa {
+
+using namespace term;
+
+namespace {
+
+constexpr size_t kMaxFileName = 20;
+constexpr size_t kMaxStreamName = 14;
+constexpr size_t kMaxDataLine = 80;
+
+// A file name from an atom: cut to 20 characters, ".PRO" added to a name without a dot.
+std::string formFileName(const std::string& atomName) {
+    std::string n = atomName.substr(0, kMaxFileName);
+    if (n == "user" || n == "LST:") return n;
+    if (n.find('.') == std::string::npos) {
+        if (n.size() > kMaxFileName - 4) n.resize(kMaxFileName - 4);
+        n += ".PRO";
+    }
+    return n;
+}
+
+// True when a program of this name can be started from PATH.
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        std::string dir = p.substr(start, end - start);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- output channels ------------------------------------------------------------------------
+
+void Interpreter::closeOutput() {
+    if (output.kind == OutputChannel::Printer && output.file) {
+        // What was printed goes to the print spooler when there is one, else to LST.TXT.
+        std::fflush(output.file);
+        bool spooled = false;
+        if (onPath("lp") && !output.failed) {
+            std::string path = output.printPath;
+            char* argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"),
+                            const_cast<char*>(path.c_str()), nullptr};
+            pid_t pid;
+            if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv, environ) == 0) {
+                int status = 0;
+                waitpid(pid, &status, 0);
+                spooled = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+        }
+        std::fclose(output.file);
+        output.file = nullptr;
+        if (!spooled) {
+            std::FILE* in = std::fopen(output.printPath.c_str(), "rb");
+            std::FILE* out = std::fopen("LST.TXT", "ab");
+            if (in && out) {
+                char buf[8192];
+                size_t n;
+                while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+            }
+            if (in) std::fclose(in);
+            if (out) std::fclose(out);
+        }
+        std::remove(output.printPath.c_str());
+    }
+    if (output.file) std::fclose(output.file);
+    output = OutputChannel{};
+    outputName = "user";
+}
+
+void Interpreter::closeInput() {
+    if (inputFile) std::fclose(inputFile);
+    inputFile = nullptr;
+    inputName = "user";
+}
+
+// ---- console line reading --------------------------------------------------------------------
+
+// One line from the keyboard with echo and Backspace, for the data built-ins and the tell
+// question. F10 and Ctrl-C stop the query as they do everywhere else.
+bool Interpreter::readConsoleLine(std::string& line, size_t maxLength) {
+    line.clear();
+    scr.flushSink();
+    for (;;) {
+        platform::KeyCode k = kbd.readKeyCode();
+        uint8_t c = platform::keyChar(k);
+        if (c == 0) {
+            if (platform::keyScan(k) == platform::keyScan(kKeyF10)) {
+                errorCode = kStopF10;
+                return false;
+            }
+            continue;
+        }
+        if (c == 3) {
+            errorCode = kStopCtrlC;
+            return false;
+        }
+        if (c == 13) {
+            scr.write("\r\n");
+            return true;
+        }
+        if (c == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                scr.write("\b \b");
+            }
+            continue;
+        }
+        if (c < 0x20 || line.size() >= maxLength) continue;
+        line.push_back(static_cast<char>(c));
+        scr.write(std::string_view(reinterpret_cast<const char*>(&c), 1));
+        scr.flushSink();
+    }
+}
+
+// ---- the built-ins ---------------------------------------------------------------------------
+
+void Interpreter::builtinFiles(int code, Activation& act) {
+    Node* a1 = goalArg1;
+    switch (code) {
+    case 12:
+        consult(act);
+        return;
+    case 13:
+        outLineEnd();
+        return;
+    case 16:
+        writeTerm(a1);
+        return;
+    case 14:
+        if (a1->kind == NK_INT) {
+            char c = static_cast<char>(a1->ival & 0xFF);
+            outText(std::string_view(&c, 1));
+            return;
+        }
+        if (a1->kind == NK_STRUCT && a1->functor == dotAtom) {
+            std::string text;
+            for (Node* cell = a1; cell && cell->args;) {
+                Node* e = deref(cell->args);
+                if (e->kind != NK_INT) {
+                    raiseWithChain(116);
+                    return;
+                }
+                text.push_back(static_cast<char>(e->ival & 0xFF));
+                Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
+                cell = rest && rest->kind == NK_STRUCT && rest->functor == dotAtom ? rest : nullptr;
+            }
+            outText(text);
+            return;
+        }
+        raiseWithChain(116);
+        return;
+    case 17:
+        if (a1->kind != NK_INT) {
+            raiseWithChain(116);
+            return;
+        }
+        outText(std::string(a1->ival < 2 ? 1 : static_cast<size_t>(a1->ival), ' '));
+        return;
+    case 18: {
+        if (a1->kind != NK_INT || goalArg2->kind != NK_INT) {
+            raiseWithChain(116);
+            return;
+        }
+        scr.gotoXY(goalArg2->ival & 0xFF, a1->ival & 0xFF);
+        return;
+    }
+    case 31:
+        scr.clearWindow();
+        return;
+    case 35:
+        tell(a1);
+        return;
+    case 60:
+        closeOutput();
+        return;
+    case 36:
+        see(a1);
+        return;
+    case 61:
+        closeInput();
+        return;
+    case 15:
+    case 48: {
+        std::string line;
+        if (inputName == "user") {
+            scr.write(":");
+            if (!readConsoleLine(line, kMaxDataLine)) return;
+        } else {
+            bool ended = false;
+            if (!inputFile || std::feof(inputFile) || !readFileLine(inputFile, line, ended)) {
+                successFlag = false;
+                return;
+            }
+            if (line.size() > kMaxDataLine) line.resize(kMaxDataLine);
+        }
+        if (code == 48) {
+            bool saved = store.permanentStore;
+            store.permanentStore = true;
+            Atom* a = intern(line);
+            store.permanentStore = saved;
+            if (errorCode > 0) return;
+            Node* n = newAtomNode(a);
+            if (errorCode <= 0) successFlag = unify(a1, n);
+            return;
+        }
+        size_t i = 0;
+        bool negative = false;
+        if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+        if (i >= line.size()) {
+            successFlag = false;
+            return;
+        }
+        uint16_t v = 0;
+        for (; i < line.size(); ++i) {
+            if (!isDigit(static_cast<uint8_t>(line[i]))) {
+                successFlag = false;
+                return;
+            }
+            v = static_cast<uint16_t>(v * 10 + (line[i] - '0'));
+        }
+        if (negative) v = static_cast<uint16_t>(-v);
+        successFlag = deliverInt(a1, static_cast<int16_t>(v));
+        return;
+    }
+    case 30:
+    case 58:
+        for (;;) {
+            int c;
+            if (inputName != "user") {
+                c = inputFile ? std::fgetc(inputFile) : EOF;
+                if (c == EOF) {
+                    successFlag = false;
+                    return;
+                }
+            } else {
+                scr.flushSink();
+                c = kbd.readKey();
+                if (!graphicsOn && isPrintable(static_cast<uint8_t>(c))) {
+                    uint8_t b = static_cast<uint8_t>(c);
+                    scr.write(std::string_view(reinterpret_cast<const char*>(&b), 1));
+                }
+            }
+            if (code == 30 || isPrintable(static_cast<uint8_t>(c))) {
+                successFlag = deliverInt(a1, c);
+                return;
+            }
+        }
+    case 27:
+        listing(a1);
+        return;
+    default:
+        errorCode = 777;
+        return;
+    }
+}
+
+void Interpreter::tell(Node* a) {
+    if (a->kind != NK_ATOM) {
+        raiseWithChain(101);
+        return;
+    }
+    std::string name = formFileName(a->atom->name);
+    closeOutput();
+    if (name == "user") return;
+    if (name == "LST:") {
+        char path[] = "/tmp/korventa-lst-XXXXXX";
+        int fd = mkstemp(path);
+        if (fd < 0) {
+            errorCode = 110;
+            return;
+        }
+        output.kind = OutputChannel::Printer;
+        output.file = fdopen(fd, "wb");
+        output.printPath = path;
+        outputName = "LST:";
+        return;
+    }
+    platform::ResolvedName file = platform::resolveFileName(name);
+    if (file.exists) {
+        scr.write(cp("*** файл ") + name + cp(" существует. стереть? (Y/N)"));
+        scr.write("\r\n");
+        std::string answer;
+        if (!readConsoleLine(answer, kMaxDataLine)) return;
+        uint8_t c = answer.empty() ? 0 : static_cast<uint8_t>(answer[0]);
+        if (!(c == 'Y' || c == 'y' || c == 0x8D || c == 0xAD)) {  // Y y Н н
+            errorCode = 110;
+            return;
+        }
+    }
+    std::FILE* f = std::fopen(file.path.c_str(), "wb");
+    if (!f) {
+        errorCode = 110;
+        return;
+    }
+    output.kind = OutputChannel::File;
+    output.file = f;
+    outputName = name.substr(0, kMaxStreamName);
+}
+
+void Interpreter::see(Node* a) {
+    if (a->kind != NK_ATOM) {
+        raiseWithChain(101);
+        return;
+    }
+    std::string name = formFileName(a->atom->name);
+    if (inputName != "user") closeInput();
+    if (name == "user") {
+        inputName = "user";
+        return;
+    }
+    platform::ResolvedName file = platform::resolveFileName(name);
+    inputFile = file.exists ? std::fopen(file.path.c_str(), "rb") : nullptr;
+    if (!inputFile) {
+        inputName = "user";
+        errorCode = 110;
+        return;
+    }
+    inputName = name.substr(0, kMaxStreamName);
+}
+
+void Interpreter::listing(Node* a) {
+    if (a->kind != NK_ATOM) {
+        raiseWithChain(117);
+        return;
+    }
+    bool all = a->atom->name.empty();
+    for (Node* c = clauseHead; c && errorCode <= 0; c = c->link) {
+        if (!all && c->functor != a->atom) continue;
+        writeTerm(c);
+        if (c->body) {
+            outText(" :-");
+            for (Node* g = c->body; g; g = g->link) {
+                outLineEnd();
+                outText("        ");
+                writeTerm(g);
+                if (g->link) outText(",");
+            }
+        }
+        outText(".");
+        outLineEnd();
+        outLineEnd();
+    }
+}
+
+// ---- consult ---------------------------------------------------------------------------------
+
+// The calling query's solver state, which reading clauses and solving the file's own queries
+// would otherwise overwrite.
+struct Interpreter::SolverState {
+    Node* trailTop;
+    int solveDepth;
+    std::vector<int16_t> levels;
+    uint32_t inferences;
+    std::string varNames[kMaxVars + 1];
+    int queryVarCount;
+    bool isQuery, neckSeen, keyboardQuery;
+    Frame* currentFrame;
+    Frame* goalFrame;
+    bool readingClauses, permanentStore;
+};
+
+void Interpreter::saveSolverState(SolverState& s) const {
+    s.trailTop = trailTop;
+    s.solveDepth = solveDepth;
+    s.levels.assign(levelStack, levelStack + solveDepth + 2);
+    s.inferences = inferences;
+    for (int i = 0; i <= kMaxVars; ++i) s.varNames[i] = varNames[i];
+    s.queryVarCount = queryVarCount;
+    s.isQuery = isQuery;
+    s.neckSeen = neckSeen;
+    s.keyboardQuery = keyboardQuery;
+    s.currentFrame = currentFrame;
+    s.goalFrame = goalFrame;
+    s.readingClauses = store.readingClauses;
+    s.permanentStore = store.permanentStore;
+}
+
+void Interpreter::restoreSolverState(const SolverState& s) {
+    trailTop = s.trailTop;
+    solveDepth = s.solveDepth;
+    for (size_t i = 0; i < s.levels.size(); ++i) levelStack[i] = s.levels[i];
+    inferences = s.inferences;
+    for (int i = 0; i <= kMaxVars; ++i) varNames[i] = s.varNames[i];
+    queryVarCount = s.queryVarCount;
+    isQuery = s.isQuery;
+    neckSeen = s.neckSeen;
+    keyboardQuery = s.keyboardQuery;
+    currentFrame = s.currentFrame;
+    goalFrame = s.goalFrame;
+    store.readingClauses = s.readingClauses;
+    store.permanentStore = s.permanentStore;
+}
+
+void Interpreter::consult(Activation&) {
+    Node* a = goalArg1;
+    if (a->kind != NK_ATOM) {
+        errorCode = 128;
+        return;
+    }
+    std::string name = formFileName(a->atom->name);
+    if (consultDepth == kMaxConsultDepth) {
+        errorCode = 121;
+        return;
+    }
+    platform::ResolvedName file = platform::resolveFileName(name);
+    std::FILE* f = file.exists ? std::fopen(file.path.c_str(), "rb") : nullptr;
+    answerShown = true;
+    if (!f) {
+        errorCode = 112;
+        return;
+    }
+    SolverState caller;
+    saveSolverState(caller);
+    ++consultDepth;
+    ConsultLevel& lv = levels[consultDepth];
+    lv.file = f;
+    lv.ended = false;
+    for (auto& b : fileCommentSet) b = false;
+    for (uint8_t c : {'$', '%', '&', '@'}) fileCommentSet[c] = true;
+    pendingTextStart = 0;
+    pendingText.clear();
+
+    int16_t failure = 0;  // an error that ended the consult, shown already
+    while (!lv.ended || pendingTextStart > 0) {
+        store.readingClauses = true;
+        store.permanentStore = false;
+        uint32_t mark = store.storeMark();
+        if (pendingTextStart > 0) {
+            lv.pendingFirst = pendingText;
+            pendingText.clear();
+            pendingTextStart = 0;
+        } else {
+            readFileLine(lv.file, lv.pendingFirst, lv.ended);
+        }
+        const std::string& first = lv.pendingFirst;
+        if (first.find_first_not_of(' ') == std::string::npos ||
+            fileCommentSet[static_cast<uint8_t>(first[0])])
+            continue;
+        lv.firstDelivered = false;
+        keyboardQuery = false;
+        Node* head = readClause();
+        if (errorCode > 0) {
+            reportError();
+            failure = errorCode;
+            break;
+        }
+        store.readingClauses = false;
+        if (isQuery) {
+            pendingText.clear();
+            pendingTextStart = 0;
+            Frame* queryFrame = nullptr;
+            frameInit(queryFrame, nullptr);
+            bool solved = errorCode <= 0 && solve(queryFrame, head);
+            if (errorCode > 0 && errorCode < kQueryDone) {
+                reportError();
+                failure = errorCode;
+                store.releaseTo(mark);
+                break;
+            }
+            if (errorCode <= 0 && !solved) {
+                if (graphicsOn) closeGraphics();
+                scr.write("\r\n");
+                scr.write(cp("Нет"));
+                scr.write("\r\n");
+            }
+            errorCode = 0;  // a stop code ends only the file's own query
+            store.releaseTo(mark);
+        } else {
+            store.promoteSince(mark);
+            if (store.pendingError) takeStoreError();
+            addClause(head, true);
+            if (errorCode > 0) {
+                reportError();
+                errorCode = 0;
+            }
+        }
+    }
+    std::fclose(lv.file);
+    lv.file = nullptr;
+    --consultDepth;
+    pendingTextStart = 0;
+    pendingText.clear();
+    restoreSolverState(caller);
+    answerShown = true;
+    errorCode = failure;
+    if (failure) errorShown = true;
+    successFlag = failure == 0;
+}
+
+}  // namespace korventa

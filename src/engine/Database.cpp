@@ -11,9 +11,25 @@ void Interpreter::resetClauses() {
     clauseRecords.push_back(ClauseRecord{});  // record 0 stands for "none"
 }
 
+namespace {
+
+// Nodes an instantiation of the term makes, and whether it meets an evaluation call.
+void measure(const Node* t, uint32_t& nodes, bool& evaluates) {
+    ++nodes;
+    if (!term::isStructKind(t->kind)) return;
+    if (term::isBuiltinKind(t->kind) && t->code == 39) evaluates = true;
+    for (const Node* a = t->args; a; a = a->link) measure(a, nodes, evaluates);
+}
+
+}  // namespace
+
 void Interpreter::addClause(Node* clause, bool atEnd) {
     uint32_t id = static_cast<uint32_t>(clauseRecords.size());
-    clauseRecords.push_back(ClauseRecord{clause, 0, 0, 0, false});
+    uint32_t nodes = 0;
+    bool evaluates = false;
+    if (!stackLow()) measure(clause, nodes, evaluates);
+    else evaluates = true;  // too deep to measure: matched by the copy
+    clauseRecords.push_back(ClauseRecord{clause, 0, 0, 0, false, nodes, evaluates});
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];

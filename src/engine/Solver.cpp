@@ -114,12 +114,20 @@ try_:
         clauseTrail = trailTop;
         clauseMark = store.storeMark();
         F->current = C;
-        Node* H = C;
-        if (C->kind == NK_STRUCT_V) {
-            H = instantiate(F, C);
+        const ClauseRecord& rec = clauseRecords[C->clauseId];
+        if (C->kind != NK_STRUCT_V) {
+            successFlag = unify(G, C);
+        } else if (!rec.headEvaluates && rec.headNodes < store.headroom() && !store.heapLow()) {
+            uint32_t before = store.storeMark();
+            successFlag = unifyHead(G, C, F);
+            uint32_t made = store.storeMark() - before;
+            if (made < rec.headNodes) store.recordUnmade(rec.headNodes - made);
+            if (store.pendingError) takeStoreError();
+        } else {
+            Node* H = instantiate(F, C);
             if (errorCode > 0) goto exit_;
+            successFlag = unify(G, H);
         }
-        successFlag = unify(G, H);
         ++inferences;
         if (errorCode > 0) goto exit_;
         if (!successFlag) goto after_;

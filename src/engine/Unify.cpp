@@ -69,10 +69,7 @@ bool Interpreter::unify(Node* x, Node* y) {
         pollKeyboard();
         if (errorCode > 0) return false;
     }
-    Node* savedTrail = trailTop;
-    uint32_t mark = store.storeMark();
     bool result = false;
-
     x = deref(x);
     y = deref(y);
     Cls cx = classOf(x->kind), cy = classOf(y->kind);
@@ -99,6 +96,8 @@ bool Interpreter::unify(Node* x, Node* y) {
         default: break;
         }
         if (x->functor != y->functor) return false;
+        // Unification makes no nodes: undoing a failed match is unbinding what it bound.
+        Node* savedTrail = trailTop;
         bool list = x->functor == dotAtom;
         Node* a = x->args;
         Node* b = y->args;
@@ -124,7 +123,12 @@ bool Interpreter::unify(Node* x, Node* y) {
             a = na;
             b = nb;
         }
-        if (!result && trailTop != savedTrail) undoTo(savedTrail, mark);
+        if (!result) {
+            while (trailTop != savedTrail) {
+                trailTop->kind = NK_VAR;
+                trailTop = trailTop->trail;
+            }
+        }
         return result;
     }
 
@@ -147,6 +151,127 @@ bool Interpreter::unify(Node* x, Node* y) {
     var->trail = trailTop;
     trailTop = var;
     return true;
+}
+
+// ---- matching a clause head in place ---------------------------------------------------------
+
+bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
+    if (errorCode > 0) return false;
+    if (kbd.asyncKeyWaiting()) {
+        pollKeyboard();
+        if (errorCode > 0) return false;
+    }
+    goal = deref(goal);
+    if (!isStructKind(goal->kind)) {
+        if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
+            Node* copy = instantiate(frame, head);
+            return copy && unify(goal, copy);
+        }
+        return false;
+    }
+    if (goal->functor != head->functor) return false;
+    Node* savedTrail = trailTop;
+    Node* a = goal->args;
+    Node* b = head->args;
+    bool result;
+    for (;;) {
+        if (!a || !b) {
+            result = !a && !b;
+            break;
+        }
+        if (!unifyText(a, b, frame)) {
+            result = false;
+            break;
+        }
+        a = a->link;
+        b = b->link;
+    }
+    if (!result) {
+        while (trailTop != savedTrail) {
+            trailTop->kind = NK_VAR;
+            trailTop = trailTop->trail;
+        }
+    }
+    return result;
+}
+
+bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
+    if (errorCode > 0) return false;
+    if (stackLow()) {
+        errorCode = 199;
+        return false;
+    }
+    for (;;) {
+        x = deref(x);
+        switch (t->kind) {
+        case NK_CVAR: {
+            Node*& slot = frame->slots[t->varno - 1];
+            if (!slot) {
+                slot = x;
+                return true;
+            }
+            return unify(x, slot);
+        }
+        case NK_INT:
+            if (x->kind == NK_VAR) {
+                x->kind = NK_INT;
+                x->ival = t->ival;
+                bind(x);
+                return true;
+            }
+            return x->kind == NK_INT && x->ival == t->ival;
+        case NK_ATOM:
+            if (x->kind == NK_VAR) {
+                x->kind = NK_ATOM;
+                x->atom = t->atom;
+                bind(x);
+                return true;
+            }
+            return x->kind == NK_ATOM && x->atom == t->atom;
+        case NK_REAL:
+            if (x->kind == NK_VAR) {
+                x->kind = NK_REF;
+                x->target = t;
+                bind(x);
+                return true;
+            }
+            return x->kind == NK_REAL && x->rval == t->rval;
+        default:
+            break;
+        }
+        // A structure of the head.
+        if (x->kind == NK_VAR) {
+            Node* copy = copyStructure(frame, t, true);
+            if (!copy) return false;
+            x->kind = NK_REF;
+            x->target = copy;
+            bind(x);
+            return true;
+        }
+        if (x->kind == NK_CVAR) {
+            errorCode = 110;
+            return false;
+        }
+        if (!isStructKind(x->kind) || x->functor != t->functor) return false;
+        Node* a = x->args;
+        Node* b = t->args;
+        bool list = t->functor == dotAtom;
+        for (;;) {
+            if (!a || !b) return !a && !b;
+            Node* na = a->link;
+            Node* nb = b->link;
+            if (list && na && nb && !na->link && !nb->link && nb->kind == NK_STRUCT) {
+                // The last argument of a list cell is its tail: go on with it in this loop.
+                if (!unifyText(a, b, frame)) return false;
+                x = na;
+                t = nb;
+                break;
+            }
+            if (!unifyText(a, b, frame)) return false;
+            a = na;
+            b = nb;
+        }
+    }
 }
 
 // ---- copying ---------------------------------------------------------------------------------

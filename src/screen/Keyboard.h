@@ -7,8 +7,12 @@ namespace korventa::screen {
 
 class Keyboard {
 public:
-    explicit Keyboard(platform::KeySource* source = nullptr) : source_(source) {}
-    void setSource(platform::KeySource* source) { source_ = source; pendingScan_ = -1; }
+    explicit Keyboard(platform::KeySource* source = nullptr) { setSource(source); }
+    void setSource(platform::KeySource* source) {
+        source_ = source;
+        async_ = source ? &source->asyncKeys() : nullptr;
+        pendingScan_ = -1;
+    }
     platform::KeySource* source() const { return source_; }
 
     uint8_t readKey();
@@ -17,11 +21,12 @@ public:
     // Cheap test for keys that arrived on their own (no system call): the interpreter's poll.
     bool asyncKeyWaiting() const {
         return pendingScan_ >= 0 ||
-               (source_ && source_->asyncKeys().load(std::memory_order_relaxed) != 0);
+               (async_ && async_->load(std::memory_order_relaxed) != 0);
     }
 
 private:
     platform::KeySource* source_;
+    const std::atomic<uint32_t>* async_;  // the source's counter, read by every poll
     int pendingScan_ = -1;  // second half of an extended key already handed out by readKey
 };
 

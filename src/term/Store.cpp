@@ -27,26 +27,11 @@ Store::Store() {
     temp_.inTemp.resize(kTempRecordLimit);
 }
 
-void Store::record(Registry& r, size_t pos, bool inTemp) {
-    if (r.count < r.recordLimit) {
-        r.pos[r.count] = static_cast<uint32_t>(pos);
-        r.inTemp[r.count] = inTemp;
-        ++r.count;
-    }
+void Store::noteLimits(const Registry& r, const Arena& a) {
     if (r.count >= r.errorAt) pendingError = 311;
-}
-
-void* Store::allocBlock(size_t bytes) {
-    Arena& a = permanentStore ? permArena_ : tempArena_;
-    size_t pos = a.top();
-    void* p = a.take(bytes);
-    record(permanentStore ? perm_ : temp_, pos, !permanentStore);
-    if (a.low()) {
-        // The arena's reserve is the heap of a run: past its low-water line the run stops with
-        // error 111, and the block handed out comes from the safety margin.
-        pendingError = 111;
-    }
-    return p;
+    // The arena's reserve is the heap of a run: past its low-water line the run stops with
+    // error 111, and the block handed out comes from the safety margin.
+    if (a.low()) pendingError = 111;
 }
 
 void Store::releaseTo(uint32_t mark) {

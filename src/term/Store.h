@@ -6,6 +6,7 @@
 // two bump arenas, so that releasing to a mark is one pointer assignment and allocation is a
 // pointer increment.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -89,9 +90,40 @@ public:
         n->link = nullptr;
         return n;
     }
-    void* allocBlock(size_t bytes);
+    void* allocBlock(size_t bytes) {
+        Arena& a = permanentStore ? permArena_ : tempArena_;
+        Registry& r = permanentStore ? perm_ : temp_;
+        size_t pos = a.top();
+        void* p = a.take(bytes);
+        if (r.count < r.recordLimit) {
+            r.pos[r.count] = static_cast<uint32_t>(pos);
+            r.inTemp[r.count] = !permanentStore;
+            ++r.count;
+        }
+        if (r.count >= r.errorAt || a.low()) [[unlikely]] noteLimits(r, a);
+        return p;
+    }
 
     uint32_t storeMark() const { return permanentStore ? perm_.count : temp_.count; }
+    // Records blocks that a copy would have taken where none was made, so that the counts,
+    // and the point where error 311 strikes, stay those of the copy.
+    void recordUnmade(uint32_t blocks) {
+        Registry& r = permanentStore ? perm_ : temp_;
+        const Arena& a = permanentStore ? permArena_ : tempArena_;
+        uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
+        uint32_t n = blocks < room ? blocks : room;
+        uint32_t pos = static_cast<uint32_t>(a.top());
+        uint32_t* p = r.pos.data() + r.count;
+        for (uint32_t i = 0; i < n; ++i) p[i] = pos;
+        std::fill_n(r.inTemp.data() + r.count, n, static_cast<uint8_t>(!permanentStore));
+        r.count += n;
+        if (r.count >= r.errorAt) pendingError = 311;
+    }
+    // Blocks still to go before the registry in use raises error 311.
+    uint32_t headroom() const {
+        const Registry& r = permanentStore ? perm_ : temp_;
+        return r.count < r.errorAt ? r.errorAt - r.count : 0;
+    }
     void releaseTo(uint32_t mark);
     void promoteSince(uint32_t& mark);
     bool heapLow() const { return tempArena_.low() || permArena_.low(); }
@@ -116,7 +148,7 @@ public:
     Node* freeList[kKindCount] = {};
 
 private:
-    void record(Registry& r, size_t pos, bool inTemp);
+    void noteLimits(const Registry& r, const Arena& a);
 
     Arena permArena_, tempArena_;
     Registry perm_, temp_;

@@ -106,6 +106,10 @@ struct ClauseRecord {
     uint32_t nextSame, prevSame;  // record indices, 0 for none
     uint32_t prevAll;
     bool removed;
+    // Blocks an instantiation of the head takes: the head is matched against the goal without
+    // copying it, and the registry still counts what the copy would have taken.
+    uint32_t headNodes;
+    bool headEvaluates;  // holds an evaluation call: matched by copying, for its error
 };
 
 // Where writeTerm writes: the console (through the screen's console output), the printer, or a
@@ -302,6 +306,10 @@ public:
     void undoTo(Node* savedTrail, uint32_t mark);
     void bind(Node* v) { v->trail = trailTop; trailTop = v; }
     Node* instantiate(Frame* frame, Node* t);
+    // The goal matched against a clause head in place: clause variables bound in the frame,
+    // subterms copied only where a goal variable takes them.
+    bool unifyHead(Node* goal, Node* head, Frame* frame);
+    bool unifyText(Node* x, Node* t, Frame* frame);
     Node* copyTerm(Frame* frame, Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);

@@ -1,0 +1,123 @@
+// The graphics screen as the built-ins use it: the framebuffer (the graphics library), the
+// display that shows it, chosen once at the first start of graphics mode, the lazy presenting
+// of the picture, the keys typed into a window, and the PNG snapshot taken each time graphics
+// mode closes.
+//
+// Choosing the display: the --graphics= option, else the environment variable
+// KORVENTA_GRAPHICS, else auto. Values: auto (a desktop window when DISPLAY or WAYLAND_DISPLAY
+// names a desktop that SDL reaches, else the terminal, else none), window, terminal (kitty,
+// sixel or symbols as the terminal allows), kitty, sixel, symbols, none.
+#pragma once
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "graphics/Framebuffer.h"
+#include "graphics/Png.h"
+#include "platform/Devices.h"
+#include "platform/GraphicsDisplay.h"
+
+namespace korventa::platform {
+
+struct GraphicsOptions {
+    DisplayChoice display = DisplayChoice::Auto;
+    std::string pngPattern;         // --graphics-png=FILE; empty: no snapshots
+    int terminalFd = STDOUT_FILENO;  // where a terminal display writes
+    // Called after a terminal display gave the text area back: the text screen's owner must
+    // redraw it in full.
+    std::function<void()> textScreenLost;
+};
+
+// The display choice from the option's value (empty when not given) and the environment
+// variable; a value that is not understood counts as not given and is named in `bad`.
+DisplayChoice resolveDisplayChoice(const std::string& optionValue, std::string* bad = nullptr);
+
+class GraphicsDevice {
+public:
+    explicit GraphicsDevice(GraphicsOptions options = {});
+    ~GraphicsDevice();
+    GraphicsDevice(const GraphicsDevice&) = delete;
+    GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+    // The library itself: drawing, colours and pixels go straight to it.
+    graphics::Framebuffer& fb() { return fb_; }
+    const graphics::Framebuffer& fb() const { return fb_; }
+
+    // --- mode, as the graphics start and end use it ------------------------------------------
+    int registerDriver() { return fb_.registerDriver(); }
+    // Enters graphics mode and shows the display (choosing it the first time). Graphics mode
+    // starts even where nothing can show it; graphResult tells whether it started at all.
+    void initGraph();
+    int graphResult() { return fb_.graphResult(); }
+    // Leaves graphics mode without waiting: writes the snapshot when asked for, then hides
+    // the display. Does nothing when graphics mode is not on.
+    void closeGraph();
+    bool isOpen() const { return fb_.isOpen(); }
+
+    // --- the display -------------------------------------------------------------------------
+    // Null until the first initGraph.
+    const GraphicsDisplay* display() const { return display_.get(); }
+    DisplayKind displayKind() const { return display_ ? display_->kind() : DisplayKind::None; }
+    // True when the user can see the picture (a window or the terminal).
+    bool interactive() const { return displayKind() != DisplayKind::None; }
+    // The one line (CP866) that tells the user how to see the picture when it is not shown.
+    static const std::string& noticeText();
+    // Why the better displays were passed over, for diagnostics.
+    const std::string& displayReasons() const { return reasons_; }
+    // The last snapshot that could not be written, or empty.
+    const std::string& pngError() const { return pngError_; }
+    const graphics::PngSeries& pngSeries() const { return png_; }
+
+    // --- presenting and keys -----------------------------------------------------------------
+    // After drawing, and from the interpreter's periodic poll while graphics is on: presents
+    // the picture if it changed and the display's interval has passed, and reads the window's
+    // events. Cheap when nothing is due.
+    void tick();
+    // Before any key wait: the picture the user answers must be on the display.
+    void presentNow();
+    // A key typed into the window, if any (reads the window's events first).
+    bool pollKey(KeyCode& key);
+    // Window keys read but not yet taken.
+    size_t pendingKeys() const { return keys_.size(); }
+    // Reads the window's events now, whatever the interval; returns the keys waiting.
+    size_t readWindowKeys();
+
+private:
+    void present();
+    void pumpEvents();
+
+    graphics::Framebuffer fb_;
+    GraphicsOptions options_;
+    std::unique_ptr<GraphicsDisplay> display_;
+    bool shown_ = false;
+    std::string reasons_;
+    graphics::PngSeries png_;
+    std::string pngError_;
+    std::deque<KeyCode> keys_;
+    uint64_t presentedVersion_ = ~uint64_t{0};
+    std::chrono::steady_clock::time_point lastPresent_{};
+};
+
+// The keyboard while graphics may be shown: keys come from the terminal's source and from the
+// window alike, with the same DOS codes. Without a window it is the terminal's source as is.
+class GraphicsKeySource final : public KeySource {
+public:
+    GraphicsKeySource(KeySource& terminal, GraphicsDevice& graphics) : terminal_(terminal), graphics_(graphics) {}
+    KeyCode waitKey() override;
+    bool keyWaiting() override;
+    // The terminal's counter, or while window keys wait, a counter of those: the poll sees a
+    // key from either without a system call. Window keys are read by GraphicsDevice::tick.
+    const std::atomic<uint32_t>& asyncKeys() const override;
+
+private:
+    void syncWindowCount() const;
+
+    KeySource& terminal_;
+    GraphicsDevice& graphics_;
+    mutable std::atomic<uint32_t> windowKeys_{0};
+};
+
+}  // namespace korventa::platform

@@ -1,0 +1,215 @@
+// The graphics screen shown in the terminal itself, through libchafa: kitty graphics or sixel
+// images where the terminal has them, coloured character cells elsewhere, always fitted into
+// the 80 x 25 cells of the text screen with the picture's 4:3 kept.
+#include "platform/GraphicsDisplay.h"
+
+#ifndef KORVENTA_HAVE_CHAFA
+
+namespace korventa::platform {
+std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice, int, std::string* why) {
+    if (why) *why = "built without chafa";
+    return nullptr;
+}
+}  // namespace korventa::platform
+
+#else
+
+#include <chafa.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace korventa::platform {
+
+namespace {
+
+constexpr int kTextCols = 80;  // the text screen that the picture takes the place of
+constexpr int kTextRows = 25;
+// Cell size assumed when the terminal does not report its pixels: the VGA text cell.
+constexpr int kDefaultCellWidth = 8;
+constexpr int kDefaultCellHeight = 16;
+
+void writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;  // the terminal went away; the picture is lost, the run goes on
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+class TerminalDisplay final : public GraphicsDisplay {
+public:
+    TerminalDisplay(int fd, DisplayKind kind, ChafaTermInfo* info) : fd_(fd), kind_(kind), info_(info) {}
+    ~TerminalDisplay() override { chafa_term_info_unref(info_); }
+
+    DisplayKind kind() const override { return kind_; }
+    // Image frames run from tens of kilobytes (sixel) to a megabyte (kitty): fewer of them.
+    int presentIntervalMs() const override { return kind_ == DisplayKind::Symbols ? 50 : 100; }
+
+    void show() override {
+        shown_ = true;
+        // Hide the cursor and clear the text screen the picture stands on.
+        const char seq[] = "\x1b[?25l\x1b[0m\x1b[2J";
+        writeAll(fd_, seq, sizeof seq - 1);
+    }
+
+    void present(const graphics::Framebuffer& fb) override {
+        if (!shown_) return;
+        std::string out = render(fb);
+        writeAll(fd_, out.data(), out.size());
+    }
+
+    void hide() override {
+        if (!shown_) return;
+        shown_ = false;
+        std::string seq;
+        if (kind_ == DisplayKind::Kitty) seq += "\x1b_Ga=d\x1b\\";  // delete every image shown
+        seq += "\x1b[0m\x1b[2J\x1b[H\x1b[?25h";
+        writeAll(fd_, seq.data(), seq.size());
+    }
+
+private:
+    // The VGA colours exactly where the terminal takes direct colour; else the 256-colour
+    // cube, whose AFh level is near the VGA's AAh (the 16 ANSI colours are whatever the
+    // user's palette makes them, and brown would come out yellow).
+    ChafaCanvasMode colourMode() const {
+        const char* ct = std::getenv("COLORTERM");
+        if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0))
+            return CHAFA_CANVAS_MODE_TRUECOLOR;
+        if (chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_SET_COLOR_FG_256)) return CHAFA_CANVAS_MODE_INDEXED_256;
+        return CHAFA_CANVAS_MODE_INDEXED_16;
+    }
+
+    std::string render(const graphics::Framebuffer& fb) {
+        int cols = kTextCols, rows = kTextRows;
+        int cellW = kDefaultCellWidth, cellH = kDefaultCellHeight;
+        struct winsize ws{};
+        if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            cols = std::min<int>(cols, ws.ws_col);
+            rows = std::min<int>(rows, ws.ws_row);
+            if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+                cellW = std::max(1, ws.ws_xpixel / ws.ws_col);
+                cellH = std::max(1, ws.ws_ypixel / ws.ws_row);
+            }
+        }
+        int w = cols, h = rows;
+        chafa_calc_canvas_geometry(graphics::kWidth, graphics::kHeight, &w, &h,
+                                   static_cast<float>(cellW) / static_cast<float>(cellH), FALSE, FALSE);
+
+        ChafaCanvasConfig* config = chafa_canvas_config_new();
+        chafa_canvas_config_set_geometry(config, w, h);
+        chafa_canvas_config_set_cell_geometry(config, cellW, cellH);
+        ChafaPixelMode mode = kind_ == DisplayKind::Kitty   ? CHAFA_PIXEL_MODE_KITTY
+                              : kind_ == DisplayKind::Sixel ? CHAFA_PIXEL_MODE_SIXELS
+                                                            : CHAFA_PIXEL_MODE_SYMBOLS;
+        chafa_canvas_config_set_pixel_mode(config, mode);
+        if (mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+            chafa_canvas_config_set_canvas_mode(config, colourMode());
+            // Block elements only: every terminal font has them, and they suit pixel art.
+            ChafaSymbolMap* symbols = chafa_symbol_map_new();
+            chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(
+                                                      CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+            chafa_canvas_config_set_symbol_map(config, symbols);
+            chafa_symbol_map_unref(symbols);
+        }
+        ChafaCanvas* canvas = chafa_canvas_new(config);
+
+        rgba_.resize(static_cast<size_t>(graphics::kWidth) * graphics::kHeight * 4);
+        auto pal = fb.shownPalette();
+        const uint8_t* px = fb.pixels();
+        for (size_t i = 0; i < static_cast<size_t>(graphics::kWidth) * graphics::kHeight; ++i) {
+            const graphics::Rgb& c = pal[px[i]];
+            rgba_[4 * i] = c.r;
+            rgba_[4 * i + 1] = c.g;
+            rgba_[4 * i + 2] = c.b;
+            rgba_[4 * i + 3] = 0xFF;
+        }
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
+                                     graphics::kWidth, graphics::kHeight, graphics::kWidth * 4);
+        GString* printed = chafa_canvas_print(canvas, info_);
+
+        std::string out;
+        if (kind_ == DisplayKind::Kitty) out += "\x1b_Ga=d\x1b\\";  // the previous frame goes
+        // Each row of cells is placed by position: in raw mode a line feed does not return the
+        // carriage, and the picture must start at the top left whatever the cursor did.
+        std::string_view text(printed->str, printed->len);
+        int row = 1;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            out += "\x1b[" + std::to_string(row++) + ";1H";
+            out.append(text.substr(start, end - start));
+            start = end + 1;
+        }
+        out += "\x1b[0m";
+        g_string_free(printed, TRUE);
+        chafa_canvas_unref(canvas);
+        chafa_canvas_config_unref(config);
+        return out;
+    }
+
+    int fd_;
+    DisplayKind kind_;
+    ChafaTermInfo* info_;
+    bool shown_ = false;
+    std::vector<uint8_t> rgba_;
+};
+
+}  // namespace
+
+std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int fd, std::string* why) {
+    auto fail = [&](std::string reason) -> std::unique_ptr<GraphicsDisplay> {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
+    if (!isatty(fd)) return fail("no terminal");
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) return fail("the terminal shows no pictures");
+
+    ChafaTermDb* db = chafa_term_db_get_default();
+    ChafaTermInfo* info = chafa_term_db_detect(db, environ);
+    DisplayKind kind = DisplayKind::Symbols;
+    switch (choice) {
+    case DisplayChoice::Kitty: kind = DisplayKind::Kitty; break;
+    case DisplayChoice::Sixel: kind = DisplayKind::Sixel; break;
+    case DisplayChoice::Symbols: kind = DisplayKind::Symbols; break;
+    default:
+        // A multiplexer passes neither kind of image through to the terminal outside it.
+        if (!envSet("TMUX") && !envSet("STY")) {
+            if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+                kind = DisplayKind::Kitty;
+            else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+                kind = DisplayKind::Sixel;
+        }
+        break;
+    }
+    if (choice != DisplayChoice::Auto && choice != DisplayChoice::Terminal) {
+        // Asked for by name: the terminal's entry may not list the protocol, so take chafa's
+        // full set of sequences for whatever the entry lacks.
+        ChafaTermInfo* all = chafa_term_db_get_fallback_info(db);
+        chafa_term_info_supplement(info, all);
+        chafa_term_info_unref(all);
+    }
+    return std::make_unique<TerminalDisplay>(fd, kind, info);
+}
+
+}  // namespace korventa::platform
+
+#endif

@@ -30,6 +30,14 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     if (!stackLow()) measure(clause, nodes, evaluates);
     else evaluates = true;  // too deep to measure: matched by the copy
     clauseRecords.push_back(ClauseRecord{clause, 0, 0, 0, false, nodes, evaluates});
+    for (Node* g = clause->body; g; g = g->link) {
+        if (g->kind != term::NK_STRUCT_V || stackLow()) continue;
+        uint32_t goalNodes = 0;
+        bool goalEvaluates = false;
+        measure(g, goalNodes, goalEvaluates);
+        g->clauseId = goalNodes;
+        g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
+    }
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];

@@ -31,6 +31,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     uint32_t clauseMark = 0;
     bool builtinGoal = false;
     bool freshGoal = false;
+    bool textGoal = false;  // G is clause text read through E, not a run-time copy
 
 continue_:
     if (!G) {
@@ -65,7 +66,19 @@ goal_:
     next = G->link;
     G = deref(G);
     freshGoal = false;
-    if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
+    textGoal = false;
+    if (G->kind == NK_STRUCT_V && G->spare == term::kGoalMeasured && !tracing &&
+        G->clauseId < store.headroom() / 4 && !store.heapLow()) {
+        // The goal stays clause text, read through E: only its new variables are made, and
+        // the registry counts the copy that is not.
+        uint32_t before = store.storeMark();
+        makeGoalVariables(E, G);
+        uint32_t made = store.storeMark() - before;
+        if (made < G->clauseId) store.recordUnmade(G->clauseId - made);
+        if (store.pendingError) takeStoreError();
+        if (errorCode > 0) goto exit_;
+        textGoal = true;
+    } else if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
         goalFrame = E;
         freshGoal = true;
         G = instantiate(E, G);
@@ -79,7 +92,7 @@ goal_:
     if (builtinGoal) {
         C = nullptr;
     } else {
-        C = (G->kind == NK_STRUCT) ? firstClause(G->functor) : nullptr;
+        C = (G->kind == NK_STRUCT || G->kind == NK_STRUCT_V) ? firstClause(G->functor) : nullptr;
         if (!C) {
             if (failOnUndefined) {
                 failOnUndefined = false;
@@ -115,21 +128,42 @@ try_:
         clauseMark = store.storeMark();
         F->current = C;
         const ClauseRecord& rec = clauseRecords[C->clauseId];
+        Node* goal = G;
+        if (textGoal) {
+            uint32_t target = C->kind == NK_STRUCT_V ? rec.headNodes : 0;
+            uint32_t before = store.storeMark();
+            if (!rec.headEvaluates && target + 2 * G->clauseId + 64 < store.headroom()) {
+                successFlag = unifyGoalHead(G, E, C, F);
+                uint32_t made = store.storeMark() - before;
+                if (made < target) store.recordUnmade(target - made);
+                else if (made > target) store.unrecord(made - target);
+                if (store.pendingError) takeStoreError();
+                ++inferences;
+                if (errorCode > 0) goto exit_;
+                goto headDone;
+            }
+            // Near the registry's end the head is matched as a copy, against a run-time copy
+            // of the goal whose blocks were counted when the goal was entered.
+            goal = instantiate(E, G);
+            store.unrecord(store.storeMark() - before);
+            if (errorCode > 0) goto exit_;
+        }
         if (C->kind != NK_STRUCT_V) {
-            successFlag = unify(G, C);
+            successFlag = unify(goal, C);
         } else if (!rec.headEvaluates && rec.headNodes < store.headroom() && !store.heapLow()) {
             uint32_t before = store.storeMark();
-            successFlag = unifyHead(G, C, F);
+            successFlag = unifyHead(goal, C, F);
             uint32_t made = store.storeMark() - before;
             if (made < rec.headNodes) store.recordUnmade(rec.headNodes - made);
             if (store.pendingError) takeStoreError();
         } else {
             Node* H = instantiate(F, C);
             if (errorCode > 0) goto exit_;
-            successFlag = unify(G, H);
+            successFlag = unify(goal, H);
         }
         ++inferences;
         if (errorCode > 0) goto exit_;
+    headDone:
         if (!successFlag) goto after_;
         Node* B = C->body;
         if (!B) goto after_;

@@ -274,6 +274,106 @@ bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
     }
 }
 
+void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
+    for (;;) {
+        if (t->kind == NK_CVAR) {
+            Node*& slot = frame->slots[t->varno - 1];
+            if (!slot) slot = newVar();
+            return;
+        }
+        if (!isStructKind(t->kind) || !t->args) return;
+        Node* a = t->args;
+        while (a->link) {
+            makeGoalVariables(frame, a);
+            a = a->link;
+        }
+        t = a;  // the last argument (a list's tail) in this loop
+    }
+}
+
+bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
+    if (errorCode > 0) return false;
+    if (kbd.asyncKeyWaiting()) {
+        pollKeyboard();
+        if (errorCode > 0) return false;
+    }
+    if (goal->functor != head->functor) return false;
+    Node* savedTrail = trailTop;
+    Node* a = goal->args;
+    Node* b = head->args;
+    bool result;
+    for (;;) {
+        if (!a || !b) {
+            result = !a && !b;
+            break;
+        }
+        if (!unifyTT(a, E, b, F)) {
+            result = false;
+            break;
+        }
+        a = a->link;
+        b = b->link;
+    }
+    if (!result) {
+        while (trailTop != savedTrail) {
+            trailTop->kind = NK_VAR;
+            trailTop = trailTop->trail;
+        }
+    }
+    return result;
+}
+
+bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
+    if (errorCode > 0) return false;
+    if (stackLow()) {
+        errorCode = 199;
+        return false;
+    }
+    for (;;) {
+        if (g->kind == NK_CVAR) return unifyText(E->slots[g->varno - 1], h, F);
+        if (h->kind == NK_CVAR) {
+            Node*& slot = F->slots[h->varno - 1];
+            if (slot) return unifyText(slot, g, E);
+            if (!isStructKind(g->kind)) {
+                slot = g;
+                return true;
+            }
+            Node* c = copyStructure(E, g, true);
+            if (!c) return false;
+            slot = c;
+            return true;
+        }
+        switch (h->kind) {
+        case NK_INT: return g->kind == NK_INT && g->ival == h->ival;
+        case NK_ATOM: return g->kind == NK_ATOM && g->atom == h->atom;
+        case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
+        default: break;
+        }
+        if (isBuiltinKind(h->kind) && h->code == 39) {
+            errorCode = 157;
+            return false;
+        }
+        if (!isStructKind(g->kind) || g->functor != h->functor) return false;
+        Node* a = g->args;
+        Node* b = h->args;
+        bool list = h->functor == dotAtom;
+        for (;;) {
+            if (!a || !b) return !a && !b;
+            Node* na = a->link;
+            Node* nb = b->link;
+            if (list && na && nb && !na->link && !nb->link) {
+                if (!unifyTT(a, E, b, F)) return false;
+                g = na;
+                h = nb;
+                break;
+            }
+            if (!unifyTT(a, E, b, F)) return false;
+            a = na;
+            b = nb;
+        }
+    }
+}
+
 // ---- copying ---------------------------------------------------------------------------------
 
 int Interpreter::renumberVar(const Node* var, int cvar) {

@@ -87,6 +87,7 @@ public:
             n = static_cast<Node*>(allocBlock(sizeof(Node)));
         }
         n->kind = kind;
+        n->spare = 0;
         n->link = nullptr;
         return n;
     }
@@ -118,6 +119,12 @@ public:
         std::fill_n(r.inTemp.data() + r.count, n, static_cast<uint8_t>(!permanentStore));
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
+    }
+    // Forgets the records of the newest blocks: they stay where they are, counted with the
+    // block recorded before them, as blocks past a full registry are.
+    void unrecord(uint32_t blocks) {
+        Registry& r = permanentStore ? perm_ : temp_;
+        r.count = blocks < r.count ? r.count - blocks : 0;
     }
     // Blocks still to go before the registry in use raises error 311.
     uint32_t headroom() const {

@@ -310,6 +310,11 @@ public:
     // subterms copied only where a goal variable takes them.
     bool unifyHead(Node* goal, Node* head, Frame* frame);
     bool unifyText(Node* x, Node* t, Frame* frame);
+    // A goal's clause text matched against a clause head's text, each through its own frame.
+    bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame);
+    bool unifyTT(Node* g, Frame* E, Node* h, Frame* F);
+    // Gives every clause variable of a goal that its frame has not met a run-time variable.
+    void makeGoalVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);

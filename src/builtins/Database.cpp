@@ -129,7 +129,7 @@ void Interpreter::retractClause(Activation& act) {
         }
         if (unify(p, h)) {
             removeClause(c, pred);
-            retiredClauses.push_back(c);
+            retireClause(c);
             successFlag = true;
             return;
         }
@@ -137,26 +137,42 @@ void Interpreter::retractClause(Activation& act) {
     }
 }
 
-void Interpreter::recycleTerm(Node* n) {
-    if (!n || n == emptyList || stackLow()) return;
+// Every node of a stored term, once: the shared empty list belongs to no clause.
+template <typename Visit>
+static void eachClauseNode(Node* n, Node* shared, Visit&& visit, int depth = 0) {
+    if (!n || n == shared || depth > 100000) return;
     if (isStructKind(n->kind)) {
         for (Node* a = n->args; a;) {
             Node* next = a->link;
-            recycleTerm(a);
+            eachClauseNode(a, shared, visit, depth + 1);
             a = next;
         }
     }
-    store.recycle(n);
+    visit(n);
+}
+
+void Interpreter::retireClause(Node* clause) {
+    if (stackLow()) return;  // too deep to walk: its nodes stay where they are
+    auto count = [&](Node* n) { ++store.owed[n->kind]; };
+    for (Node* g = clause->body; g; g = g->link) eachClauseNode(g, emptyList, count);
+    eachClauseNode(clause, emptyList, count);
+    retiredClauses.push_back(clause);
 }
 
 void Interpreter::recycleRetired() {
-    for (Node* c : retiredClauses) {
-        for (Node* g = c->body; g;) {
-            Node* next = g->link;
-            recycleTerm(g);
-            g = next;
+    // The free lists get back as many nodes as are still owed to them; the rest were handed
+    // out as fresh memory meanwhile.
+    auto give = [&](Node* n) {
+        if (store.owed[n->kind] > 0) {
+            --store.owed[n->kind];
+            store.recycle(n);
         }
-        recycleTerm(c);
+    };
+    for (Node* c : retiredClauses) {
+        std::vector<Node*> goals;
+        for (Node* g = c->body; g; g = g->link) goals.push_back(g);
+        for (Node* g : goals) eachClauseNode(g, emptyList, give);
+        eachClauseNode(c, emptyList, give);
     }
     retiredClauses.clear();
 }

@@ -72,6 +72,7 @@ void Store::promoteSince(uint32_t& mark) {
 
 void Store::clearFreeLists() {
     for (auto& f : freeList) f = nullptr;
+    for (auto& o : owed) o = 0;
 }
 
 void Store::resetAll() {

@@ -80,9 +80,8 @@ public:
 
     Node* newNode(uint8_t kind) {
         Node* n;
-        if ((readingClauses || storingClause) && freeList[kind]) {
-            n = freeList[kind];
-            freeList[kind] = n->link;
+        if ((readingClauses || storingClause) && (freeList[kind] || owed[kind])) [[unlikely]] {
+            n = takeRecycled(kind);
         } else {
             n = static_cast<Node*>(allocBlock(sizeof(Node)));
         }
@@ -153,6 +152,18 @@ public:
     uint32_t tempCount() const { return temp_.count; }
 
     Node* freeList[kKindCount] = {};
+    // Nodes of removed clauses that belong on the free lists but are still in use by the
+    // running query: taking one hands out fresh memory, unrecorded, as the free list would.
+    uint32_t owed[kKindCount] = {};
+    Node* takeRecycled(uint8_t kind) {
+        if (Node* n = freeList[kind]) {
+            freeList[kind] = n->link;
+            return n;
+        }
+        --owed[kind];
+        Arena& a = permanentStore ? permArena_ : tempArena_;
+        return static_cast<Node*>(a.take(sizeof(Node)));
+    }
 
 private:
     void noteLimits(const Registry& r, const Arena& a);

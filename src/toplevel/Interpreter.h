@@ -373,7 +373,7 @@ public:
     void opBuiltin(Activation& act);
     // Clauses removed while a query runs: their nodes go back to the free lists when it ends.
     std::vector<Node*> retiredClauses;
-    void recycleTerm(Node* n);
+    void retireClause(Node* clause);
     void recycleRetired();
     // text, time and random
     bool deliverAtom(Node* target, const std::string& text);

@@ -12,6 +12,7 @@
 
 #include "ide/EditorBuffer.h"
 #include "ide/ProgramFile.h"
+#include "platform/GraphicsDevice.h"
 #include "platform/StdoutSink.h"
 #include "platform/StreamKeys.h"
 #include "screen/KeyTest.h"
@@ -31,11 +32,29 @@ struct RunOptions {
     char mode = 'N';
     char solutions = 'S';
     char markers = '0';
+    size_t heapMegabytes = 0;  // 0: the default budget
+    uint64_t stopAfter = 0;    // test setting: F10 after this many unifications
+    std::string graphics;      // --graphics=KIND
+    std::string graphicsPng;   // --graphics-png=FILE
 };
+
+template <typename T>
+bool wholeNumber(const std::string& text, T& out) {
+    if (text.empty() || text.size() > 18) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    out = static_cast<T>(v);
+    return v > 0;
+}
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: korventa --run FILE [--all] [--trace] [--markers=D]\n"
+                 "usage: korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
+                 "                     [--graphics=KIND] [--graphics-png=FILE]\n"
+                 "       KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
                  "       korventa --keytest\n");
 }
 
@@ -44,13 +63,26 @@ struct ThreadJob {
     ide::EditorBuffer* buffer;
     screen::Screen* screen;
     screen::Keyboard* keyboard;
+    platform::GraphicsDevice* graphics;
 };
 
 void* interpreterThread(void* arg) {
     auto* job = static_cast<ThreadJob*>(arg);
     auto interp = std::make_unique<Interpreter>(*job->screen, *job->keyboard);
     interp->editor = job->buffer;
-    interp->setStackLimitHere(kInterpreterStack - (size_t(64) << 10));
+    interp->graphicsDevice = job->graphics;
+    // The low-water mark comes from the thread's real bounds, whatever the shell's limit.
+    pthread_attr_t self;
+    void* lowest = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &self) == 0) {
+        pthread_attr_getstack(&self, &lowest, &size);
+        pthread_attr_destroy(&self);
+    }
+    if (lowest) interp->setStackBottom(lowest);
+    else interp->setStackLimitHere(kInterpreterStack - (size_t(64) << 10));
+    if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
+    interp->stopAfterUnifications = job->options->stopAfter;
     interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
     return nullptr;
 }
@@ -76,9 +108,22 @@ int runFile(RunOptions& options) {
         if (raw->ok()) keys = std::move(raw);
     }
     if (!keys) keys = std::make_unique<platform::StreamKeySource>(stdin);
-    screen::Keyboard keyboard(keys.get());
 
-    ThreadJob job{&options, &buffer, &screen, &keyboard};
+    // Pictures are shown where the user is: without a terminal on standard output, nowhere,
+    // unless a display was asked for by name.
+    std::string bad;
+    platform::GraphicsOptions graphicsOptions;
+    graphicsOptions.display = platform::resolveDisplayChoice(options.graphics, &bad);
+    if (!bad.empty()) std::fprintf(stderr, "korventa: unknown graphics display %s\n", bad.c_str());
+    if (graphicsOptions.display == platform::DisplayChoice::Auto && !isatty(STDOUT_FILENO))
+        graphicsOptions.display = platform::DisplayChoice::None;
+    graphicsOptions.pngPattern = options.graphicsPng;
+    graphicsOptions.terminalFd = STDOUT_FILENO;
+    platform::GraphicsDevice graphics(std::move(graphicsOptions));
+    platform::GraphicsKeySource graphicsKeys(*keys, graphics);
+    screen::Keyboard keyboard(&graphicsKeys);
+
+    ThreadJob job{&options, &buffer, &screen, &keyboard, &graphics};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, kInterpreterStack);
@@ -90,6 +135,8 @@ int runFile(RunOptions& options) {
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
     sink.flush();
+    if (!graphics.pngError().empty())
+        std::fprintf(stderr, "korventa: %s\n", graphics.pngError().c_str());
     return 0;
 }
 
@@ -109,9 +156,21 @@ int main(int argc, char** argv) {
             options.solutions = 'M';
         } else if (a == "--trace") {
             options.mode = 'T';
+        } else if (a.rfind("--graphics=", 0) == 0) {
+            options.graphics = a.substr(11);
+            platform::DisplayChoice choice;
+            if (!platform::parseDisplayChoice(options.graphics, choice)) {
+                std::fprintf(stderr, "korventa: unknown graphics display %s\n", options.graphics.c_str());
+                usage();
+                return 2;
+            }
+        } else if (a.rfind("--graphics-png=", 0) == 0 && a.size() > 15) {
+            options.graphicsPng = a.substr(15);
         } else if (a.rfind("--markers=", 0) == 0 && a.size() == 11 && a[10] >= '0' &&
                    a[10] <= '7') {
             options.markers = a[10];
+        } else if (a.rfind("--memory=", 0) == 0 && wholeNumber(a.substr(9), options.heapMegabytes)) {
+        } else if (a.rfind("--stop-after=", 0) == 0 && wholeNumber(a.substr(13), options.stopAfter)) {
         } else {
             std::fprintf(stderr, "korventa: bad option %s\n", a.c_str());
             usage();

@@ -62,6 +62,10 @@ void Interpreter::dispatchBuiltin(Activation& act) {
     case 32: case 33: case 118: case 119: case 122: case 123:
         builtinTrace(code, act);
         break;
+    case 20: case 21: case 37: case 38: case 41: case 42: case 43: case 44: case 45: case 46:
+    case 47:
+        builtinGraphics(code, act);
+        break;
     default:
         errorCode = 777;
         break;

@@ -249,6 +249,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
         for (;;) {
             int c;
             if (inputName != "user") {
+                if (pollStops()) return;
                 c = inputFile ? std::fgetc(inputFile) : EOF;
                 if (c == EOF) {
                     successFlag = false;
@@ -444,6 +445,10 @@ void Interpreter::consult(Activation&) {
 
     int16_t failure = 0;  // an error that ended the consult, shown already
     while (!lv.ended || pendingTextStart > 0) {
+        if (pollStops()) {  // an endless file is read line by line: F10 and Ctrl-C end it
+            failure = errorCode;
+            break;
+        }
         store.readingClauses = true;
         store.permanentStore = false;
         uint32_t mark = store.storeMark();
@@ -462,7 +467,7 @@ void Interpreter::consult(Activation&) {
         keyboardQuery = false;
         Node* head = readClause();
         if (errorCode > 0) {
-            reportError();
+            if (errorCode < kQueryDone) reportError();
             failure = errorCode;
             break;
         }
@@ -505,7 +510,7 @@ void Interpreter::consult(Activation&) {
     restoreSolverState(caller);
     answerShown = true;
     errorCode = failure;
-    if (failure) errorShown = true;
+    if (failure && failure < kQueryDone) errorShown = true;
     successFlag = failure == 0;
 }
 

@@ -65,10 +65,7 @@ bool Interpreter::unify(Node* x, Node* y) {
         errorCode = 199;
         return false;
     }
-    if (kbd.asyncKeyWaiting()) {
-        pollKeyboard();
-        if (errorCode > 0) return false;
-    }
+    if (pollStops()) return false;
     bool result = false;
     x = deref(x);
     y = deref(y);
@@ -157,10 +154,7 @@ bool Interpreter::unify(Node* x, Node* y) {
 
 bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
     if (errorCode > 0) return false;
-    if (kbd.asyncKeyWaiting()) {
-        pollKeyboard();
-        if (errorCode > 0) return false;
-    }
+    if (pollStops()) return false;
     goal = deref(goal);
     if (!isStructKind(goal->kind)) {
         if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
@@ -275,6 +269,10 @@ bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
 }
 
 void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
+    if (stackLow()) {
+        errorCode = 199;
+        return;
+    }
     for (;;) {
         if (t->kind == NK_CVAR) {
             Node*& slot = frame->slots[t->varno - 1];
@@ -293,10 +291,7 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
 
 bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
     if (errorCode > 0) return false;
-    if (kbd.asyncKeyWaiting()) {
-        pollKeyboard();
-        if (errorCode > 0) return false;
-    }
+    if (pollStops()) return false;
     if (goal->functor != head->functor) return false;
     Node* savedTrail = trailTop;
     Node* a = goal->args;
@@ -441,6 +436,7 @@ Node* Interpreter::instantiate(Frame* frame, Node* t) {
 // its value; the goal itself is copied as it stands, so that a lone evaluation call reaches
 // the dispatcher as the built-in it names.
 Node* Interpreter::copyStructure(Frame* frame, Node* t, bool nested) {
+    if (errorCode > 0) return nullptr;  // a registry filled further down stops the copy here
     if (nested && (store.heapLow() || stackLow())) {
         errorCode = store.heapLow() ? 111 : 199;
         return nullptr;

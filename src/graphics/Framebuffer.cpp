@@ -180,8 +180,8 @@ void Framebuffer::floodFill(int x, int y, int border) {
     auto open = [&](int px, int py) {
         return !seen_[at(px, py)] && pixels_[at(px, py)] != b;
     };
-    if (!inside(x, y) || !open(x, y)) return;
-    std::fill(seen_.begin(), seen_.end(), uint8_t{0});
+    if (!inside(x, y) || pixels_[at(x, y)] == b) return;
+    std::fill(seen_.begin(), seen_.end(), uint8_t{0});  // the marks of the last fill go first
     // Iterative scanline fill: the stack holds one seed per run of open pixels, so the depth
     // stays bounded by the screen, never by the area's shape.
     fillStack_.clear();

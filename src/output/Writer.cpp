@@ -59,6 +59,7 @@ bool Interpreter::writeGuard() {
         errorCode = 199;
         return false;
     }
+    if (pollStops()) return false;  // a huge term written: F10 and Ctrl-C still reach it
     --writeBudget;
     return true;
 }

@@ -286,7 +286,16 @@ Node* Interpreter::readClause() {
     if (failed()) {
         atoms.truncate(savedTail);
         if (kind != TK_END && curChar != '.') {
-            while (curChar != '.' && lineInputResult == 0) advanceChar();
+            while (curChar != '.' && lineInputResult == 0) {
+                if (pollWanted()) {  // the skip may read a long file: keep the keys in reach
+                    int16_t parseError = errorCode;
+                    errorCode = 0;
+                    pollKeyboard();
+                    if (errorCode > 0) break;
+                    errorCode = parseError;
+                }
+                advanceChar();
+            }
         }
         return nullptr;
     }

@@ -27,11 +27,11 @@ Store::Store() {
     temp_.inTemp.resize(kTempRecordLimit);
 }
 
-void Store::noteLimits(const Registry& r, const Arena& a) {
+void Store::noteLimits(const Registry& r) {
     if (r.count >= r.errorAt) pendingError = 311;
-    // The arena's reserve is the heap of a run: past its low-water line the run stops with
-    // error 111, and the block handed out comes from the safety margin.
-    if (a.low()) pendingError = 111;
+    // Past the budget's low-water line the run stops with error 111; the block handed out
+    // comes from the safety margin.
+    if (heapLow()) pendingError = 111;
 }
 
 void Store::releaseTo(uint32_t mark) {

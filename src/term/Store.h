@@ -26,9 +26,11 @@ constexpr uint32_t kTempErrorAt = 10903;
 // Largest number of clause variables in one clause or query.
 constexpr int kMaxVars = 40;
 
-// Address space reserved for each arena. Far beyond what the registries let a run use; the
-// free-heap rule (error 111) strikes when an arena gets within kLowHeap of its end.
-constexpr size_t kArenaReserve = size_t(512) << 20;
+// Address space reserved for each arena, far beyond what the registries let a run use. The
+// heap of a run is a byte budget over both arenas: the free-heap rule (error 111) strikes when
+// the two together come within kLowHeap of it.
+constexpr size_t kArenaReserve = size_t(1) << 30;
+constexpr size_t kDefaultHeapBudget = size_t(256) << 20;
 constexpr size_t kLowHeap = size_t(1) << 20;
 
 class Arena {
@@ -45,7 +47,7 @@ public:
     }
     size_t top() const { return top_; }
     void resetTo(size_t pos) { top_ = pos; }
-    bool low() const { return top_ + kLowHeap > kArenaReserve; }
+    bool full() const { return top_ + kLowHeap > kArenaReserve; }
     bool owns(const void* p) const {
         auto c = static_cast<const char*>(p);
         return c >= base_ && c < base_ + kArenaReserve;
@@ -100,7 +102,7 @@ public:
             r.inTemp[r.count] = !permanentStore;
             ++r.count;
         }
-        if (r.count >= r.errorAt || a.low()) [[unlikely]] noteLimits(r, a);
+        if (r.count >= r.errorAt || heapLow()) [[unlikely]] noteLimits(r);
         return p;
     }
 
@@ -132,11 +134,19 @@ public:
     }
     void releaseTo(uint32_t mark);
     void promoteSince(uint32_t& mark);
-    bool heapLow() const { return tempArena_.low() || permArena_.low(); }
-    // What the heap still holds for a run: the smaller of the two arenas' remaining room.
+    bool heapLow() const {
+        return tempArena_.top() + permArena_.top() + kLowHeap > heapBudget_ ||
+               tempArena_.full() || permArena_.full();
+    }
+    // The byte budget of a run's heap, kept within the arenas' reserve.
+    void setHeapBudget(size_t bytes) {
+        heapBudget_ = bytes < 2 * kLowHeap ? 2 * kLowHeap : bytes > kArenaReserve ? kArenaReserve : bytes;
+    }
+    size_t heapBudget() const { return heapBudget_; }
+    // What the heap of the run still holds.
     long freeBytes() const {
-        size_t used = tempArena_.top() > permArena_.top() ? tempArena_.top() : permArena_.top();
-        return static_cast<long>(kArenaReserve - kLowHeap - used);
+        size_t taken = tempArena_.top() + permArena_.top() + kLowHeap;
+        return taken < heapBudget_ ? static_cast<long>(heapBudget_ - taken) : 0;
     }
 
     // Pushes every node of a removed clause's term on the free list of its kind.
@@ -166,13 +176,14 @@ public:
     }
 
 private:
-    void noteLimits(const Registry& r, const Arena& a);
+    void noteLimits(const Registry& r);
 
     Arena permArena_, tempArena_;
     Registry perm_, temp_;
     // Temporary blocks below this arena position belong to promoted clauses and are never
     // handed out again before the run ends.
     size_t tempFloor_ = 0;
+    size_t heapBudget_ = kDefaultHeapBudget;
 };
 
 }  // namespace korventa::term

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include "term/Atoms.h"
 #include "term/Node.h"
 #include "term/Store.h"
+
+namespace korventa::platform {
+class GraphicsDevice;
+}
 
 namespace korventa {
 
@@ -183,6 +188,10 @@ public:
         return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit;
     }
     void setStackLimitHere(size_t available);
+    // The low-water mark from the lowest address of the thread's stack.
+    void setStackBottom(const void* lowest) {
+        stackLimit = static_cast<const char*>(lowest) + kStackMargin;
+    }
 
     // ---- atoms the engine tests directly --------------------------------------------------------
     Atom* dotAtom = nullptr;    // "."
@@ -319,6 +328,25 @@ public:
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();
+    // A test setting: after this many unifications the run stops as if F10 had been pressed
+    // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
+    uint64_t stopAfterUnifications = 0;
+    // The checks of the inner loops: a key that arrived, or the test setting's count run out.
+    bool pollWanted() {
+        if (stopAfterUnifications) [[unlikely]] {
+            if (--stopAfterUnifications == 0) {
+                errorCode = kStopF10;
+                successFlag = false;
+                return true;
+            }
+        }
+        return kbd.asyncKeyWaiting();
+    }
+    // pollWanted, then the key acted on: true when the run is to stop.
+    bool pollStops() {
+        if (pollWanted() && errorCode <= 0) pollKeyboard();
+        return errorCode > 0;
+    }
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------
     Node* clauseHead = nullptr;
@@ -418,9 +446,17 @@ public:
     void reportError();
     static std::string errorMessage(int code);  // CP866 message, empty when the number has none
 
-    // ---- the graphics screen (only what the error paths need until drawing exists) --------------
+    // ---- the graphics screen (builtins/Graphics.cpp) --------------------------------------------
+    // The device that draws and shows the pictures: set by the interpreter's owner, else one of
+    // the interpreter's own that shows nothing, made when graphics mode is first entered.
+    platform::GraphicsDevice* graphicsDevice = nullptr;
+    std::unique_ptr<platform::GraphicsDevice> ownGraphicsDevice;
+    platform::GraphicsDevice& graphicsScreen();
     bool graphicsOn = false;
-    void closeGraphics();
+    int16_t maxX = 0, maxY = 0, centreX = 0, centreY = 0;  // recorded when graphics mode starts
+    int lastGraphResult = 0;  // of the last start, for the report of error 151
+    void builtinGraphics(int code, Activation& act);
+    void closeGraphics();  // without waiting; the snapshot is taken when one is asked for
     std::string graphicsMessage() const;
 
     // A fresh interpreter for a run: empty store, initial atoms, tables and flags.

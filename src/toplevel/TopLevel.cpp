@@ -4,6 +4,7 @@
 #include "toplevel/Interpreter.h"
 
 #include "platform/Cp866.h"
+#include "platform/GraphicsDevice.h"
 
 namespace korventa {
 
@@ -90,13 +91,6 @@ void Interpreter::writeStatusLine() {
     if (col <= screen::kCols) scr.fillAt(screen::kCols - col + 1, ' ', 1, col, kTextAttr);
 }
 
-void Interpreter::closeGraphics() {
-    graphicsOn = false;
-    scr.gotoXY(1, 2);
-}
-
-std::string Interpreter::graphicsMessage() const { return {}; }
-
 void Interpreter::resetRun(char mode, char solutions, char markers) {
     endOfText = false;
     store.resetAll();
@@ -154,6 +148,7 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     writeStatusLine();
     scr.gotoXY(1, 2);
     bool result = lineLoop();
+    if (graphicsOn) closeGraphics();
     scr.flushSink();
     closeOutput();
     closeInput();
@@ -220,8 +215,8 @@ bool Interpreter::lineLoop() {
 
         {
             Node* head = readClause();
-            if (lineInputResult == 1) return true;
-            if (lineInputResult == 2) return false;
+            if (lineInputResult == 1 || errorCode == kStopF10) return true;
+            if (lineInputResult == 2 || errorCode == kStopCtrlC) return false;
             if (errorCode > 0) {
                 reportError();
                 if (fromEditor) return true;

@@ -212,6 +212,20 @@ TEST_F(Fill, OverwritesOtherColoursAndTheFillColourItself) {
     EXPECT_EQ(countColour(fb, 4), 99 * 99);
 }
 
+TEST_F(Fill, ASeedInsideTheLastFilledAreaFillsAgain) {
+    // The marks of one fill must not stop the next: after a new screen, the same area again.
+    fb.setColor(15);
+    fb.rectangle(100, 100, 200, 200);
+    fb.setFillStyle(FS_SOLID, 4);
+    fb.floodFill(150, 150, 15);
+    fb.initGraph();
+    fb.setColor(15);
+    fb.rectangle(100, 100, 200, 200);
+    fb.setFillStyle(FS_SOLID, 5);
+    fb.floodFill(150, 150, 15);
+    EXPECT_EQ(countColour(fb, 5), 99 * 99);
+}
+
 TEST_F(Fill, MazeFillsWithoutRecursionDepth) {
     // A serpentine corridor one pixel wide: a recursive fill would go ~150,000 calls deep.
     fb.setColor(1);

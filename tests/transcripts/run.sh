@@ -9,9 +9,14 @@
 #   status    expected exit status (default 0)
 #   file NAME a file put beside the program before the run (UTF-8 here, CP866 with CR LF there)
 #   after NAME what file NAME must hold after the run (shown as UTF-8, CR LF as line ends)
+#   png NAME  pixels of the graphics snapshot NAME (give --graphics-png=NAME in args): lines
+#             "X Y COLOUR", X and Y a number or a range A..B, COLOUR an index 0..15 or #RRGGBB,
+#             checked by korventa_png_pixels beside KORVENTA; the one word "absent": no such file
 # Usage: run.sh KORVENTA DIR [CASE...]
 set -u
 korventa=$(realpath "$1")
+pixels=${KORVENTA_PNG_PIXELS:-$(dirname "$korventa")/korventa_png_pixels}
+unset KORVENTA_GRAPHICS  # no display from the environment of whoever runs the tests
 dir=$2
 shift 2
 work=$(mktemp -d)
@@ -62,6 +67,21 @@ for t in "${cases[@]}"; do
             diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | head -20
         fi
     done
+    while read -r _ _ fname; do
+        want=$(section "png $fname" "$t")
+        if [ "$want" = absent ]; then
+            [ -e "$work/run/$fname" ] || continue
+            files_ok=0
+            echo "FAIL $name: picture $fname was written"
+        elif [ ! -e "$work/run/$fname" ]; then
+            files_ok=0
+            echo "FAIL $name: picture $fname was not written"
+        elif ! printf '%s\n' "$want" | "$pixels" "$work/run/$fname" > "$work/pixels" 2>&1; then
+            files_ok=0
+            echo "FAIL $name: picture $fname"
+            head -20 "$work/pixels"
+        fi
+    done < <(grep '^=== png ' "$t")
     [ "$files_ok" = 1 ] || failures=$((failures + 1))
     if [ "$actual" != "$expected" ] || [ "$status" != "$want_status" ]; then
         failures=$((failures + 1))

@@ -281,3 +281,11 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
 }
 
 }  // namespace korventa
+
+namespace korventa {
+
+void Interpreter::presentGraphicsNow() {
+    if ((++graphicsPollCount & 0xFFF) == 0 && graphicsDevice) graphicsDevice->tick();
+}
+
+}  // namespace korventa

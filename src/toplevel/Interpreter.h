@@ -340,8 +340,13 @@ public:
                 return true;
             }
         }
+        if (graphicsOn) [[unlikely]] presentGraphicsNow();
         return kbd.asyncKeyWaiting();
     }
+    // A picture drawn before a long computation still reaches the display: the device
+    // presents at its own pace, asked every few thousand unifications.
+    uint32_t graphicsPollCount = 0;
+    void presentGraphicsNow();
     // pollWanted, then the key acted on: true when the run is to stop.
     bool pollStops() {
         if (pollWanted() && errorCode <= 0) pollKeyboard();

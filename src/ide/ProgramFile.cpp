@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Cp866.h"
+
 namespace korventa::ide {
 
 namespace {
@@ -97,6 +99,63 @@ std::string formatProgramFile(const ProgramText& text) {
         out += commentHeader(c);
         out += "\r\n";
         for (const auto& t : c.text) { out += t; out += "\r\n"; }
+    }
+    return out;
+}
+
+bool isUtf8Text(std::string_view bytes) {
+    bool nonAscii = false;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char c = bytes[i];
+        if (c < 0x80) { ++i; continue; }
+        nonAscii = true;
+        int need;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { need = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { need = 3; cp = c & 0x07; }
+        else return false;
+        if (bytes.size() - i <= static_cast<size_t>(need)) return false;
+        for (int k = 1; k <= need; ++k) {
+            const unsigned char t = bytes[i + k];
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<size_t>(need) + 1;
+    }
+    return nonAscii;
+}
+
+std::string decodeFileBytes(std::string_view bytes, FileForm& form) {
+    form = FileForm{};
+    if (!isUtf8Text(bytes)) return std::string(bytes);
+    form.utf8 = true;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        form.byteOrderMark = true;
+        bytes.remove_prefix(3);
+    }
+    form.lfOnly = bytes.find('\n') != std::string_view::npos &&
+                  bytes.find('\r') == std::string_view::npos;
+    return platform::utf8ToCp866(bytes);
+}
+
+std::string encodeFileBytes(std::string_view cp866, const FileForm& form) {
+    if (!form.utf8) return std::string(cp866);
+    std::string out;
+    out.reserve(cp866.size() + cp866.size() / 2 + 3);
+    if (form.byteOrderMark) out += "\xEF\xBB\xBF";
+    for (size_t i = 0; i < cp866.size(); ++i) {
+        const unsigned char c = cp866[i];
+        if (form.lfOnly && c == '\r' && i + 1 < cp866.size() && cp866[i + 1] == '\n') continue;
+        // Control characters (TAB above all) stay themselves: only the letters and the
+        // drawing characters of the upper half have other forms in UTF-8.
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else platform::appendUtf8(out, platform::kCp866ToUnicode[c]);
     }
     return out;
 }

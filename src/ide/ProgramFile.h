@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korventa::ide {
@@ -37,5 +38,22 @@ LoadStatus loadProgramFile(const std::string& path, ProgramText& out);
 std::string commentHeader(const LineComment& c);
 // The file's bytes for a text and its comments.
 std::string formatProgramFile(const ProgramText& text);
+
+// How a file was written, so that a save gives it back the same way. Program files are CP866
+// with CR LF; a file that is valid UTF-8 and holds at least one non-ASCII character was written
+// by an editor of today and is read as UTF-8 (turned into CP866 inside) and saved as UTF-8,
+// keeping its line ends (a lone LF or CR LF) and its byte-order mark.
+struct FileForm {
+    bool utf8 = false;
+    bool lfOnly = false;    // UTF-8 files only: lines ended by a lone LF, none by CR
+    bool byteOrderMark = false;
+};
+
+// True for valid UTF-8 (no overlong forms, no surrogates) with at least one non-ASCII character.
+bool isUtf8Text(std::string_view bytes);
+// The file's bytes as CP866, and how they were written. UTF-8 characters CP866 lacks become '?'.
+std::string decodeFileBytes(std::string_view bytes, FileForm& form);
+// The bytes to write for CP866 file text made by formatProgramFile, in the file's own form.
+std::string encodeFileBytes(std::string_view cp866, const FileForm& form);
 
 }  // namespace korventa::ide

@@ -178,6 +178,54 @@ void syncDirectoryOf(const std::string& target) {
     ::close(fd);
 }
 
+// Copies the file at `from` into `fd`, already open for writing, and flushes it to the disk.
+bool copyInto(const std::string& from, int fd) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    char chunk[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAll(fd, std::string_view(chunk, static_cast<size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    return ok && ::fsync(fd) == 0;
+}
+
+// Writes `bytes` over the file itself, so that its inode (its other names, its owner) stays.
+// The old text waits in a copy beside it; after a failure it is written back, and if even that
+// fails the copy is left where it is, so the old text is never lost.
+WriteStatus overwriteInPlace(const std::string& target, std::string_view bytes) {
+    std::string aside;
+    int copy = createTemporary(target, aside);
+    if (copy < 0) return WriteStatus::CannotCreate;
+    bool ok = copyInto(target, copy);
+    ok = (::close(copy) == 0) && ok;
+    if (!ok) {
+        ::unlink(aside.c_str());
+        return WriteStatus::WriteError;
+    }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlink(aside.c_str());
+        return WriteStatus::CannotCreate;
+    }
+    ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok && ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && copyInto(aside, fd))
+        ::unlink(aside.c_str());  // the old text is back in place
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ::unlink(aside.c_str());
+    return ok ? WriteStatus::Ok : WriteStatus::WriteError;
+}
+
 }  // namespace
 
 ResolvedName resolveFileName(std::string_view name) {
@@ -237,6 +285,12 @@ WriteStatus writeFileSafely(const std::string& path, std::string_view bytes) {
     // read-only file is refused, although a rename over it could succeed.
     if (replacing && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return WriteStatus::CannotCreate;
+
+    // A rename would give the name a new file: other names of a hard-linked file would keep
+    // the old text, and a file of another owner would become ours. Such a file is written in
+    // place instead, with its old text copied aside until the new one is safely on the disk.
+    if (replacing && (old.st_nlink > 1 || old.st_uid != ::geteuid()))
+        return overwriteInPlace(target, bytes);
 
     std::string temp;
     int fd = createTemporary(target, temp);

@@ -53,7 +53,9 @@ enum class WriteStatus {
 // Replaces the file at `path` (UTF-8, as resolveFileName gives it) by `bytes` so that it is
 // either wholly the new text or untouched: the text goes to a new file in the same directory,
 // is flushed to the disk, and only then takes the old file's place. A file of that name keeps
-// its permissions; a symbolic link stays a link, and the file it points to is replaced.
+// its permissions; a symbolic link stays a link, and the file it points to is replaced. A file
+// with other hard links, or of another owner, is overwritten in place so that it stays that
+// file; its old text is copied aside first and the copy removed only after success.
 WriteStatus writeFileSafely(const std::string& path, std::string_view bytes);
 
 // resolveFileName and writeFileSafely together: the save of the editor and the block write.

@@ -35,5 +35,37 @@ TEST(ProgramFile, UnreadablePathsAreReported) {
     EXPECT_NE(loadProgramFile("/", t), LoadStatus::Ok);
 }
 
+TEST(ProgramFile, Utf8IsRecognisedOnlyWhenValidAndNotPlainAscii) {
+    const std::pair<std::string, bool> cases[] = {
+        {"p(1).\r\n", false},                // ASCII is read as it is either way
+        {"% \xD0\x9F\xD1\x80\xD0\xB8\r\n", true},  // "При"
+        {"\x8F\xE0\xA8", false},             // "При" in CP866
+        {"\xC0\x80", false},                  // overlong
+        {"\xED\xA0\x80", false},              // a surrogate
+        {"\xD0", false},                       // cut short
+        {"\xF0\x9F\x98\x80", true},           // beyond the BMP: valid, though CP866 lacks it
+    };
+    for (const auto& [bytes, utf8] : cases) EXPECT_EQ(isUtf8Text(bytes), utf8) << bytes;
+}
+
+TEST(ProgramFile, Utf8FilesKeepTheirFormOnTheWayBack) {
+    const std::string cases[] = {
+        "\xD0\xB0\tb\n",                         // LF line ends, a TAB kept as a TAB
+        "\xD0\xB0\r\nb\r\n",                      // CR LF
+        "\xEF\xBB\xBF\xD1\x91\n",                  // byte-order mark, ё
+    };
+    for (const std::string& file : cases) {
+        FileForm form;
+        const std::string text = decodeFileBytes(file, form);
+        EXPECT_TRUE(form.utf8);
+        const std::string written = formatProgramFile(parseProgramFile(text));
+        EXPECT_EQ(encodeFileBytes(written, form), file);
+    }
+    FileForm cp866;
+    EXPECT_EQ(decodeFileBytes("\xA0\r\n", cp866), "\xA0\r\n");
+    EXPECT_FALSE(cp866.utf8);
+    EXPECT_EQ(encodeFileBytes("\xA0\r\n", cp866), "\xA0\r\n");
+}
+
 }  // namespace
 }  // namespace korventa::ide

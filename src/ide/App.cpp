@@ -1,0 +1,294 @@
+#include "ide/App.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ide/FileCommands.h"
+#include "ide/Rescue.h"
+#include "platform/Cp866.h"
+#include "platform/FileNames.h"
+#include "platform/Terminal.h"
+#include "screen/TerminalConsole.h"
+#include "toplevel/Interpreter.h"
+
+namespace korventa::ide {
+
+namespace {
+
+std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
+
+// The desktop under every window: ▒ in blue on light grey.
+constexpr uint8_t kDesktopChar = 0xB1;
+constexpr uint8_t kDesktopAttr = 0x71;
+
+// The editor's place on the screen and its longest line, as the menu opens it.
+constexpr int kEditorLeft = 2, kEditorTop = 2, kEditorWidth = 77, kEditorHeight = 21;
+constexpr int kEditorLineLength = 150;
+
+// Menu-bar items.
+enum : int {
+    kItemFile = 1, kItemEditor = 2, kItemSearch = 3, kItemRun = 4, kItemDebug = 5,
+    kItemWindow = 6, kItemOptions = 7, kItemQuit = 8, kItemHelp = 9,
+};
+
+// The file nothing creates and the end of the program deletes.
+constexpr const char* kTempFile = "$$TEMP$$.PRO";
+
+}  // namespace
+
+Environment::Environment(screen::Screen& screen, screen::Keyboard& keyboard, size_t stackAvailable)
+    : scr(screen), kbd(keyboard), win(screen, keyboard), editor(screen, keyboard, win, buffer),
+      stackAvailable_(stackAvailable), help_(screen, keyboard, win) {
+    editor.host = this;
+    helpViewer = [this](HelpRequest r) {
+        return help_.request(r == HelpRequest::Index          ? HelpMode::Contents
+                             : r == HelpRequest::WordAtCursor ? HelpMode::Context
+                                                              : HelpMode::Previous);
+    };
+    // The environment's windows have double lines and no sound until the user asks for it.
+    win.frameStyle = screen::kDoubleFrame;
+    win.scheme.sound = false;
+}
+
+int Environment::run(const std::string& startFile) {
+    startUp(startFile);
+    mainLoop();
+    return 0;
+}
+
+void Environment::startUp(const std::string& startFile) {
+    rescue::watch(&editor);
+    scr.write("\r\n\r\n");
+    scr.writeLine(cp("-- KORVENTA v1.1 -- Учебная система логического программирования"));
+    if (bannerDelayMs) scr.delay(bannerDelayMs);
+    startupFileName = startFile.empty() ? std::string("NONAME.PRO") : startFile;
+    editor.setFileName(startupFileName);
+    userScreen = win.saveArea(1, 1, screen::kCols, screen::kRows);
+    scr.fillAt(screen::kCols * screen::kRows, kDesktopChar, 1, 1, kDesktopAttr);
+    nextCommand = kItemEditor;
+    skipMenu = true;
+}
+
+void Environment::mainLoop() {
+    static const std::string bar[] = {
+        cp(" [^Файл] [^Редактор] [^Поиск] [^Запуск] [^Отладка] [О^кно] [Опции] [^Выход] [По^дсказка] ")};
+    while (ended == EndReason::None) {
+        const int item = skipMenu ? nextCommand : win.menu(1, 1, bar, 1);
+        if (item == 0 || item == kItemEditor) skipMenu = false;
+        perform(item);
+    }
+}
+
+void Environment::perform(int item) {
+    switch (item) {
+    case 0:
+    case kItemEditor: editorCommand(); break;
+    case kItemFile: fileMenu(); break;
+    case kItemSearch:
+        searchMenu();
+        nextCommand = kItemEditor;
+        skipMenu = true;
+        break;
+    case kItemRun: runProgram('N'); break;
+    case kItemDebug: runProgram('T'); break;
+    case kItemWindow: break;
+    case kItemOptions:
+        if (optionsDialog) optionsDialog();
+        break;
+    case kItemQuit: quitProgram(); break;
+    case kItemHelp: help(HelpRequest::Index); break;
+    default: break;
+    }
+}
+
+void Environment::editorCommand() {
+    const EditorExit exit = editor.editorOpen
+        ? editor.editLoop()
+        : editor.openEditor(startupFileName, kEditorLineLength, kEditorLeft, kEditorTop,
+                            kEditorWidth, kEditorHeight);
+    if (exit == EditorExit::Run) {
+        nextCommand = kItemRun;
+        skipMenu = true;
+    }
+}
+
+void Environment::fileMenu() {
+    static const std::string lines[] = {
+        cp("[^Загрузить        ]"), cp("[^Сохранить        ]"), cp("[Сохранить ^Как    ]"),
+        cp("[Сменить Директорию]")};
+    switch (win.menu(2, 2, lines, 1)) {
+    case 1: fileCommand(editor, FC_LOAD); break;
+    case 2: fileCommand(editor, FC_SAVE); break;
+    case 3: fileCommand(editor, FC_SAVE_AS); break;
+    default: break;  // Сменить Директорию is shown and does nothing
+    }
+}
+
+void Environment::searchMenu() {
+    static const std::string lines[] = {
+        cp("[^Поиск            ]"), cp("[^Замена           ]"), cp("[Найти ^след.      ]"),
+        cp("[Переход ^на строку]")};
+    switch (win.menu(10, 2, lines, 1)) {
+    case 1: search(SearchRequest::Find); break;
+    case 2: search(SearchRequest::Replace); break;
+    case 3: search(SearchRequest::FindNext); break;
+    case 4: search(SearchRequest::GoToLine); break;
+    default: break;
+    }
+}
+
+void Environment::search(SearchRequest request) {
+    if (searchCommand) searchCommand(request);
+}
+
+void Environment::help(HelpRequest request) {
+    if (!helpViewer || !helpViewer(request)) win.messageBox(0, 0, helpMissingMessage());
+}
+
+void Environment::runProgram(char mode) {
+    const char solutions = editor.options.findAllSolutions ? 'M' : 'S';
+    const char markers = static_cast<char>('0' + (editor.options.commentMarkers & 7));
+    editorScreen = win.saveArea(1, 1, screen::kCols, screen::kRows);
+    win.restoreArea(std::move(userScreen));
+
+    bool back;
+    {
+        // A fresh interpreter for every run: nothing of one run survives into the next.
+        auto interp = std::make_unique<Interpreter>(scr, kbd);
+        interp->editor = &buffer;
+        interp->graphicsDevice = graphics;
+        if (stackBottom) interp->setStackBottom(stackBottom);
+        else interp->setStackLimitHere(stackAvailable_);
+        back = interp->runTopLevel(mode, solutions, markers);
+    }
+    if (!back) {
+        deleteTempFile();
+        ended = EndReason::CtrlC;
+        return;
+    }
+    userScreen = win.saveArea(1, 1, screen::kCols, screen::kRows);
+    win.restoreArea(std::move(editorScreen));
+    nextCommand = kItemEditor;
+    skipMenu = true;
+    editor.drawDecorations();
+}
+
+bool Environment::quitProgram() {
+    if (editor.modified) {
+        const int answer = askSaveChanges(win);
+        if (answer == 0 || answer == 3) return false;
+        // The text is never given up for a save that failed: its message has been shown, and
+        // the user stays in the editor with the text.
+        if (answer == 1 && !fileCommand(editor, FC_SAVE)) return false;
+    }
+    rescue::watch(nullptr);
+    win.restoreArea(std::move(userScreen));
+    deleteTempFile();
+    ended = EndReason::Quit;
+    return true;
+}
+
+void Environment::showUserScreen() {
+    auto current = win.saveArea(1, 1, screen::kCols, screen::kRows);
+    win.restoreArea(std::move(userScreen));
+    kbd.readKeyCode();
+    userScreen = win.saveArea(1, 1, screen::kCols, screen::kRows);
+    win.restoreArea(std::move(current));
+}
+
+void Environment::deleteTempFile() {
+    const platform::ResolvedName temp = platform::resolveFileName(kTempFile);
+    if (temp.exists) ::unlink(temp.path.c_str());  // a missing file is no error
+}
+
+// ---- the program on the terminal --------------------------------------------------------------
+
+namespace {
+
+// The environment's thread stack: deep terms end in the system's own error, whatever the limit
+// of the shell that started the program.
+constexpr size_t kEnvironmentStack = size_t(256) << 20;
+// What the environment's own frames may take above a run's.
+constexpr size_t kEnvironmentFrames = size_t(1) << 20;
+
+struct Job {
+    screen::TerminalConsole* console;
+    platform::GraphicsDevice* graphics;
+    std::string file;
+    EndReason ended = EndReason::None;
+    std::unique_ptr<Environment> env;
+};
+
+void* environmentThread(void* arg) {
+    auto* job = static_cast<Job*>(arg);
+    job->env = std::make_unique<Environment>(job->console->screen, job->console->keyboard,
+                                             kEnvironmentStack - kEnvironmentFrames);
+    job->env->graphics = job->graphics;
+    // The stack's real bounds, whatever the limit of the shell that started the program.
+    pthread_attr_t self;
+    void* lowest = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &self) == 0) {
+        pthread_attr_getstack(&self, &lowest, &size);
+        pthread_attr_destroy(&self);
+    }
+    job->env->stackBottom = lowest;
+    job->env->run(job->file);
+    job->ended = job->env->ended;
+    return nullptr;
+}
+
+}  // namespace
+
+int runEnvironment(int argc, char** argv) {
+    Job job;
+    if (argc > 1) job.file = platform::utf8ToCp866(argv[1]);
+    screen::TerminalConsole console;
+    if (!console.start()) {
+        std::fprintf(stderr, "korventa: %s\n", console.terminal.error().c_str());
+        return 2;
+    }
+    job.console = &console;
+    platform::Terminal::setExitHook(rescue::onAbnormalExit);
+
+    // Pictures go where the text screen is; with standard output elsewhere, only to a display
+    // asked for by name.
+    platform::GraphicsOptions graphicsOptions;
+    graphicsOptions.display = platform::resolveDisplayChoice("");
+    if (graphicsOptions.display == platform::DisplayChoice::Auto && !isatty(STDOUT_FILENO))
+        graphicsOptions.display = platform::DisplayChoice::None;
+    graphicsOptions.terminalFd = STDOUT_FILENO;
+    platform::GraphicsDevice graphics(std::move(graphicsOptions));
+    platform::GraphicsKeySource graphicsKeys(console.terminal, graphics);
+    console.keyboard.setSource(&graphicsKeys);
+    job.graphics = &graphics;
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kEnvironmentStack);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attr, environmentThread, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) pthread_join(thread, nullptr);
+
+    // Ctrl-C in a run ends the program without the save question: a changed text is kept.
+    std::string rescued;
+    const bool rescueOk = job.ended == EndReason::CtrlC && rescue::saveIfModified(rescued);
+    rescue::watch(nullptr);
+    platform::Terminal::setExitHook(nullptr);
+    console.keyboard.setSource(&console.terminal);
+    console.stop();
+    if (!started) {
+        std::fprintf(stderr, "korventa: cannot start the environment\n");
+        return 2;
+    }
+    if (!rescued.empty())
+        std::fprintf(stderr, "korventa: изменённый текст программы %s %s\n",
+                     rescueOk ? "записан в" : "не удалось записать в", rescued.c_str());
+    return 0;
+}
+
+}  // namespace korventa::ide

@@ -1,0 +1,88 @@
+// The environment: the banner, the editor on the file named at start, the menu bar with its
+// pull-down menus, runs of the interpreter on the full screen with the screens swapped, and the
+// end of the program with the question whether to save. It owns the program text, the editor,
+// the window layer's state and the two saved screens.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ide/Editor.h"
+#include "ide/EditorBuffer.h"
+#include "ide/Help.h"
+#include "platform/GraphicsDevice.h"
+#include "screen/Keyboard.h"
+#include "screen/Screen.h"
+#include "screen/Windows.h"
+
+namespace korventa::ide {
+
+// Why the main loop ended.
+enum class EndReason {
+    None,
+    Quit,   // Выход or Alt-X, the save question answered (or not needed)
+    CtrlC,  // Ctrl-C in a run: the text is not asked about
+};
+
+class Environment final : public EditorHost {
+public:
+    // `stackAvailable`: how much of the calling thread's stack a run may use.
+    Environment(screen::Screen& screen, screen::Keyboard& keyboard, size_t stackAvailable);
+
+    // The whole life of the program from the banner to the end; `startFile` is the command
+    // line's argument, empty for none. Returns the exit code.
+    int run(const std::string& startFile);
+
+    // Steps of the life, for tests.
+    void startUp(const std::string& startFile);
+    void mainLoop();
+    void runProgram(char mode);
+
+    // EditorHost
+    bool quitProgram() override;
+    void showUserScreen() override;
+    void help(HelpRequest request) override;
+    void search(SearchRequest request) override;
+
+    // The parts not in this module: each is inert while unset. Help answers whether it could
+    // be shown (false: no help file); it is the help viewer unless a test puts another here.
+    std::function<bool(HelpRequest)> helpViewer;
+    std::function<void(SearchRequest)> searchCommand;
+    std::function<void()> optionsDialog;
+
+    // The banner's pause; tests do without it.
+    unsigned bannerDelayMs = 4000;
+    // What runs draw on; null: each run makes one of its own that shows nothing.
+    platform::GraphicsDevice* graphics = nullptr;
+    // The lowest address of the thread's stack, when known: a run may use all of it but the
+    // interpreter's margin. Otherwise a run takes `stackAvailable` below where it starts.
+    const void* stackBottom = nullptr;
+
+    screen::Screen& scr;
+    screen::Keyboard& kbd;
+    EditorBuffer buffer;
+    screen::Windows win;
+    Editor editor;
+
+    std::string startupFileName = "NONAME.PRO";
+    std::unique_ptr<screen::WindowSave> userScreen;    // outside a run: the last run's screen
+    std::unique_ptr<screen::WindowSave> editorScreen;  // during a run: the editor's screen
+    int nextCommand = 2;
+    bool skipMenu = false;
+    EndReason ended = EndReason::None;
+
+private:
+    void perform(int item);
+    void editorCommand();
+    void fileMenu();
+    void searchMenu();
+    static void deleteTempFile();
+
+    size_t stackAvailable_;
+    HelpViewer help_;
+};
+
+// The program as users start it, `korventa [FILE]`, on the controlling terminal.
+int runEnvironment(int argc, char** argv);
+
+}  // namespace korventa::ide

@@ -1,0 +1,664 @@
+#include "ide/Editor.h"
+
+#include <algorithm>
+
+#include "ide/FileCommands.h"
+#include "ide/Rescue.h"
+#include "platform/Cp866.h"
+#include "platform/Keys.h"
+#include "platform/Text.h"
+
+namespace korventa::ide {
+
+namespace {
+
+using platform::KeyCode;
+
+std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
+
+// Attributes of the editor's window, as background * 16 + foreground.
+constexpr uint8_t kFrameAttr = 0x1A;    // frame rows, the status
+constexpr uint8_t kTitleAttr = 0x1F;    // title, labels, text, markers that are on
+constexpr uint8_t kMarkerOff = 0x70;    // markers that are off, and "%" always
+constexpr uint8_t kBlankAttr = 0x17;    // the text area where no character stands
+constexpr uint8_t kBarAttr = 0x31;      // both scroll bars
+constexpr uint8_t kCommentAttr = 0x1E;  // the comment pane's text
+constexpr uint8_t kKeyLineAttr = 0x7F;  // row 25
+
+// CP866 glyphs of the decorations.
+constexpr char kHorizontal = '\xCD';  // ═
+constexpr char kShade = '\xB1';       // ▒
+constexpr char kThumb = '\xFE';       // ■
+constexpr char kArrowLeft = '\x11', kArrowRight = '\x10', kArrowUp = '\x1E', kArrowDown = '\x1F';
+
+// Rows the comment pane takes below the text: its box of five lines and two frame rows.
+constexpr int kPaneRows = 7;
+
+// Scan codes of the editor's extended keys.
+enum : uint8_t {
+    kScanAltX = 0x2D, kScanF1 = 0x3B, kScanF2 = 0x3C, kScanF3 = 0x3D, kScanF4 = 0x3E,
+    kScanF9 = 0x43, kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B,
+    kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51, kScanIns = 0x52,
+    kScanDel = 0x53, kScanCtrlF1 = 0x5E, kScanCtrlF4 = 0x61, kScanAltF1 = 0x68,
+    kScanAltF5 = 0x6C, kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74, kScanCtrlPgDn = 0x76,
+    kScanAlt2 = 0x79, kScanAlt4 = 0x7B, kScanAlt7 = 0x7E, kScanCtrlPgUp = 0x84,
+    kScanL = 0x26,  // the L key, whatever letter the layout gives it
+};
+
+// The comment markers' switches, as the options keep them.
+constexpr int kMarkerAmp = 1, kMarkerAt = 2, kMarkerDollar = 4;
+
+}  // namespace
+
+// ---- the display form ---------------------------------------------------------------------------
+
+std::string expandTabs(std::string_view line) {
+    std::string out;
+    out.reserve(line.size() + 16);
+    int tabs = 0;
+    for (char c : line) {
+        out.push_back(c);
+        if (c == '\t' && tabs < kMaxExpandedTabs) {
+            ++tabs;
+            // The TAB stood at column out.size(); the next character goes to a column 1 mod 8.
+            const int col = static_cast<int>(out.size());
+            out.append(static_cast<size_t>(kTabStop - 1 - (col - 1) % kTabStop), ' ');
+        }
+    }
+    return out;
+}
+
+int displayColumn(int cursorCol, std::string_view line) {
+    const int len = static_cast<int>(line.size());
+    const int inside = std::min(cursorCol, len);
+    const int shown = static_cast<int>(expandTabs(line.substr(0, static_cast<size_t>(inside))).size());
+    return 1 + shown + std::max(0, cursorCol - len);
+}
+
+int rawIndex(int column, std::string_view line) {
+    int count = 0, width = 0, tabs = 0;
+    for (char c : line) {
+        if (width + 1 > column) return count;  // this character starts right of the column
+        ++count;
+        int w = 1;
+        if (c == '\t' && tabs < kMaxExpandedTabs) {
+            ++tabs;
+            w = kTabStop - width % kTabStop;
+        }
+        width += w;
+    }
+    return count + std::max(0, column - width);
+}
+
+bool isNameChar(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '_' || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF1);
+}
+
+// ---- the editor ------------------------------------------------------------------------------------
+
+Editor::Editor(screen::Screen& screen, screen::Keyboard& keyboard, screen::Windows& windows,
+               EditorBuffer& buffer)
+    : buf(buffer), scr(screen), kbd(keyboard), win(windows) {}
+
+void Editor::setFileName(const std::string& typed) { setNames(platform::upperCase(typed), typed); }
+
+void Editor::setNames(const std::string& shown, const std::string& disk) {
+    fileName = shown;
+    diskName = disk;
+    rescue::noteFileName(diskName);
+}
+
+void Editor::setText(ProgramText text, const FileForm& form) {
+    buf.lines = std::move(text.lines);
+    if (buf.lines.empty()) buf.lines.emplace_back();
+    comments = std::move(text.comments);
+    fileForm = form;
+    if (!comments.empty()) commentPane = true;
+    if (editorOpen) reopenWindow();
+    resetView();
+    if (editorOpen) redrawText();
+    modified = false;
+}
+
+ProgramText Editor::programText() const {
+    ProgramText t;
+    t.lines = buf.lines;
+    t.comments = comments;
+    return t;
+}
+
+void Editor::resetView() {
+    topLine = 0;
+    cursorRow = 0;
+    cursorCol = 0;
+    hScroll = 0;
+}
+
+EditorExit Editor::openEditor(const std::string& name, int maxLineLength, int l, int t, int w,
+                              int h) {
+    editorOpen = true;
+    if (maxLineLength != 0) buf.maxLineLength = maxLineLength;
+    left = l;
+    top = t;
+    width = w;
+    openHeight = h;
+    openWindow();
+    if (!name.empty()) {
+        setFileName(name);
+        drawDecorations();
+        if (fileName != "NONAME.PRO") fileCommand(*this, FC_LOAD_CURRENT);
+    }
+    return editLoop();
+}
+
+void Editor::openWindow() {
+    height = openHeight - (commentPane ? kPaneRows : 0);
+    // The whole area the window may cover, the pane's rows included, so that closing it
+    // leaves nothing of either box behind.
+    windowSave_ = win.saveArea(left - 1, top - 1, left + width + 1, top + openHeight + 1);
+    win.drawFrame(left - 1, top - 1, left + width + 1, top + height + 1);
+    if (commentPane) {
+        win.frameStyle = screen::kSingleFrame;
+        win.drawFrame(left - 1, top + height + 2, left + width + 1, top + height + kPaneRows + 1);
+    }
+    scr.setWindow(left, top, left + width, top + height);
+    redrawText();
+    drawDecorations();
+}
+
+void Editor::closeWindow() {
+    if (windowSave_) win.restoreArea(std::move(windowSave_));
+}
+
+// ---- drawing ------------------------------------------------------------------------------------------
+
+void Editor::drawRow(int row) {
+    const int screenRow = top + row;
+    scr.fillAt(width + 1, ' ', screenRow, left, kBlankAttr);
+    const int32_t index = topLine + row;
+    if (index > buf.lastLine()) return;
+    const std::string shown = expandTabs(buf.lines[static_cast<size_t>(index)]);
+    if (static_cast<int>(shown.size()) <= hScroll) return;
+    scr.writeAt(std::string_view(shown).substr(static_cast<size_t>(hScroll),
+                                               static_cast<size_t>(width + 1)),
+                screenRow, left, kTitleAttr);
+}
+
+void Editor::redrawText() {
+    for (int r = 0; r <= height; ++r) drawRow(r);
+}
+
+void Editor::drawTitleRow() {
+    const int row = top - 1;
+    scr.fillAt(width + 1, kHorizontal, row, left, kFrameAttr);
+
+    std::string name = fileName;
+    const int len = static_cast<int>(name.size());
+    if (len > width - 17) {
+        const int from = std::max(1, len - width - 17);
+        name = name.substr(static_cast<size_t>(from - 1), static_cast<size_t>(width - 14));
+    }
+    const std::string title = cp(" Редактируется: ") + name + " ";
+    scr.writeAt(title, row, width / 2 + left - static_cast<int>(title.size()) / 2, kTitleAttr);
+
+    scr.writeAt(cp("Комментарий:") + std::string(9, ' '), row, left + width - 21, kTitleAttr);
+    const int m = options.commentMarkers;
+    scr.writeAt("%", row, left + width - 8, kMarkerOff);
+    scr.writeAt("@", row, left + width - 6, (m & kMarkerAt) ? kTitleAttr : kMarkerOff);
+    scr.writeAt("$", row, left + width - 4, (m & kMarkerDollar) ? kTitleAttr : kMarkerOff);
+    scr.writeAt("&", row, left + width - 2, (m & kMarkerAmp) ? kTitleAttr : kMarkerOff);
+}
+
+void Editor::drawDecorations() {
+    if (!editorOpen) return;
+    drawTitleRow();
+    if (commentPane) scr.writeAt(cp(" Комментарий: "), top + height + 2, left + 2, kTitleAttr);
+    scr.fillAt(screen::kCols, ' ', screen::kRows, 1, kKeyLineAttr);
+    scr.writeAt(cp("F1 Подсказка F2 Сохранить F3 Загрузить F4 Поиск F9 Запуск <ESC> Главное Меню"),
+                screen::kRows, 1, kKeyLineAttr);
+    showStatus();
+}
+
+void Editor::drawCommentPane() {
+    const int32_t line = cursorLine();
+    const LineComment* shown = nullptr;
+    for (const LineComment& c : comments)
+        if (c.firstLine <= line && line <= c.lastLine) {
+            shown = &c;
+            break;
+        }
+    for (int i = 0; i < kCommentLines; ++i) {
+        const int row = top + height + 3 + i;
+        scr.fillAt(width + 1, ' ', row, left, kCommentAttr);
+        if (shown) scr.writeAt(shown->text[i].substr(0, static_cast<size_t>(width + 1)), row, left,
+                               kCommentAttr);
+    }
+}
+
+void Editor::showStatus() {
+    if (!editorOpen) return;
+    const int bottom = top + height + 1;
+    const std::string& line = currentLine();
+    const int code = cursorCol < static_cast<int>(line.size())
+                         ? static_cast<uint8_t>(line[static_cast<size_t>(cursorCol)]) : 0;
+    std::string status = std::string(1, kHorizontal) + " " + std::to_string(cursorLine()) + ":" +
+                         std::to_string(displayColumn(cursorCol, line)) + " [" +
+                         std::to_string(code) + "]" + std::string(6, kHorizontal);
+    if (status.size() > 50) status.resize(50);
+    scr.writeAt(status, bottom, left + 3, kFrameAttr);
+
+    // The bars' thumbs: positions 2 up to the bar's last shaded cell.
+    const int hCells = width - 26;
+    std::string hBar = kArrowLeft + std::string(static_cast<size_t>(hCells), kShade) + kArrowRight;
+    int p = (width - 27) * cursorCol / std::max(1, buf.maxLineLength - 1);
+    p = std::clamp(p, 0, hCells - 1);  // a loaded line may be longer than editing makes them
+    hBar[static_cast<size_t>(p + 1)] = kThumb;
+    scr.writeAt(hBar, bottom, left + 22, kBarAttr);
+
+    const int vCells = height - 4;
+    if (vCells > 0) {
+        std::string vBar = kArrowUp + std::string(static_cast<size_t>(vCells), kShade) + kArrowDown;
+        int q = static_cast<int>(static_cast<int64_t>(vCells) * cursorLine() / (buf.lastLine() + 1));
+        q = std::clamp(q, 0, vCells - 1);
+        vBar[static_cast<size_t>(q + 1)] = kThumb;
+        scr.writeDownAt(vBar, top + 1, left + width + 1, kBarAttr);
+    }
+    if (commentPane) drawCommentPane();
+    placeCursor();
+}
+
+void Editor::placeCursor() {
+    const int col = left + displayColumn(cursorCol, currentLine()) - hScroll - 1;
+    const int row = top + cursorRow;
+    const bool visible = col >= left && col <= left + width;
+    scr.setCursorState({visible ? col : left + width, row,
+                        !visible     ? screen::CursorShape::Hidden
+                        : insertMode ? screen::CursorShape::Normal
+                                     : screen::CursorShape::Block});
+}
+
+// ---- the key loop ---------------------------------------------------------------------------------------
+
+EditorExit Editor::editLoop() {
+    showStatus();
+    for (;;) {
+        EditorExit exit = EditorExit::Menu;
+        if (handleKey(kbd.readKeyCode(), exit)) return exit;
+    }
+}
+
+bool Editor::handleKey(KeyCode key, EditorExit& exit) {
+    if (key == 0) {
+        exit = EditorExit::Menu;
+        return true;
+    }
+    const uint8_t ch = platform::keyChar(key), scan = platform::keyScan(key);
+    if (ch != 0) {
+        switch (ch) {
+        case 13: enter(); break;
+        case 10: insertLineAbove(); break;
+        case 8: backspace(); break;
+        case 127: deleteToLineStart(); break;
+        case 5: deleteToLineEnd(); break;
+        case 25: deleteLine(); break;
+        case 11:
+            // The block commands take the next key; without a block nothing is done with it.
+            kbd.readKeyCode();
+            break;
+        case 17: {
+            const KeyCode next = kbd.readKeyCode();
+            if (platform::keyChar(next) != 0 && platform::keyScan(next) == kScanL)
+                restoreDeletedLine();
+            break;
+        }
+        case 27:
+            exit = EditorExit::Menu;
+            return true;
+        default: typeChar(ch); break;
+        }
+        showStatus();
+        return false;
+    }
+    switch (scan) {
+    case kScanUp: up(); break;
+    case kScanDown: down(); break;
+    case kScanLeft: left1(); break;
+    case kScanRight: right1(); break;
+    case kScanHome: home(); break;
+    case kScanEnd: end(); break;
+    case kScanPgUp: pageUp(); break;
+    case kScanPgDn: pageDown(); break;
+    case kScanCtrlPgUp: textStart(); break;
+    case kScanCtrlPgDn: textEnd(); break;
+    case kScanCtrlLeft: wordLeft(); break;
+    case kScanCtrlRight: wordRight(); break;
+    case kScanIns: toggleInsert(); break;
+    case kScanDel: del(); break;
+    case kScanF1:
+        if (host) host->help(HelpRequest::Index);
+        break;
+    case kScanCtrlF1:
+        if (host) host->help(HelpRequest::WordAtCursor);
+        break;
+    case kScanAltF1:
+        if (host) host->help(HelpRequest::PreviousTopic);
+        break;
+    case kScanF2: fileCommand(*this, FC_SAVE); break;
+    case kScanF3: fileCommand(*this, FC_LOAD); break;
+    case kScanF4:
+    case kScanCtrlF4:
+        if (host) host->search(scan == kScanF4 ? SearchRequest::Find : SearchRequest::FindNext);
+        break;
+    case kScanF9:
+        exit = EditorExit::Run;
+        return true;
+    case kScanAltX:
+        if (host && host->quitProgram()) {
+            exit = EditorExit::Quit;
+            return true;
+        }
+        break;
+    case kScanAltF5:
+        if (host) host->showUserScreen();
+        break;
+    case kScanAlt7: options.commentMarkers ^= kMarkerAmp; drawDecorations(); break;
+    case kScanAlt2: options.commentMarkers ^= kMarkerAt; drawDecorations(); break;
+    case kScanAlt4: options.commentMarkers ^= kMarkerDollar; drawDecorations(); break;
+    default: break;
+    }
+    showStatus();
+    return false;
+}
+
+// ---- cursor movement -------------------------------------------------------------------------------------
+
+void Editor::scrollRightIfNeeded() {
+    if (displayColumn(cursorCol, currentLine()) > width + hScroll) {
+        hScroll += kTabStop;
+        redrawText();
+    }
+}
+
+void Editor::right1() {
+    if (cursorCol < buf.maxLineLength) ++cursorCol;
+    scrollRightIfNeeded();
+}
+
+void Editor::left1() {
+    if (cursorCol > 0) --cursorCol;
+    if (displayColumn(cursorCol, currentLine()) <= hScroll && hScroll > 0) {
+        hScroll = std::max(0, hScroll - kTabStop);
+        redrawText();
+    }
+}
+
+void Editor::up() {
+    if (cursorLine() == 0) return;
+    const int column = displayColumn(cursorCol, currentLine());
+    if (cursorRow == 0) {
+        --topLine;
+        redrawText();
+    } else {
+        --cursorRow;
+    }
+    cursorCol = std::min(rawIndex(column, currentLine()) - 1, buf.maxLineLength);
+}
+
+void Editor::down() {
+    if (cursorLine() >= buf.lastLine()) return;
+    const int column = displayColumn(cursorCol, currentLine());
+    if (cursorRow == height) {
+        ++topLine;
+        redrawText();
+    } else {
+        ++cursorRow;
+    }
+    cursorCol = std::min(rawIndex(column, currentLine()) - 1, buf.maxLineLength);
+}
+
+void Editor::home() {
+    cursorCol = 0;
+    if (hScroll != 0) {
+        hScroll = 0;
+        redrawText();
+    }
+}
+
+void Editor::end() {
+    cursorCol = static_cast<int>(currentLine().size());
+    const int column = displayColumn(cursorCol, currentLine());
+    // Right of the visible columns the window follows the cursor; left of them too, so that
+    // the cursor is never left outside the window.
+    if (column > hScroll + width + 1 || column <= hScroll) {
+        hScroll = std::max(0, column - 2 * width / 3);
+        redrawText();
+    }
+}
+
+void Editor::pageUp() {
+    if (options.smoothScrolling) {
+        if (topLine == 0) return;
+        const int row = cursorRow;
+        cursorRow = 0;
+        for (int i = 0; i < height; ++i) up();
+        cursorRow = row;
+        return;
+    }
+    topLine -= height;
+    if (topLine + cursorRow > buf.lastLine()) topLine = buf.lastLine() - cursorRow;
+    if (topLine < 0) topLine = 0;
+    redrawText();
+}
+
+void Editor::pageDown() {
+    if (options.smoothScrolling) {
+        if (topLine + height >= buf.lastLine()) return;
+        const int row = cursorRow;
+        cursorRow = height;
+        for (int i = 0; i < height; ++i) down();
+        cursorRow = row;
+        return;
+    }
+    topLine += height;
+    if (topLine + cursorRow > buf.lastLine()) topLine = buf.lastLine() - cursorRow;
+    if (topLine < 0) topLine = 0;
+    redrawText();
+}
+
+void Editor::textStart() {
+    topLine = 0;
+    cursorRow = 0;
+    cursorCol = 0;
+    hScroll = 0;
+    redrawText();
+}
+
+void Editor::textEnd() {
+    if (buf.lastLine() > topLine + height) {
+        topLine = buf.lastLine() - height;
+        cursorRow = height;
+    } else {
+        cursorRow = buf.lastLine() - topLine;
+    }
+    redrawText();
+    end();
+}
+
+bool Editor::onNameChar() const {
+    const std::string& line = currentLine();
+    return cursorCol < static_cast<int>(line.size()) &&
+           isNameChar(static_cast<uint8_t>(line[static_cast<size_t>(cursorCol)]));
+}
+
+void Editor::wordRight() {
+    bool w = onNameChar();
+    for (;;) {
+        right1();
+        if (cursorCol >= static_cast<int>(currentLine().size())) {
+            if (cursorLine() == buf.lastLine()) return;
+            home();
+            down();
+        }
+        if (!w && onNameChar()) return;
+        w = onNameChar();
+    }
+}
+
+void Editor::wordLeft() {
+    bool w = onNameChar();
+    int steps = 0;
+    while (cursorCol > 0) {
+        left1();
+        if (w && steps > 0 && !onNameChar()) {
+            right1();
+            return;
+        }
+        w = onNameChar();
+        ++steps;
+    }
+    if (cursorLine() != 0 && (!w || steps == 0)) {
+        up();
+        end();
+    }
+}
+
+void Editor::toggleInsert() { insertMode = !insertMode; }
+
+// ---- changing the text ---------------------------------------------------------------------------------------
+
+void Editor::typeChar(uint8_t c) {
+    modified = true;
+    std::string& line = buf.lines[static_cast<size_t>(cursorLine())];
+    const int len = static_cast<int>(line.size());
+    const size_t at = static_cast<size_t>(cursorCol);
+    if (cursorCol >= len) {
+        if (cursorCol + 1 <= buf.maxLineLength) {
+            line.resize(at, ' ');
+            line.push_back(static_cast<char>(c));
+        }
+    } else if (insertMode) {
+        if (len < buf.maxLineLength) line.insert(at, 1, static_cast<char>(c));
+    } else {
+        line[at] = static_cast<char>(c);
+    }
+    drawRow(cursorRow);
+    right1();
+}
+
+void Editor::enter() {
+    modified = true;
+    if (!canMakeLine()) return;
+    const size_t index = static_cast<size_t>(cursorLine());
+    const std::string line = buf.lines[index];
+    const size_t at = std::min(static_cast<size_t>(cursorCol), line.size());
+    std::string upper = line.substr(0, at);
+    const std::string rest = line.substr(at);
+
+    const std::string shown = expandTabs(upper);
+    size_t indent = 0;
+    while (indent < shown.size() && static_cast<uint8_t>(shown[indent]) <= 32) ++indent;
+    if (indent == shown.size()) indent = 0;  // nothing but blanks: no indentation
+
+    buf.lines[index] = std::move(upper);
+    buf.lines.insert(buf.lines.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                     rest.empty() ? std::string() : std::string(indent, ' ') + rest);
+    if (cursorRow == height) ++topLine;
+    else ++cursorRow;
+    cursorCol = static_cast<int>(indent);
+    hScroll = 0;
+    if (cursorCol > width) hScroll = cursorCol - 2 * width / 3;
+    redrawText();
+}
+
+void Editor::insertLineAbove() {
+    modified = true;
+    if (!canMakeLine()) return;
+    buf.lines.insert(buf.lines.begin() + cursorLine(), std::string());
+    if (cursorRow == height) ++topLine;
+    else ++cursorRow;
+    cursorCol = 0;
+    hScroll = 0;
+    redrawText();
+}
+
+void Editor::del() {
+    std::string& line = buf.lines[static_cast<size_t>(cursorLine())];
+    if (cursorCol < static_cast<int>(line.size())) {
+        modified = true;
+        line.erase(static_cast<size_t>(cursorCol), 1);
+        drawRow(cursorRow);
+        return;
+    }
+    if (cursorLine() == buf.lastLine()) return;
+    modified = true;
+    const size_t next = static_cast<size_t>(cursorLine()) + 1;
+    if (static_cast<size_t>(cursorCol) + buf.lines[next].size() >
+        static_cast<size_t>(buf.maxLineLength)) {
+        bell();
+        return;
+    }
+    line.resize(static_cast<size_t>(cursorCol), ' ');
+    line += buf.lines[next];
+    buf.lines.erase(buf.lines.begin() + static_cast<std::ptrdiff_t>(next));
+    redrawText();
+}
+
+void Editor::backspace() {
+    modified = true;
+    if (cursorCol == 0) {
+        if (cursorLine() == 0) return;
+        up();
+        end();
+        del();
+        return;
+    }
+    left1();
+    std::string& line = buf.lines[static_cast<size_t>(cursorLine())];
+    if (cursorCol < static_cast<int>(line.size())) {
+        line.erase(static_cast<size_t>(cursorCol), 1);
+        drawRow(cursorRow);
+    }
+}
+
+void Editor::deleteToLineStart() {
+    std::string& line = buf.lines[static_cast<size_t>(cursorLine())];
+    if (line.empty()) return;
+    const size_t n = std::min(static_cast<size_t>(cursorCol), line.size());
+    if (n > 0) {
+        line.erase(0, n);
+        modified = true;
+    }
+    home();
+    drawRow(cursorRow);
+}
+
+void Editor::deleteToLineEnd() {
+    std::string& line = buf.lines[static_cast<size_t>(cursorLine())];
+    if (cursorCol >= static_cast<int>(line.size())) return;
+    line.erase(static_cast<size_t>(cursorCol));
+    modified = true;
+    drawRow(cursorRow);
+}
+
+void Editor::deleteLine() {
+    modified = true;
+    if (cursorLine() == buf.lastLine()) return;
+    const auto at = buf.lines.begin() + cursorLine();
+    lastDeletedLine = std::move(*at);
+    buf.lines.erase(at);
+    redrawText();
+}
+
+void Editor::restoreDeletedLine() {
+    modified = true;
+    if (lastDeletedLine.empty() || !canMakeLine()) return;
+    home();
+    cursorCol = 0;
+    enter();
+    up();
+    buf.lines[static_cast<size_t>(cursorLine())] = lastDeletedLine;
+    redrawText();
+}
+
+}  // namespace korventa::ide

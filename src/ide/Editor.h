@@ -1,0 +1,183 @@
+// The program editor: the text's companions (file name, modified mark, line comments, the last
+// deleted line), the view on it (window geometry, cursor, scrolling), the display form of lines
+// with TABs, the keys of the editor and the drawing of its window, status and scroll bars.
+// The text itself is the EditorBuffer that every run of the interpreter reads.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ide/EditorBuffer.h"
+#include "ide/ProgramFile.h"
+#include "platform/Devices.h"
+#include "screen/Keyboard.h"
+#include "screen/Screen.h"
+#include "screen/Windows.h"
+
+namespace korventa::ide {
+
+// ---- the display form of a line ---------------------------------------------------------------
+
+constexpr int kTabStop = 8;
+// Only this many TABs of a line are expanded; later ones take one column each.
+constexpr int kMaxExpandedTabs = 32;
+
+// The line with every TAB followed by blanks up to the next tab stop (the TAB itself stays, and
+// is shown by its glyph).
+std::string expandTabs(std::string_view line);
+// The 1-based display column of the cursor standing before character `cursorCol`; beyond the
+// end of the line each missing character counts one column.
+int displayColumn(int cursorCol, std::string_view line);
+// Its inverse: the number of characters whose display covers the first `column` columns, the
+// surplus columns added beyond the end. Moving up or down keeps rawIndex(displayColumn) - 1.
+int rawIndex(int column, std::string_view line);
+// Letters, digits and underscore, Latin and Cyrillic: what word movement steps over.
+bool isNameChar(uint8_t c);
+
+// ---- what the editor asks of the environment around it ----------------------------------------
+
+enum class HelpRequest { Index, WordAtCursor, PreviousTopic };
+enum class SearchRequest { Find, Replace, FindNext, GoToLine };
+
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    // Alt-X: true when the program is to end now.
+    virtual bool quitProgram() = 0;
+    // Alt-F5: the last run's screen until a key.
+    virtual void showUserScreen() = 0;
+    virtual void help(HelpRequest request) = 0;
+    virtual void search(SearchRequest request) = 0;
+};
+
+// The options a run and the editor read; the options dialog sets them.
+struct Options {
+    bool findAllSolutions = false;
+    bool smoothScrolling = true;
+    bool highlighting = true;
+    // The switched-on comment markers: 1 for "&", 2 for "@", 4 for "$".
+    int commentMarkers = 0;
+};
+
+// How the editor's key loop ended.
+enum class EditorExit {
+    Menu,  // Esc: the main menu
+    Run,   // F9: run the program
+    Quit,  // Alt-X, answered: the program ends
+};
+
+class Editor {
+public:
+    // A new line is made only below this many lines (the text's room); a line that cannot be
+    // made is treated as memory short: the command does nothing but mark the text modified.
+    static constexpr int32_t kMaxLines = kMaxEditorLines;
+    // Line comments kept from a file.
+    static constexpr size_t kMaxComments = 101;
+
+    Editor(screen::Screen& screen, screen::Keyboard& keyboard, screen::Windows& windows,
+           EditorBuffer& buffer);
+
+    EditorBuffer& buf;
+    Options options;
+    EditorHost* host = nullptr;
+
+    // ---- the text's companions --------------------------------------------------------------
+    // The name shown in the title and in dialogs, upper-cased as the user always saw it.
+    std::string fileName = "NONAME.PRO";
+    // The name as the user typed it (or as the disk spells it, when picked from the list):
+    // what the file is opened and created by.
+    std::string diskName = "NONAME.PRO";
+    FileForm fileForm;  // how the file was written: a save writes it back the same way
+    bool modified = false;
+    std::string lastDeletedLine;
+    std::vector<LineComment> comments;
+    bool commentPane = false;  // on after the first load of a file with comments; stays on
+
+    // ---- the view ---------------------------------------------------------------------------
+    // The text area starts at column `left`, row `top`, and shows width + 1 columns and
+    // height + 1 rows; `height` is 7 less while the comment pane is shown.
+    int left = 2, top = 2, width = 77, height = 21;
+    int openHeight = 21;  // the height asked for, before the pane takes its rows
+    int32_t topLine = 0;
+    int cursorRow = 0;
+    int cursorCol = 0;
+    int hScroll = 0;
+    bool insertMode = true;
+    bool editorOpen = false;
+
+    int32_t cursorLine() const { return topLine + cursorRow; }
+    const std::string& currentLine() const { return buf.lines[cursorLine()]; }
+
+    // Opens the window and, unless the name is "NONAME.PRO", loads the file; then editLoop.
+    EditorExit openEditor(const std::string& name, int maxLineLength, int left, int top,
+                          int width, int height);
+    // Reads and acts on keys until one leaves the editor.
+    EditorExit editLoop();
+    // One key, as the loop acts on it; returns true when the key leaves the editor.
+    bool handleKey(platform::KeyCode key, EditorExit& exit);
+
+    // The window: saved area, frame(s) and decorations; reopening puts back what lay beneath
+    // first, so that the window gains the comment pane when it has come on.
+    void openWindow();
+    void closeWindow();
+    void reopenWindow() { closeWindow(); openWindow(); }
+
+    // ---- drawing ----------------------------------------------------------------------------
+    void drawDecorations();
+    void showStatus();
+    void drawRow(int row);
+    void redrawText();
+    void resetView();  // cursor to line 0, column 0, nothing scrolled
+
+    // A new name from the user: shown upper-cased, used as typed.
+    void setFileName(const std::string& typed);
+    void setNames(const std::string& shown, const std::string& disk);
+    // Replaces the text (a load): the view starts afresh.
+    void setText(ProgramText text, const FileForm& form);
+
+    // The text and its comments as a program file's CP866 text.
+    ProgramText programText() const;
+
+    // ---- the editing commands, as the keys call them (public for tests) ----------------------
+    void typeChar(uint8_t c);
+    void enter();
+    void insertLineAbove();  // Ctrl-Enter, Ctrl-J
+    void backspace();
+    void del();
+    void deleteToLineStart();  // Ctrl-Backspace
+    void deleteToLineEnd();    // Ctrl-E
+    void deleteLine();         // Ctrl-Y
+    void restoreDeletedLine(); // Ctrl-Q L
+    void up();
+    void down();
+    void left1();
+    void right1();
+    void home();
+    void end();
+    void pageUp();
+    void pageDown();
+    void textStart();  // Ctrl-PgUp
+    void textEnd();    // Ctrl-PgDn
+    void wordLeft();
+    void wordRight();
+    void toggleInsert();
+
+    screen::Screen& scr;
+    screen::Keyboard& kbd;
+    screen::Windows& win;
+
+private:
+    bool canMakeLine() const { return buf.lastLine() + 1 < kMaxLines; }
+    bool onNameChar() const;
+    void scrollRightIfNeeded();
+    void bell() { scr.writeChar(7); }
+    void placeCursor();
+    void drawTitleRow();
+    void drawCommentPane();
+
+    std::unique_ptr<screen::WindowSave> windowSave_;
+};
+
+}  // namespace korventa::ide

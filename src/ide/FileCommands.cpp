@@ -1,0 +1,194 @@
+#include "ide/FileCommands.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ide/Editor.h"
+#include "ide/ProgramFile.h"
+#include "platform/Cp866.h"
+#include "platform/FileNames.h"
+#include "platform/Text.h"
+
+namespace korventa::ide {
+
+namespace {
+
+std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
+
+// The file list holds at most this many names, shown five to a row in fields of twelve.
+constexpr size_t kMaxListedFiles = 100;
+constexpr size_t kNamesPerRow = 5;
+constexpr size_t kNameField = 12;
+// Longest answer of the file-name box.
+constexpr size_t kMaxNameInput = 128;
+
+void diskMessage(Editor& ed, const char* utf8) {
+    ed.scr.writeChar(7);  // the bell before every disk error
+    ed.win.messageBox(0, 0, cp(utf8));
+}
+
+enum class ReadStatus { Ok, CannotOpen, ReadError };
+
+// Reads the whole file; after a read error `bytes` holds what came before it.
+ReadStatus readFileBytes(const std::string& path, std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return ReadStatus::CannotOpen;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? ReadStatus::ReadError : ReadStatus::Ok;
+}
+
+bool saveText(Editor& ed) {
+    const std::string line = cp(" Сохраняется ") + ed.fileName + " ";
+    auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
+    const std::string bytes = encodeFileBytes(formatProgramFile(ed.programText()), ed.fileForm);
+    const platform::WriteStatus status = platform::saveFile(ed.diskName, bytes);
+    ed.win.restoreArea(std::move(box));
+    switch (status) {
+    case platform::WriteStatus::Ok:
+        ed.modified = false;
+        return true;
+    case platform::WriteStatus::CannotCreate:
+        diskMessage(ed, "Невозможно открыть файл !!!");
+        return false;
+    case platform::WriteStatus::WriteError:
+        diskMessage(ed, "Ошибка на диске !!!");
+        return false;
+    }
+    return false;
+}
+
+bool loadText(Editor& ed) {
+    const platform::ResolvedName file = platform::resolveFileName(ed.diskName);
+    std::string bytes;
+    const ReadStatus status =
+        file.exists ? readFileBytes(file.path, bytes) : ReadStatus::CannotOpen;
+    if (status == ReadStatus::CannotOpen) {
+        diskMessage(ed, "Невозможно открыть файл !!!");
+        return false;
+    }
+    const std::string line = cp(" Загружается ") + ed.fileName + " ";
+    auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
+    FileForm form;
+    ProgramText text = parseProgramFile(decodeFileBytes(bytes, form));
+    if (status == ReadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
+    // The text's room is the editor's limit: what lies beyond is not read.
+    if (text.lines.size() > static_cast<size_t>(Editor::kMaxLines)) {
+        text.lines.resize(static_cast<size_t>(Editor::kMaxLines));
+        ed.win.messageBox(0, 0, cp("Не хватает памяти"));
+    }
+    ed.win.restoreArea(std::move(box));
+    ed.setText(std::move(text), form);
+    return true;
+}
+
+}  // namespace
+
+const screen::CharSet& fileNameChars() {
+    static const screen::CharSet chars = [] {
+        screen::CharSet s;
+        for (unsigned char c : std::string("!#$%&'()*-./:?@\\^_{}~")) s.set(c);
+        for (int c = '0'; c <= '9'; ++c) s.set(static_cast<size_t>(c));
+        for (int c = 'A'; c <= 'Z'; ++c) s.set(static_cast<size_t>(c));
+        for (int c = 'a'; c <= 'z'; ++c) s.set(static_cast<size_t>(c));
+        return s;
+    }();
+    return chars;
+}
+
+int askSaveChanges(screen::Windows& windows) {
+    const std::string lines[] = {cp(" Файл изменен. Сохранить его ? "),
+                                 cp("    [ ^Да ]  [ ^Нет ]  [ ^Отменить ]")};
+    return windows.menu(0, 0, lines, 1);
+}
+
+void sortFileList(std::vector<std::string>& names) {
+    auto keys = [](const std::string& name) {
+        const size_t dot = name.find('.');
+        if (dot == std::string::npos) return std::make_pair(name.substr(0, 3), std::string());
+        return std::make_pair(name.substr(dot, 3), name.substr(0, dot + 1));
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        return keys(a) < keys(b);
+    });
+}
+
+std::vector<std::string> fileListLines(const std::vector<std::string>& names) {
+    // Names of today may be longer than the field: then fewer go to a row, so that a row still
+    // fits the screen.
+    size_t field = kNameField;
+    for (const std::string& n : names) field = std::max(field, std::min<size_t>(n.size(), 72));
+    const size_t perRow = std::max<size_t>(1, std::min(kNamesPerRow, 76 / (field + 2)));
+    std::vector<std::string> lines{cp("  Выберите файл:            ")};
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i % perRow == 0) lines.emplace_back();
+        std::string shown = names[i].substr(0, field);
+        shown.resize(field, ' ');
+        lines.back() += " [" + shown + "] ";
+    }
+    return lines;
+}
+
+std::string chooseFile(screen::Windows& windows, const std::string& pattern) {
+    std::vector<std::string> names = platform::listMatchingFiles(pattern);
+    if (names.empty()) {
+        windows.messageBox(0, 0, cp(" Нет таких файлов "));
+        return "NONAME.PRO";
+    }
+    if (names.size() > kMaxListedFiles) names.resize(kMaxListedFiles);
+    sortFileList(names);
+    const std::vector<std::string> lines = fileListLines(names);
+    const int item = windows.menu(0, 0, lines, 1);
+    if (item < 1 || static_cast<size_t>(item) > names.size()) return "NONAME.PRO";
+    // The list names files of the pattern's directory: the pick is found there too.
+    const size_t slash = pattern.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    return dir + names[static_cast<size_t>(item) - 1];
+}
+
+bool askFileName(Editor& ed, FileCommand kind) {
+    const std::string oldName = ed.fileName, oldDiskName = ed.diskName;
+    if (kind == FC_LOAD && ed.modified) {
+        const int answer = askSaveChanges(ed.win);
+        if (answer == 0 || answer == 3) return false;
+        // A save that failed would have the load throw the text away: stay with it instead.
+        if (answer == 1 && !fileCommand(ed, FC_SAVE)) return false;
+    }
+    const char* prompt = kind == FC_LOAD ? "Чтение : Введите имя файла " : "Запись : Введите имя файла ";
+    const std::string answer =
+        ed.win.inputBox(0, 0, cp(prompt), "*.PRO", kMaxNameInput, fileNameChars());
+    bool cancelled = ed.win.menuCancelled;
+    if (answer.empty()) {
+        ed.setNames("noname.pro", "noname.pro");
+    } else {
+        ed.setFileName(answer);
+    }
+    if (!cancelled && platform::hasWildcard(ed.diskName)) {
+        const std::string picked = chooseFile(ed.win, ed.diskName);
+        cancelled = ed.win.menuCancelled;
+        if (!cancelled) ed.setFileName(picked);
+    }
+    if (cancelled) {
+        ed.setNames(oldName, oldDiskName);
+        return false;
+    }
+    return true;
+}
+
+bool fileCommand(Editor& ed, FileCommand kind) {
+    bool done = false;
+    if ((kind == FC_SAVE_AS || kind == FC_LOAD) && !askFileName(ed, kind)) {
+        done = false;
+    } else if (kind == FC_SAVE || kind == FC_SAVE_AS) {
+        done = saveText(ed);
+    } else {
+        done = loadText(ed);
+    }
+    ed.drawDecorations();
+    return done;
+}
+
+}  // namespace korventa::ide

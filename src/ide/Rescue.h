@@ -1,0 +1,32 @@
+// Keeping the text when the program ends before the user could be asked whether to save it:
+// Ctrl-C during a run, the terminal gone, an ending or fatal signal. The changed text goes to
+// the file's name with ".save" appended, never over the file itself, and a line on standard
+// error says where. Nothing reads that file back: a later start leaves it alone.
+//
+// The signal path may use only async-signal-safe calls, so the path is worked out whenever
+// the editor's name changes, and the writer formats lines with no allocation.
+#pragma once
+#include <string>
+
+namespace korventa::ide {
+class Editor;
+}
+
+namespace korventa::ide::rescue {
+
+// Appended to the file's name for the rescued text.
+constexpr const char* kSuffix = ".save";
+
+// The editor whose text is kept; nullptr once the program has ended as the user asked.
+void watch(const Editor* editor);
+// The editor's file has a new name: the rescue path follows it.
+void noteFileName(const std::string& diskName);
+// Where the text would go now (empty before a name is known).
+std::string rescuePath();
+
+// From ordinary code: writes the text if it is modified. True, with the path, when it wrote.
+bool saveIfModified(std::string& path);
+// The terminal's exit hook: the same from a signal handler, with the message on standard error.
+void onAbnormalExit(int signal);
+
+}  // namespace korventa::ide::rescue

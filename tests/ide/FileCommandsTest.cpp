@@ -1,0 +1,155 @@
+// The file commands inside the environment: load and save round trips with line comments and
+// UTF-8 files, names found and written without regard to case, the file-name box, the sorted
+// wildcard list, the question before a changed text is replaced, and the failures' messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "EnvironmentFixture.h"
+#include "ide/FileCommands.h"
+
+namespace korventa::ide {
+namespace {
+
+using test::cp;
+using test::readBytes;
+using test::writeBytes;
+
+std::set<std::string> filesHere() {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) names.insert(e.path().filename());
+    return names;
+}
+
+TEST(FileList, SortedByExtensionThenName) {
+    std::vector<std::string> names = {"B.PRO", "README", "a.pro", "A.PRO", "C.BAK", "X.P", "A.PRX"};
+    sortFileList(names);
+    // ".BA" < ".P" < ".PR" (A.PRO and A.PRX tie, in directory order) < ".pr" < "REA".
+    EXPECT_EQ(names, (std::vector<std::string>{"C.BAK", "X.P", "A.PRO", "A.PRX", "B.PRO", "a.pro", "README"}));
+}
+
+TEST(FileList, RowsOfFiveNamesInTwelveColumns) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 6; ++i) names.push_back("F" + std::to_string(i) + ".PRO");
+    const auto lines = fileListLines(names);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], cp("  Выберите файл:            "));
+    EXPECT_EQ(lines[1], " [F1.PRO      ]  [F2.PRO      ]  [F3.PRO      ]  [F4.PRO      ]  [F5.PRO      ] ");
+    EXPECT_EQ(lines[2], " [F6.PRO      ] ");
+    // A name of today longer than the field widens it, with fewer names to a row.
+    const auto wide = fileListLines({std::string(30, 'n') + ".pro", "b.pro", "c.pro"});
+    EXPECT_EQ(wide.size(), 3u);
+    EXPECT_LE(screen::visibleLength(wide[1]), 78);
+}
+
+using FileCommandsTest = test::EnvironmentTest;
+
+TEST_F(FileCommandsTest, LoadAndSaveRoundTripWithCommentsUnderTheFilesOwnName) {
+    const std::string comment = "#00003 00004\r\n" + cp("про d и e") + "\r\n\r\n\r\n\r\n" + cp("конец") + "\r\n";
+    writeBytes("PROG.PRO", "a.\r\nb.\r\nc.\r\nd.\r\ne.\r\n" + comment);
+    start("prog.pro", "x<F2>");
+    EXPECT_NE(title().find("Редактируется: PROG.PRO"), std::string::npos) << title();
+    EXPECT_TRUE(env->editor.commentPane);
+    ASSERT_EQ(env->editor.comments.size(), 1u);
+    EXPECT_EQ(env->editor.comments[0].firstLine, 3);
+    EXPECT_FALSE(env->editor.modified);
+    // Written back into the user's file, comments after the text; no second file beside it.
+    EXPECT_EQ(readBytes("PROG.PRO"), "xa.\r\nb.\r\nc.\r\nd.\r\ne.\r\n" + comment);
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"PROG.PRO"}));
+}
+
+TEST_F(FileCommandsTest, Utf8FileIsReadAsCp866AndSavedBackAsUtf8) {
+    writeBytes("utf.pro", "% Привет\n\tp(1).\n");
+    start("utf.pro", "<Down><End>я<F2>");
+    EXPECT_EQ(env->buffer.lines[0], cp("% Привет"));
+    EXPECT_EQ(env->buffer.lines[1], "\tp(1).\xEF");  // я in CP866
+    EXPECT_EQ(readBytes("utf.pro"), "% Привет\n\tp(1).я\n");
+}
+
+TEST_F(FileCommandsTest, Cp866FileStaysCp866WithCrLf) {
+    writeBytes("R.PRO", cp("р(1).") + "\n");  // not UTF-8: р is E0h
+    start("r.pro", "<End>.<F2>");
+    EXPECT_EQ(readBytes("R.PRO"), cp("р(1)..") + "\r\n");
+}
+
+TEST_F(FileCommandsTest, WildcardWithNoMatchesFallsBackToNonameAndKeepsTheText) {
+    writeBytes("notes.txt", "n\r\n");
+    start("", "x<F3>Н<Enter>  ");
+    EXPECT_TRUE(shown("Файл изменен. Сохранить его ?"));
+    EXPECT_TRUE(shown(" Нет таких файлов "));
+    EXPECT_TRUE(shown("Невозможно открыть файл !!!"));
+    EXPECT_EQ(line(0), "x");
+    EXPECT_TRUE(env->editor.modified);
+    EXPECT_NE(title().find("Редактируется: NONAME.PRO"), std::string::npos);
+    EXPECT_EQ(sound.log, "bell");
+}
+
+TEST_F(FileCommandsTest, WildcardListShowsDiskNamesSortedAndLoadsThePick) {
+    writeBytes("two.pro", "t(1).\r\n");
+    writeBytes("One.PRO", "o(1).\r\n");
+    writeBytes("x.txt", "x\r\n");
+    start("", "<F3><Enter><Right><Enter>");
+    const std::string list = screenWith("Выберите файл:");
+    EXPECT_NE(list.find("One.PRO       two.pro"), std::string::npos) << list;
+    EXPECT_EQ(list.find("x.txt"), std::string::npos);
+    EXPECT_EQ(line(0), "t(1).");
+    EXPECT_EQ(env->editor.diskName, "two.pro");
+    EXPECT_NE(title().find("Редактируется: TWO.PRO"), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, EscInTheNameBoxOrTheListKeepsNameAndText) {
+    writeBytes("a.pro", "a(1).\r\n");
+    start("a.pro", "<F3><Esc><F3><Enter><Esc>");
+    EXPECT_TRUE(shown("Чтение : Введите имя файла"));
+    EXPECT_TRUE(shown("Выберите файл:"));
+    EXPECT_EQ(env->editor.fileName, "A.PRO");
+    EXPECT_EQ(env->editor.diskName, "a.pro");
+    EXPECT_EQ(line(0), "a(1).");
+}
+
+TEST_F(FileCommandsTest, SaveAsKeepsTheTypedCaseAndReusesAFileDifferingOnlyInCase) {
+    writeBytes("other.pro", "o.\r\n");
+    start("", "z<Esc>ФКMyProg.pro<Enter><Esc>y<F2><Esc>ФКOTHER.PRO<Enter>");
+    EXPECT_TRUE(shown("Запись : Введите имя файла"));
+    EXPECT_EQ(readBytes("MyProg.pro"), "zy\r\n");
+    EXPECT_EQ(readBytes("other.pro"), "zy\r\n");
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"MyProg.pro", "other.pro"}));
+    EXPECT_EQ(env->editor.fileName, "OTHER.PRO");
+}
+
+TEST_F(FileCommandsTest, LoadOfAChangedTextAsksFirst) {
+    writeBytes("a.pro", "a(1).\r\n");
+    start("a.pro", "q<F3><Esc>");
+    EXPECT_EQ(line(0), "qa(1).");
+    EXPECT_EQ(readBytes("a.pro"), "a(1).\r\n");
+    // Да saves before the name is asked for.
+    resume("<F3>Д<Esc>");
+    EXPECT_EQ(readBytes("a.pro"), "qa(1).\r\n");
+    EXPECT_FALSE(env->editor.modified);
+    EXPECT_EQ(env->editor.fileName, "A.PRO");
+}
+
+TEST_F(FileCommandsTest, SaveThatCannotCreateTheFileKeepsTheTextModified) {
+    std::filesystem::create_directory("sub");
+    start("sub", " x<F2> ");
+    // The start could not read a directory, and the save cannot write one.
+    EXPECT_EQ(sound.log, "bell bell");
+    EXPECT_TRUE(shown("Невозможно открыть файл !!!"));
+    EXPECT_TRUE(env->editor.modified);
+    EXPECT_EQ(line(0), "x");
+    EXPECT_TRUE(std::filesystem::is_directory("sub"));
+}
+
+TEST_F(FileCommandsTest, LinesBeyondTheTextsRoomAreNotRead) {
+    std::string big;
+    for (int i = 0; i < Editor::kMaxLines + 5; ++i) big += "l.\r\n";
+    writeBytes("BIG.PRO", big);
+    start("big.pro", " ");
+    EXPECT_TRUE(shown("Не хватает памяти"));
+    EXPECT_EQ(env->buffer.lastLine(), Editor::kMaxLines - 1);
+}
+
+}  // namespace
+}  // namespace korventa::ide

@@ -50,13 +50,18 @@ bool wholeNumber(const std::string& text, T& out) {
     return v > 0;
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
-                 "                     [--graphics=KIND] [--graphics-png=FILE]\n"
-                 "       KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
-                 "       korventa --keytest\n");
-}
+const char kUsage[] =
+    "usage: korventa [FILE]\n"
+    "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
+    "                     [--graphics=KIND] [--graphics-png=FILE]\n"
+    "       korventa --keytest | --help | --version\n"
+    "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n";
+
+void usage() { std::fputs(kUsage, stderr); }
+
+#ifndef KORVENTA_VERSION
+#define KORVENTA_VERSION "0"
+#endif
 
 struct ThreadJob {
     RunOptions* options;
@@ -147,7 +152,13 @@ int main(int argc, char** argv) {
     bool run = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--keytest" && argc == 2) {
+        if (a == "--help" && argc == 2) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version" && argc == 2) {
+            std::printf("korventa %s\n", KORVENTA_VERSION);
+            return 0;
+        } else if (a == "--keytest" && argc == 2) {
             return screen::runKeyTest();
         } else if (a == "--run" && i + 1 < argc) {
             run = true;
@@ -172,8 +183,7 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--memory=", 0) == 0 && wholeNumber(a.substr(9), options.heapMegabytes)) {
         } else if (a.rfind("--stop-after=", 0) == 0 && wholeNumber(a.substr(13), options.stopAfter)) {
         } else {
-            std::fprintf(stderr, "korventa: bad option %s\n", a.c_str());
-            usage();
+            std::fprintf(stderr, "korventa: bad option %s (see korventa --help)\n", a.c_str());
             return 2;
         }
     }

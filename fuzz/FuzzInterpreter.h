@@ -34,6 +34,7 @@ inline void runProgram(const std::string& program, const std::string& keys, uint
     t.sink.text.clear();
     t.in->setStackLimitHere(size_t(6) << 20);
     t.in->stopAfterUnifications = unifications;
+    t.in->fileAccess = false;
     t.in->runTopLevel('N', 'S', '0');
 }
 

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testing::TestInterpreter& t = fuzzing::shared();
     Interpreter& in = *t.in;
     in.resetRun('N', 'S', '0');
+    in.fileAccess = false;
     in.setStackLimitHere(size_t(6) << 20);
     t.buffer.lines.assign(1, std::string());
     for (size_t i = 0; i < size; ++i) {

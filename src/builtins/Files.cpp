@@ -286,6 +286,10 @@ void Interpreter::tell(Node* a) {
     closeOutput();
     if (name == "user") return;
     if (name == "LST:") {
+        if (!fileAccess) {
+            errorCode = 110;
+            return;
+        }
         char path[] = "/tmp/korventa-lst-XXXXXX";
         int fd = mkstemp(path);
         if (fd < 0) {
@@ -296,6 +300,10 @@ void Interpreter::tell(Node* a) {
         output.file = fdopen(fd, "wb");
         output.printPath = path;
         outputName = "LST:";
+        return;
+    }
+    if (!fileAccess) {
+        errorCode = 110;
         return;
     }
     platform::ResolvedName file = platform::resolveFileName(name);
@@ -331,7 +339,8 @@ void Interpreter::see(Node* a) {
         inputName = "user";
         return;
     }
-    platform::ResolvedName file = platform::resolveFileName(name);
+    platform::ResolvedName file =
+        fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
     inputFile = file.exists ? std::fopen(file.path.c_str(), "rb") : nullptr;
     if (!inputFile) {
         inputName = "user";
@@ -425,7 +434,8 @@ void Interpreter::consult(Activation&) {
         errorCode = 121;
         return;
     }
-    platform::ResolvedName file = platform::resolveFileName(name);
+    platform::ResolvedName file =
+        fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
     std::FILE* f = file.exists ? std::fopen(file.path.c_str(), "rb") : nullptr;
     answerShown = true;
     if (!f) {

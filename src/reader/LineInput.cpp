@@ -95,8 +95,11 @@ bool Interpreter::readFileLine(std::FILE* f, std::string& line, bool& ended) {
     line.clear();
     int c;
     bool any = false;
+    size_t read = 0;
     while ((c = std::fgetc(f)) != EOF) {
         any = true;
+        // A file may never end a line (a device, say): F10 and Ctrl-C must still reach it.
+        if ((++read & 0xFFF) == 0 && pollStops()) break;
         if (c == '\r') {
             int d = std::fgetc(f);
             if (d != '\n' && d != EOF) std::ungetc(d, f);

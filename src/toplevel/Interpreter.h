@@ -331,6 +331,9 @@ public:
     // A test setting: after this many unifications the run stops as if F10 had been pressed
     // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
     uint64_t stopAfterUnifications = 0;
+    // A test setting: programs may not open files (consult, see and tell find none), so that
+    // a fuzzed program cannot touch the machine it runs on.
+    bool fileAccess = true;
     // The checks of the inner loops: a key that arrived, or the test setting's count run out.
     bool pollWanted() {
         if (stopAfterUnifications) [[unlikely]] {

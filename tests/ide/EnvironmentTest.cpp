@@ -115,16 +115,16 @@ TEST_F(EnvTest, QuitWithoutChangesAsksNothing) {
     EXPECT_FALSE(std::filesystem::exists("$$TEMP$$.PRO"));
 }
 
-TEST_F(EnvTest, QuitQuestionCancelNoAndYes) {
+TEST_F(EnvTest, QuitQuestionCancelThenNo) {
     // Esc goes back; Нет from the menu bar's Выход ends without writing anything.
     start("", "x<A-x><Esc><Esc>ВН");
     EXPECT_TRUE(shown(" Файл изменен. Сохранить его ? "));
     EXPECT_FALSE(scriptRanOut);
     EXPECT_EQ(env->ended, EndReason::Quit);
     EXPECT_FALSE(std::filesystem::exists("NONAME.PRO"));
+    // Answered, the question leaves nothing to rescue.
     std::string path;
-    rescue::watch(&env->editor);
-    EXPECT_FALSE(std::filesystem::exists("NONAME.PRO.save"));
+    EXPECT_FALSE(rescue::saveIfModified(path));
 }
 
 TEST_F(EnvTest, QuitWithYesSavesFirst) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ide/App.h"
 #include "ide/EditorBuffer.h"
 #include "ide/ProgramFile.h"
 #include "platform/GraphicsDevice.h"
@@ -148,6 +149,9 @@ int runFile(RunOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No option: the environment, on FILE or on a new text.
+    if (argc == 1 || (argc == 2 && std::strncmp(argv[1], "--", 2) != 0))
+        return ide::runEnvironment(argc, argv);
     RunOptions options;
     bool run = false;
     for (int i = 1; i < argc; ++i) {

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing KORVENTA needs, when they are missing.
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libvterm-dev libsdl2-dev libchafa-dev)
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libvterm-dev libsdl2-dev libchafa-dev tmux)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

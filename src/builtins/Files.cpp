@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ide/ProgramFile.h"
 #include "platform/FileNames.h"
 #include "toplevel/Interpreter.h"
 
@@ -50,6 +51,32 @@ bool onPath(const char* program) {
 }
 
 }  // namespace
+
+// A text file for reading, as the program's files are read everywhere: a file that is UTF-8
+// with characters beyond ASCII is read as the CP866 text it spells.
+std::FILE* Interpreter::openTextFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    std::string bytes;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.append(buf, n);
+        if (bytes.size() > (size_t(64) << 20)) break;  // a device or a huge file: read as is
+    }
+    if (bytes.size() > (size_t(64) << 20) || !ide::isUtf8Text(bytes)) {
+        std::rewind(f);
+        return f;
+    }
+    std::fclose(f);
+    ide::FileForm form;
+    std::string text = ide::decodeFileBytes(bytes, form);
+    std::FILE* mem = std::tmpfile();
+    if (!mem) return nullptr;
+    std::fwrite(text.data(), 1, text.size(), mem);
+    std::rewind(mem);
+    return mem;
+}
 
 // ---- output channels ------------------------------------------------------------------------
 
@@ -341,7 +368,7 @@ void Interpreter::see(Node* a) {
     }
     platform::ResolvedName file =
         fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
-    inputFile = file.exists ? std::fopen(file.path.c_str(), "rb") : nullptr;
+    inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
         errorCode = 110;
@@ -436,7 +463,7 @@ void Interpreter::consult(Activation&) {
     }
     platform::ResolvedName file =
         fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
-    std::FILE* f = file.exists ? std::fopen(file.path.c_str(), "rb") : nullptr;
+    std::FILE* f = file.exists ? openTextFile(file.path) : nullptr;
     answerShown = true;
     if (!f) {
         errorCode = 112;

@@ -425,6 +425,7 @@ public:
     void consult(Activation& act);
     bool readConsoleLine(std::string& line, size_t maxLength);
     void closeInput();
+    std::FILE* openTextFile(const std::string& path);
     struct SolverState;
     void saveSolverState(SolverState& s) const;
     void restoreSolverState(const SolverState& s);

@@ -8,6 +8,7 @@
 #             <BEL> and <BS>; trailing line ends do not count
 #   status    expected exit status (default 0)
 #   file NAME a file put beside the program before the run (UTF-8 here, CP866 with CR LF there)
+#   utf8file NAME a file put beside the program as it stands here (UTF-8, LF line ends)
 #   after NAME what file NAME must hold after the run (shown as UTF-8, CR LF as line ends)
 #   png NAME  pixels of the graphics snapshot NAME (give --graphics-png=NAME in args): lines
 #             "X Y COLOUR", X and Y a number or a range A..B, COLOUR an index 0..15 or #RRGGBB,
@@ -40,6 +41,9 @@ for t in "${cases[@]}"; do
     count=$((count + 1))
     rm -rf "$work/run" && mkdir "$work/run"
     section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/PROG.PRO"
+    grep '^=== utf8file ' "$t" | while read -r _ _ fname; do
+        section "utf8file $fname" "$t" > "$work/run/$fname"
+    done
     grep '^=== file ' "$t" | while read -r _ _ fname; do
         section "file $fname" "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/$fname"
     done

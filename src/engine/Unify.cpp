@@ -51,11 +51,7 @@ void Interpreter::pollKeyboard() {
 }
 
 void Interpreter::undoTo(Node* savedTrail, uint32_t mark) {
-    while (trailTop != savedTrail) {
-        Node* v = trailTop;
-        v->kind = NK_VAR;
-        trailTop = v->trail;
-    }
+    unbindTo(savedTrail);
     store.releaseTo(mark);
 }
 
@@ -181,10 +177,7 @@ bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
         b = b->link;
     }
     if (!result) {
-        while (trailTop != savedTrail) {
-            trailTop->kind = NK_VAR;
-            trailTop = trailTop->trail;
-        }
+        unbindTo(savedTrail);
     }
     return result;
 }
@@ -310,10 +303,7 @@ bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
         b = b->link;
     }
     if (!result) {
-        while (trailTop != savedTrail) {
-            trailTop->kind = NK_VAR;
-            trailTop = trailTop->trail;
-        }
+        unbindTo(savedTrail);
     }
     return result;
 }

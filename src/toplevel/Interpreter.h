@@ -314,6 +314,13 @@ public:
     bool unify(Node* x, Node* y);
     void undoTo(Node* savedTrail, uint32_t mark);
     void bind(Node* v) { v->trail = trailTop; trailTop = v; }
+    // Unbinds every variable bound since the saved trail top, newest first.
+    void unbindTo(Node* savedTrail) {
+        while (trailTop != savedTrail) {
+            trailTop->kind = term::NK_VAR;
+            trailTop = trailTop->trail;
+        }
+    }
     Node* instantiate(Frame* frame, Node* t);
     // The goal matched against a clause head in place: clause variables bound in the frame,
     // subterms copied only where a goal variable takes them.

@@ -116,12 +116,7 @@ bool Interpreter::unify(Node* x, Node* y) {
             a = na;
             b = nb;
         }
-        if (!result) {
-            while (trailTop != savedTrail) {
-                trailTop->kind = NK_VAR;
-                trailTop = trailTop->trail;
-            }
-        }
+        if (!result) unbindTo(savedTrail);
         return result;
     }
 

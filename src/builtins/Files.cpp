@@ -495,6 +495,10 @@ void Interpreter::consult(Activation&) {
             pendingTextStart = 0;
         } else {
             readFileLine(lv.file, lv.pendingFirst, lv.ended);
+            if (errorCode > 0) {
+                failure = errorCode;
+                break;
+            }
         }
         const std::string& first = lv.pendingFirst;
         if (first.find_first_not_of(' ') == std::string::npos ||

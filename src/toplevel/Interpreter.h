@@ -345,6 +345,7 @@ public:
     bool pollWanted() {
         if (stopAfterUnifications) [[unlikely]] {
             if (--stopAfterUnifications == 0) {
+                stopAfterUnifications = 1;  // every later check stops the run again
                 errorCode = kStopF10;
                 successFlag = false;
                 return true;

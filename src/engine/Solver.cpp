@@ -121,6 +121,7 @@ try_:
             errorCode = 108;
             goto exit_;
         }
+        if (F->cap < maxVars) F = newFrame(false);
         F->parent = E;
         for (int i = 0; i < maxVars; ++i) F->slots[i] = nullptr;
         F->level = static_cast<uint8_t>(level);

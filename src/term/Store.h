@@ -121,6 +121,9 @@ public:
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
     }
+    // Memory that stands in for a block already counted: not recorded again, and kept until
+    // the run ends, since no mark of the query covers it.
+    void* takeUnrecorded(size_t bytes) { return permArena_.take(bytes); }
     // Forgets the records of the newest blocks: they stay where they are, counted with the
     // block recorded before them, as blocks past a full registry are.
     void unrecord(uint32_t blocks) {

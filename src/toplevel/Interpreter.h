@@ -171,6 +171,7 @@ public:
     Node* consCell(Node* head, Node* tail);
     // Makes a frame if `frame` is nil; copies `source` over it, or clears it.
     void frameInit(Frame*& frame, const Frame* source);
+    Frame* newFrame(bool recorded);
     void takeStoreError() { errorCode = store.pendingError; store.pendingError = 0; }
     Atom* intern(std::string_view text) {
         Atom* a = atoms.intern(text);

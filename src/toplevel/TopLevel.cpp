@@ -50,13 +50,24 @@ Node* Interpreter::consCell(Node* head, Node* tail) {
     return newStruct(dotAtom, head);
 }
 
+// Frames hold as many slots as the largest clause read so far has variables. A frame made
+// before a larger clause was stored is replaced when it is next prepared; the replacement is
+// the same block as far as the registries are concerned, so it is not recorded again.
+Frame* Interpreter::newFrame(bool recorded) {
+    int n = maxVars > 0 ? maxVars : 1;
+    size_t bytes = sizeof(Frame) + sizeof(Node*) * static_cast<size_t>(n - 1);
+    Frame* f = static_cast<Frame*>(recorded ? store.allocBlock(bytes) : store.takeUnrecorded(bytes));
+    f->cap = static_cast<uint16_t>(n);
+    return f;
+}
+
 void Interpreter::frameInit(Frame*& frame, const Frame* source) {
     if (!frame) {
-        frame = static_cast<Frame*>(
-            store.allocBlock(sizeof(Frame) + sizeof(Node*) * (kMaxVars - 1)));
-        frame->cap = kMaxVars;
+        frame = newFrame(true);
         if (store.pendingError) takeStoreError();
         if (errorCode == 111) return;
+    } else if (frame->cap < maxVars) {
+        frame = newFrame(false);
     }
     int n = maxVars;
     if (source) {

@@ -2,6 +2,7 @@
 # Transcript tests: each case file in cases/ holds a program, the keys typed on standard input
 # and the standard output expected of `korventa --run`. Sections start with a line "=== NAME":
 #   program   the program text (UTF-8 here; run as CP866 with CR LF, as the editor saves it)
+#   example NAME  instead of a program: the file examples/NAME of the source tree, as it is
 #   keys      the keys; each line ends with Enter, backslash escapes as printf %b reads them
 #   args      extra options (--all, --trace, --markers=D)
 #   expected  standard output; carriage returns, bells and backspaces are shown as <CR>,
@@ -40,7 +41,12 @@ for t in "${cases[@]}"; do
     name=$(basename "$t" .t)
     count=$((count + 1))
     rm -rf "$work/run" && mkdir "$work/run"
-    section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/PROG.PRO"
+    example=$(sed -n 's/^=== example //p' "$t")
+    if [ -n "$example" ]; then
+        cp "$dir/../../examples/$example" "$work/run/PROG.PRO"
+    else
+        section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/PROG.PRO"
+    fi
     grep '^=== utf8file ' "$t" | while read -r _ _ fname; do
         section "utf8file $fname" "$t" > "$work/run/$fname"
     done

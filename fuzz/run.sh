@@ -8,7 +8,7 @@ build=$1
 runs=${2:-20000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in Reader Run ProgramFile; do
+for target in Reader Run ProgramFile HelpFile; do
     name=$(echo "$target" | tr '[:upper:]' '[:lower:]')
     bin=$build/fuzz/${target}Fuzz
     replays=("$here/replay/$name"/*)
@@ -16,7 +16,9 @@ for target in Reader Run ProgramFile; do
         "$bin" -runs=0 "${replays[@]}" >/dev/null 2>&1 || { echo "replay of $name failed"; exit 1; }
     fi
     mkdir -p "$work/$name"
-    "$bin" -runs="$runs" -seed=1 -max_len=4096 -timeout=20 -rss_limit_mb=3000 \
+    n=$runs
+    [ "$name" = helpfile ] && n=$((runs / 4))  # each run draws whole screens: fewer of them
+    "$bin" -runs="$n" -seed=1 -max_len=4096 -timeout=20 -rss_limit_mb=3000 \
         "$work/$name" "$here/corpus/$name" > "$work/$name.log" 2>&1 || {
         tail -40 "$work/$name.log"
         echo "fuzzing $name found a fault"

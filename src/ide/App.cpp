@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ide/FileCommands.h"
+#include "ide/Options.h"
 #include "ide/Rescue.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
@@ -43,11 +44,24 @@ Environment::Environment(screen::Screen& screen, screen::Keyboard& keyboard, siz
     : scr(screen), kbd(keyboard), win(screen, keyboard), editor(screen, keyboard, win, buffer),
       stackAvailable_(stackAvailable), help_(screen, keyboard, win) {
     editor.host = this;
-    helpViewer = [this](HelpRequest r) {
-        return help_.request(r == HelpRequest::Index          ? HelpMode::Contents
-                             : r == HelpRequest::WordAtCursor ? HelpMode::Context
-                                                              : HelpMode::Previous);
+    helpViewer = [this](HelpRequest r, const std::string& word) {
+        if (r != HelpRequest::WordAtCursor)
+            return help_.request(r == HelpRequest::Index ? HelpMode::Contents : HelpMode::Previous);
+        // The editor's own word: the screen's cells would run into the window's frame.
+        if (!help_.tried()) help_.openHelpFile(locateHelpFile());
+        if (!help_.available()) return false;
+        help_.showHelpFor(word);
+        return true;
     };
+    searchCommand = [this](SearchRequest r) {
+        switch (r) {
+        case SearchRequest::Find: ide::searchCommand(editor, searchSettings, SC_FIND); break;
+        case SearchRequest::Replace: ide::searchCommand(editor, searchSettings, SC_REPLACE); break;
+        case SearchRequest::FindNext: ide::searchCommand(editor, searchSettings, SC_FIND_NEXT); break;
+        case SearchRequest::GoToLine: goToLine(editor, -1); break;
+        }
+    };
+    optionsDialog = [this] { ide::optionsDialog(win, editor.options); };
     // The environment's windows have double lines and no sound until the user asks for it.
     win.frameStyle = screen::kDoubleFrame;
     win.scheme.sound = false;
@@ -99,7 +113,7 @@ void Environment::perform(int item) {
         if (optionsDialog) optionsDialog();
         break;
     case kItemQuit: quitProgram(); break;
-    case kItemHelp: help(HelpRequest::Index); break;
+    case kItemHelp: help(HelpRequest::Index, {}); break;
     default: break;
     }
 }
@@ -144,8 +158,8 @@ void Environment::search(SearchRequest request) {
     if (searchCommand) searchCommand(request);
 }
 
-void Environment::help(HelpRequest request) {
-    if (!helpViewer || !helpViewer(request)) win.messageBox(0, 0, helpMissingMessage());
+void Environment::help(HelpRequest request, const std::string& word) {
+    if (!helpViewer || !helpViewer(request, word)) win.messageBox(0, 0, helpMissingMessage());
 }
 
 void Environment::runProgram(char mode) {

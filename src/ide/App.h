@@ -10,6 +10,7 @@
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
 #include "ide/Help.h"
+#include "ide/Search.h"
 #include "platform/GraphicsDevice.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
@@ -41,12 +42,13 @@ public:
     // EditorHost
     bool quitProgram() override;
     void showUserScreen() override;
-    void help(HelpRequest request) override;
+    void help(HelpRequest request, const std::string& word) override;
     void search(SearchRequest request) override;
 
-    // The parts not in this module: each is inert while unset. Help answers whether it could
-    // be shown (false: no help file); it is the help viewer unless a test puts another here.
-    std::function<bool(HelpRequest)> helpViewer;
+    // The parts the menus and the editor's keys reach: the help viewer, the search commands
+    // and the options dialog unless a test puts others here; each is inert while unset. Help
+    // answers whether it could be shown (false: no help file); `word` is Ctrl-F1's word.
+    std::function<bool(HelpRequest, const std::string& word)> helpViewer;
     std::function<void(SearchRequest)> searchCommand;
     std::function<void()> optionsDialog;
 
@@ -63,6 +65,7 @@ public:
     EditorBuffer buffer;
     screen::Windows win;
     Editor editor;
+    SearchSettings searchSettings;  // the last search's, kept for the next
 
     std::string startupFileName = "NONAME.PRO";
     std::unique_ptr<screen::WindowSave> userScreen;    // outside a run: the last run's screen

@@ -1,8 +1,11 @@
 #include "ide/Editor.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ide/FileCommands.h"
+#include "ide/Help.h"
+#include "ide/Highlight.h"
 #include "ide/Rescue.h"
 #include "platform/Cp866.h"
 #include "platform/Keys.h"
@@ -18,9 +21,8 @@ std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
 
 // Attributes of the editor's window, as background * 16 + foreground.
 constexpr uint8_t kFrameAttr = 0x1A;    // frame rows, the status
-constexpr uint8_t kTitleAttr = 0x1F;    // title, labels, text, markers that are on
+constexpr uint8_t kTitleAttr = 0x1F;    // title, labels, markers that are on
 constexpr uint8_t kMarkerOff = 0x70;    // markers that are off, and "%" always
-constexpr uint8_t kBlankAttr = 0x17;    // the text area where no character stands
 constexpr uint8_t kBarAttr = 0x31;      // both scroll bars
 constexpr uint8_t kCommentAttr = 0x1E;  // the comment pane's text
 constexpr uint8_t kKeyLineAttr = 0x7F;  // row 25
@@ -44,6 +46,9 @@ enum : uint8_t {
     kScanAlt2 = 0x79, kScanAlt4 = 0x7B, kScanAlt7 = 0x7E, kScanCtrlPgUp = 0x84,
     kScanL = 0x26,  // the L key, whatever letter the layout gives it
 };
+
+// Ctrl-K and Ctrl-Q, the prefixes of the block and bookmark commands.
+constexpr uint8_t kCtrlK = 11, kCtrlQ = 17;
 
 // The comment markers' switches, as the options keep them.
 constexpr int kMarkerAmp = 1, kMarkerAt = 2, kMarkerDollar = 4;
@@ -114,6 +119,7 @@ void Editor::setText(ProgramText text, const FileForm& form) {
     if (buf.lines.empty()) buf.lines.emplace_back();
     comments = std::move(text.comments);
     fileForm = form;
+    block = TextBlock{};  // marks of the old text would mean nothing in the new one
     if (!comments.empty()) commentPane = true;
     if (editorOpen) reopenWindow();
     resetView();
@@ -175,14 +181,42 @@ void Editor::closeWindow() {
 
 void Editor::drawRow(int row) {
     const int screenRow = top + row;
-    scr.fillAt(width + 1, ' ', screenRow, left, kBlankAttr);
+    const int cols = std::min(width + 1, screen::kCols);
     const int32_t index = topLine + row;
-    if (index > buf.lastLine()) return;
-    const std::string shown = expandTabs(buf.lines[static_cast<size_t>(index)]);
-    if (static_cast<int>(shown.size()) <= hScroll) return;
-    scr.writeAt(std::string_view(shown).substr(static_cast<size_t>(hScroll),
-                                               static_cast<size_t>(width + 1)),
-                screenRow, left, kTitleAttr);
+    if (index > buf.lastLine()) {
+        scr.fillAt(cols, ' ', screenRow, left, kRowBlankAttr);
+        return;
+    }
+    const std::string& line = buf.lines[static_cast<size_t>(index)];
+    characterAttributes(line, options.highlighting, rowAttrs_);
+
+    // The display form cell by cell, each cell in its character's colour: a TAB's blanks take
+    // the TAB's. Display columns hScroll + 1 to hScroll + cols are in the window.
+    std::array<screen::Cell, screen::kCols> cells;
+    cells.fill(screen::makeCell(' ', kRowBlankAttr));
+    int column = 1, tabs = 0;
+    for (size_t i = 0; i < line.size() && column <= hScroll + cols; ++i) {
+        const uint8_t c = static_cast<uint8_t>(line[i]);
+        int w = 1;
+        if (c == '\t' && tabs < kMaxExpandedTabs) {
+            ++tabs;
+            w = kTabStop - (column - 1) % kTabStop;
+        }
+        for (int k = 0; k < w; ++k) {
+            const int at = column + k - hScroll - 1;
+            if (at >= 0 && at < cols) cells[static_cast<size_t>(at)] = screen::makeCell(k == 0 ? c : ' ', rowAttrs_[i]);
+        }
+        column += w;
+    }
+    // The block last, over the colouring, whether highlighting is on or off.
+    int from, to;
+    if (blockColumns(block, index, line, from, to)) {
+        for (int col = std::max(from, hScroll + 1); col < to && col <= hScroll + cols; ++col) {
+            screen::Cell& cell = cells[static_cast<size_t>(col - hScroll - 1)];
+            cell = screen::makeCell(screen::cellChar(cell), kBlockAttr);
+        }
+    }
+    for (int i = 0; i < cols; ++i) scr.setCell(screenRow, left + i, cells[static_cast<size_t>(i)]);
 }
 
 void Editor::redrawText() {
@@ -302,14 +336,12 @@ bool Editor::handleKey(KeyCode key, EditorExit& exit) {
         case 127: deleteToLineStart(); break;
         case 5: deleteToLineEnd(); break;
         case 25: deleteLine(); break;
-        case 11:
-            // The block commands take the next key; without a block nothing is done with it.
-            kbd.readKeyCode();
-            break;
-        case 17: {
+        case kCtrlK: blockCommand(*this, kbd.readKeyCode()); break;
+        case kCtrlQ: {
             const KeyCode next = kbd.readKeyCode();
-            if (platform::keyChar(next) != 0 && platform::keyScan(next) == kScanL)
-                restoreDeletedLine();
+            const uint8_t c = platform::keyChar(next);
+            if (c >= '0' && c <= '9') goToBookmark(*this, c - '0');
+            else if (c != 0 && platform::keyScan(next) == kScanL) restoreDeletedLine();
             break;
         }
         case 27:
@@ -336,13 +368,13 @@ bool Editor::handleKey(KeyCode key, EditorExit& exit) {
     case kScanIns: toggleInsert(); break;
     case kScanDel: del(); break;
     case kScanF1:
-        if (host) host->help(HelpRequest::Index);
+        if (host) host->help(HelpRequest::Index, {});
         break;
     case kScanCtrlF1:
-        if (host) host->help(HelpRequest::WordAtCursor);
+        if (host) host->help(HelpRequest::WordAtCursor, contextWord());
         break;
     case kScanAltF1:
-        if (host) host->help(HelpRequest::PreviousTopic);
+        if (host) host->help(HelpRequest::PreviousTopic, {});
         break;
     case kScanF2: fileCommand(*this, FC_SAVE); break;
     case kScanF3: fileCommand(*this, FC_LOAD); break;
@@ -369,6 +401,29 @@ bool Editor::handleKey(KeyCode key, EditorExit& exit) {
     }
     showStatus();
     return false;
+}
+
+std::string Editor::contextWord() const {
+    // Read from the line itself, not the screen: a word at the window's first column ends at
+    // the line's start, not at the frame beside it. A TAB ends a word as its blanks do.
+    const std::string& line = currentLine();
+    const int len = static_cast<int>(line.size());
+    auto delimiter = [&](int i) {
+        if (i < 0 || i >= len) return true;
+        const uint8_t c = static_cast<uint8_t>(line[static_cast<size_t>(i)]);
+        return c == '\t' || HelpViewer::isDelimiter(c);
+    };
+    int c = cursorCol;
+    if (delimiter(c)) {
+        // The cursor may stand just after a word.
+        if (c == 0 || delimiter(c - 1)) return {};
+        --c;
+    }
+    while (!delimiter(c - 1)) --c;
+    std::string word;
+    for (; !delimiter(c); ++c)
+        if (line[static_cast<size_t>(c)] != '_') word += line[static_cast<size_t>(c)];
+    return word;
 }
 
 // ---- cursor movement -------------------------------------------------------------------------------------
@@ -536,9 +591,13 @@ void Editor::typeChar(uint8_t c) {
         if (cursorCol + 1 <= buf.maxLineLength) {
             line.resize(at, ' ');
             line.push_back(static_cast<char>(c));
+            block.charInserted(cursorLine(), cursorCol);
         }
     } else if (insertMode) {
-        if (len < buf.maxLineLength) line.insert(at, 1, static_cast<char>(c));
+        if (len < buf.maxLineLength) {
+            line.insert(at, 1, static_cast<char>(c));
+            block.charInserted(cursorLine(), cursorCol);
+        }
     } else {
         line[at] = static_cast<char>(c);
     }
@@ -555,6 +614,7 @@ void Editor::enter() {
     std::string upper = line.substr(0, at);
     const std::string rest = line.substr(at);
 
+    block.lineSplit(cursorLine(), cursorCol);
     const std::string shown = expandTabs(upper);
     size_t indent = 0;
     while (indent < shown.size() && static_cast<uint8_t>(shown[indent]) <= 32) ++indent;
@@ -574,6 +634,8 @@ void Editor::enter() {
 void Editor::insertLineAbove() {
     modified = true;
     if (!canMakeLine()) return;
+    // The whole line goes down: as a split at its first column.
+    block.lineSplit(cursorLine(), 0);
     buf.lines.insert(buf.lines.begin() + cursorLine(), std::string());
     if (cursorRow == height) ++topLine;
     else ++cursorRow;
@@ -587,6 +649,7 @@ void Editor::del() {
     if (cursorCol < static_cast<int>(line.size())) {
         modified = true;
         line.erase(static_cast<size_t>(cursorCol), 1);
+        block.charsDeleted(cursorLine(), cursorCol, 1);
         drawRow(cursorRow);
         return;
     }
@@ -600,6 +663,7 @@ void Editor::del() {
     }
     line.resize(static_cast<size_t>(cursorCol), ' ');
     line += buf.lines[next];
+    block.linesJoined(cursorLine(), cursorCol);
     buf.lines.erase(buf.lines.begin() + static_cast<std::ptrdiff_t>(next));
     redrawText();
 }
@@ -617,6 +681,7 @@ void Editor::backspace() {
     std::string& line = buf.lines[static_cast<size_t>(cursorLine())];
     if (cursorCol < static_cast<int>(line.size())) {
         line.erase(static_cast<size_t>(cursorCol), 1);
+        block.charsDeleted(cursorLine(), cursorCol, 1);
         drawRow(cursorRow);
     }
 }
@@ -627,6 +692,7 @@ void Editor::deleteToLineStart() {
     const size_t n = std::min(static_cast<size_t>(cursorCol), line.size());
     if (n > 0) {
         line.erase(0, n);
+        block.charsDeleted(cursorLine(), 0, static_cast<int>(n));
         modified = true;
     }
     home();
@@ -636,6 +702,7 @@ void Editor::deleteToLineStart() {
 void Editor::deleteToLineEnd() {
     std::string& line = buf.lines[static_cast<size_t>(cursorLine())];
     if (cursorCol >= static_cast<int>(line.size())) return;
+    block.charsDeleted(cursorLine(), cursorCol, static_cast<int>(line.size()) - cursorCol);
     line.erase(static_cast<size_t>(cursorCol));
     modified = true;
     drawRow(cursorRow);
@@ -645,6 +712,7 @@ void Editor::deleteLine() {
     modified = true;
     if (cursorLine() == buf.lastLine()) return;
     const auto at = buf.lines.begin() + cursorLine();
+    block.lineRemoved(cursorLine());
     lastDeletedLine = std::move(*at);
     buf.lines.erase(at);
     redrawText();

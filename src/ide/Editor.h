@@ -1,7 +1,8 @@
 // The program editor: the text's companions (file name, modified mark, line comments, the last
 // deleted line), the view on it (window geometry, cursor, scrolling), the display form of lines
-// with TABs, the keys of the editor and the drawing of its window, status and scroll bars.
-// The text itself is the EditorBuffer that every run of the interpreter reads.
+// with TABs, the keys of the editor and the drawing of its window, status and scroll bars, its
+// rows coloured and the marked block shown. The text itself is the EditorBuffer that every run
+// of the interpreter reads.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ide/Blocks.h"
 #include "ide/EditorBuffer.h"
 #include "ide/ProgramFile.h"
 #include "platform/Devices.h"
@@ -48,7 +50,8 @@ public:
     virtual bool quitProgram() = 0;
     // Alt-F5: the last run's screen until a key.
     virtual void showUserScreen() = 0;
-    virtual void help(HelpRequest request) = 0;
+    // `word`: for WordAtCursor, the word the editor found at its cursor.
+    virtual void help(HelpRequest request, const std::string& word) = 0;
     virtual void search(SearchRequest request) = 0;
 };
 
@@ -94,6 +97,8 @@ public:
     std::string lastDeletedLine;
     std::vector<LineComment> comments;
     bool commentPane = false;  // on after the first load of a file with comments; stays on
+    TextBlock block;           // follows the edits; a load starts without one
+    Bookmarks bookmarks;
 
     // ---- the view ---------------------------------------------------------------------------
     // The text area starts at column `left`, row `top`, and shows width + 1 columns and
@@ -130,6 +135,10 @@ public:
     void drawRow(int row);
     void redrawText();
     void resetView();  // cursor to line 0, column 0, nothing scrolled
+
+    // Ctrl-F1's word: the word under the cursor or just left of it, without its underscores;
+    // empty when there is none.
+    std::string contextWord() const;
 
     // A new name from the user: shown upper-cased, used as typed.
     void setFileName(const std::string& typed);
@@ -178,6 +187,7 @@ private:
     void drawCommentPane();
 
     std::unique_ptr<screen::WindowSave> windowSave_;
+    std::vector<uint8_t> rowAttrs_;  // drawRow's scratch: one attribute per character
 };
 
 }  // namespace korventa::ide

@@ -19,7 +19,10 @@ std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
 constexpr size_t kMaxListedFiles = 100;
 constexpr size_t kNamesPerRow = 5;
 constexpr size_t kNameField = 12;
-// Longest answer of the file-name box.
+// The file-name box: its prompts, its default and its longest answer.
+constexpr const char* kReadPrompt = "Чтение : Введите имя файла ";
+constexpr const char* kWritePrompt = "Запись : Введите имя файла ";
+constexpr const char* kDefaultName = "*.PRO";
 constexpr size_t kMaxNameInput = 128;
 
 void diskMessage(Editor& ed, const char* utf8) {
@@ -157,9 +160,9 @@ bool askFileName(Editor& ed, FileCommand kind) {
         // A save that failed would have the load throw the text away: stay with it instead.
         if (answer == 1 && !fileCommand(ed, FC_SAVE)) return false;
     }
-    const char* prompt = kind == FC_LOAD ? "Чтение : Введите имя файла " : "Запись : Введите имя файла ";
+    const char* prompt = kind == FC_LOAD ? kReadPrompt : kWritePrompt;
     const std::string answer =
-        ed.win.inputBox(0, 0, cp(prompt), "*.PRO", kMaxNameInput, fileNameChars());
+        ed.win.inputBox(0, 0, cp(prompt), kDefaultName, kMaxNameInput, fileNameChars());
     bool cancelled = ed.win.menuCancelled;
     if (answer.empty()) {
         ed.setNames("noname.pro", "noname.pro");
@@ -174,6 +177,17 @@ bool askFileName(Editor& ed, FileCommand kind) {
     if (cancelled) {
         ed.setNames(oldName, oldDiskName);
         return false;
+    }
+    return true;
+}
+
+bool askWriteFileName(screen::Windows& win, std::string& name) {
+    name = win.inputBox(0, 0, cp(kWritePrompt), kDefaultName, kMaxNameInput, fileNameChars());
+    if (win.menuCancelled) return false;
+    if (name.empty()) name = "noname.pro";
+    if (platform::hasWildcard(name)) {
+        name = chooseFile(win, name);
+        if (win.menuCancelled) return false;
     }
     return true;
 }

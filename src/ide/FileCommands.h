@@ -28,6 +28,10 @@ bool fileCommand(Editor& editor, FileCommand kind);
 // editor's name as it was.
 bool askFileName(Editor& editor, FileCommand kind);
 
+// The name a block is written to: the file-name box with the write prompt and, for a wildcard
+// name, the file list. False when either was left with Esc; the editor's own name stays.
+bool askWriteFileName(screen::Windows& windows, std::string& name);
+
 // " Файл изменен. Сохранить его ? ": 1 yes, 2 no, 3 or 0 (Esc) cancel.
 int askSaveChanges(screen::Windows& windows);
 

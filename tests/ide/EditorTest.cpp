@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorFixture.h"
 #include "IdeSupport.h"
 #include "ide/Editor.h"
 #include "platform/Headless.h"
@@ -52,51 +53,11 @@ TEST(DisplayForm, NameCharactersAreLettersDigitsAndUnderscore) {
 
 // ---- the editor on a screen -----------------------------------------------------------------------
 
-class EditorTest : public ::testing::Test {
-protected:
-    EditorTest() : kbd(&keys), win(scr, kbd), ed(scr, kbd, win, buf) {
-        scr.setSoundDevice(&sound);
-        scr.fillAt(80 * 25, 0xB1, 1, 1, 0x71);
-        win.frameStyle = screen::kDoubleFrame;
-        win.scheme.sound = false;
-    }
-
-    // Opens the window as the main menu does, on these lines (UTF-8).
-    void open(const std::vector<std::string>& lines) {
-        buf.lines.clear();
-        for (const auto& l : lines) buf.lines.push_back(cp(l));
-        if (buf.lines.empty()) buf.lines.emplace_back();
-        buf.maxLineLength = 150;
-        ed.editorOpen = true;
-        ed.resetView();
-        ed.openWindow();
-    }
-    // Types a key script; the editor's loop ends at the Esc that follows the script.
-    void press(const std::string& script) {
-        keys.reset(script);
-        ed.editLoop();
-        EXPECT_EQ(keys.script.overruns(), 1) << "the script left the editor early: " << script;
-    }
-    std::string line(int i) const { return utf(buf.lines[static_cast<size_t>(i)]); }
-    std::string row(int r, int x1 = 1, int x2 = 80) const { return test::rowText(scr, r, x1, x2); }
-    // The status on the bottom frame row, up to its "]".
-    std::string status() const {
-        const std::string s = row(ed.top + ed.height + 1, 5, 23);
-        return s.substr(0, s.find(']') + 1);
-    }
-    uint8_t attrAt(int r, int c) const { return screen::cellAttr(scr.cell(r, c)); }
-
-    screen::Screen scr;
-    test::PacedKeys keys;
-    screen::Keyboard kbd;
-    platform::RecordedSound sound;
-    screen::Windows win;
-    EditorBuffer buf;
-    Editor ed;
-};
+using test::EditorTest;
 
 TEST_F(EditorTest, WindowShowsTitleMarkersStatusBarsAndKeyLine) {
     ed.setFileName("prog.pro");
+    ed.options.highlighting = false;  // the plain colours; highlighting has its own tests
     open({"abc"});
     // Row 1: the frame with the upper-cased name centred, the marker indicators on the right.
     const std::string top = row(1);
@@ -364,6 +325,27 @@ TEST_F(EditorTest, LineLimitLeavesEnterDoingNothing) {
     press("<Enter><C-j>");
     EXPECT_EQ(buf.lastLine(), Editor::kMaxLines - 1);
     EXPECT_TRUE(ed.modified);
+}
+
+TEST_F(EditorTest, CtrlF1WordComesFromTheLineUnderscoresLeftOut) {
+    open({"ДОБ(x), ЗАПИСЬ_В(f).\tnl", "   "});
+    struct Case { int line; int col; const char* word; };
+    const Case cases[] = {
+        {0, 0, "ДОБ"},  // at the line's start: the frame beside it is no part of it
+        {0, 2, "ДОБ"},
+        {0, 3, "ДОБ"},  // just after the word
+        {0, 7, ""},     // a blank after a delimiter
+        {0, 10, "ЗАПИСЬВ"},
+        {0, 21, "nl"},  // a TAB ends a word as its blanks do
+        {0, 23, "nl"},
+        {0, 24, ""},    // past the line's end
+        {1, 1, ""},
+    };
+    for (const Case& c : cases) {
+        ed.cursorRow = c.line;
+        ed.cursorCol = c.col;
+        EXPECT_EQ(utf(ed.contextWord()), c.word) << c.line << ":" << c.col;
+    }
 }
 
 TEST_F(EditorTest, CommentPaneShowsTheCommentOfTheCursorLine) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "EnvironmentFixture.h"
+#include "ide/HelpCompiler.h"
 
 namespace korventa::ide {
 namespace {
@@ -104,6 +105,23 @@ TEST_F(EnvTest, SignalPathWritesTheChangedTextInTheFilesOwnForm) {
     env->editor.modified = false;
     rescue::onAbnormalExit(SIGTERM);
     EXPECT_FALSE(std::filesystem::exists("u.pro.save"));
+}
+
+TEST_F(EnvTest, CtrlF1FindsTheTopicOfABuiltInNameAtTheLineStart) {
+    const HelpCompileResult help = compileHelp(
+        "@width 30\n@height 6\n@contents a\n@missing none\n"
+        "=== a Index\nthe index\n=== b ДОБ\n@index ДОБ assert\nadds a clause\n"
+        "=== none None\nno such word\n");
+    ASSERT_TRUE(help.errors.empty());
+    writeBytes(kHelpFileName, help.bytes);
+    writeBytes("P.PRO", cp("ДОБ(x).") + "\r\n");
+    // The environment as it starts, with its own help viewer.
+    env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
+    env->bannerDelayMs = 0;
+    start("p.pro", "<C-F1><Esc><End><C-F1><Esc>");
+    const int first = indexWith("adds a clause");
+    EXPECT_GE(first, 0);
+    EXPECT_GT(indexWith("no such word"), first) << "after the full stop there is no word";
 }
 
 TEST_F(EnvTest, QuitWithoutChangesAsksNothing) {

@@ -1,0 +1,83 @@
+// The editor's power tools on the largest text it holds (2,937 lines of 150 characters): a
+// search over the whole text, a replace-all of a frequent word, and a screen of highlighted
+// rows drawn again. Each should take well under 100 ms.
+#include <benchmark/benchmark.h>
+
+#include "ide/Editor.h"
+#include "ide/EditorBuffer.h"
+#include "ide/Search.h"
+#include "platform/Cp866.h"
+#include "platform/Headless.h"
+#include "screen/Keyboard.h"
+#include "screen/Screen.h"
+#include "screen/Windows.h"
+
+namespace korventa {
+namespace {
+
+// Program text as people write it: built-in names, operators, punctuation and user words.
+std::vector<std::string> largestText() {
+    const std::string piece =
+        platform::utf8ToCp866("ДОБ(факт(_X)), write(_X), nl, atomic(_Y) :- длина(_L, 3); fail. ");
+    std::string line;
+    while (line.size() < 150) line += piece;
+    line.resize(150);
+    return std::vector<std::string>(ide::kMaxEditorLines, line);
+}
+
+// The editor on the headless screen; message boxes are answered by the scripted keys' Esc.
+struct Bench {
+    screen::Screen scr;
+    platform::ScriptedKeys keys;
+    screen::Keyboard kbd{&keys};
+    screen::Windows win{scr, kbd};
+    ide::EditorBuffer buf;
+    ide::Editor ed{scr, kbd, win, buf};
+
+    Bench() {
+        buf.lines = largestText();
+        buf.maxLineLength = 150;
+        win.scheme.sound = false;  // a closing box would play its tones
+        ed.editorOpen = true;
+        ed.openWindow();
+    }
+};
+
+void SearchWholeText(benchmark::State& state) {
+    Bench b;
+    ide::SearchSettings s;
+    s.searchText = platform::utf8ToCp866("нигде");  // not in the text: every line is read
+    for (auto _ : state) {
+        b.ed.resetView();
+        ide::searchFromCursor(b.ed, s, false);
+    }
+}
+BENCHMARK(SearchWholeText)->Unit(benchmark::kMillisecond);
+
+void ReplaceAllFrequentWord(benchmark::State& state) {
+    Bench b;
+    const std::vector<std::string> text = b.buf.lines;
+    ide::SearchSettings s;
+    s.searchText = "write";  // twice on every line
+    s.replaceText = "print";
+    s.replaceAll = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.buf.lines = text;
+        b.ed.resetView();
+        state.ResumeTiming();
+        ide::searchFromCursor(b.ed, s, true);
+    }
+    if (b.buf.lines.back().find("write") != std::string::npos) state.SkipWithError("not replaced");
+}
+BENCHMARK(ReplaceAllFrequentWord)->Unit(benchmark::kMillisecond);
+
+void RedrawHighlightedScreen(benchmark::State& state) {
+    Bench b;
+    b.ed.block = {3, 10, 12, 40, true};
+    for (auto _ : state) b.ed.redrawText();
+}
+BENCHMARK(RedrawHighlightedScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korventa

@@ -29,7 +29,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     bool evaluates = false;
     if (!stackLow()) measure(clause, nodes, evaluates);
     else evaluates = true;  // too deep to measure: matched by the copy
-    clauseRecords.push_back(ClauseRecord{clause, 0, 0, 0, false, nodes, evaluates});
+    clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, evaluates});
     for (Node* g = clause->body; g; g = g->link) {
         if (g->kind != term::NK_STRUCT_V || stackLow()) continue;
         uint32_t goalNodes = 0;
@@ -80,8 +80,7 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     if (r.nextSame) clauseRecords[r.nextSame].prevSame = r.prevSame;
     else f->lastClause = r.prevSame;
     // A goal that already holds this clause as its next candidate still steps on from it to
-    // the clause that followed it, as the single list did.
-    r.removed = true;
+    // the clause that followed it (its own chain link is kept), as the single list did.
 }
 
 }  // namespace korventa

@@ -109,8 +109,6 @@ struct ConsultLevel {
 struct ClauseRecord {
     Node* head;
     uint32_t nextSame, prevSame;  // record indices, 0 for none
-    uint32_t prevAll;
-    bool removed;
     // Blocks an instantiation of the head takes: the head is matched against the goal without
     // copying it, and the registry still counts what the copy would have taken.
     uint32_t headNodes;

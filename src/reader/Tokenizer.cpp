@@ -27,15 +27,17 @@ void Interpreter::popBracket() {
 
 // The literal's text is collected as it is scanned and converted once, with correct rounding,
 // so that 0.75 or 0.3 are exactly the doubles their digits spell.
+// A capital E that begins an exponent: digits, or a sign and digits, follow it.
+bool Interpreter::exponentFollows() const {
+    if (curChar != 'E') return false;
+    uint8_t n = peekChar();
+    if (isDigit(n)) return true;
+    if ((n == '+' || n == '-') && inputPos + 1 < static_cast<int>(inputLine.size()))
+        return isDigit(static_cast<uint8_t>(inputLine[inputPos + 1]));
+    return false;
+}
+
 void Interpreter::readRealTail(std::string& literal, bool fractionFirst) {
-    auto exponentFollows = [&] {
-        if (curChar != 'E') return false;
-        uint8_t n = peekChar();
-        if (isDigit(n)) return true;
-        if ((n == '+' || n == '-') && inputPos + 1 < static_cast<int>(inputLine.size()))
-            return isDigit(static_cast<uint8_t>(inputLine[inputPos + 1]));
-        return false;
-    };
     bool exponent = !fractionFirst;
     if (fractionFirst) {
         literal.push_back('.');
@@ -95,15 +97,10 @@ restart:
             literal.push_back(static_cast<char>(curChar));
             advanceChar();
         }
-        uint8_t n = peekChar();
-        bool expo = curChar == 'E' &&
-                    (isDigit(n) || ((n == '+' || n == '-') &&
-                                    inputPos + 1 < static_cast<int>(inputLine.size()) &&
-                                    isDigit(static_cast<uint8_t>(inputLine[inputPos + 1]))));
-        if (expo) {
+        if (exponentFollows()) {
             tok.kind = TK_REAL;
             readRealTail(literal, false);
-        } else if (curChar == '.' && isDigit(n)) {
+        } else if (curChar == '.' && isDigit(peekChar())) {
             tok.kind = TK_REAL;
             readRealTail(literal, true);
         } else {

@@ -278,6 +278,7 @@ public:
     void nextToken();
     void scanToken();
     void readRealTail(std::string& literal, bool fractionFirst);
+    bool exponentFollows() const;
     void pushBracket(bool isArgs);
     void popBracket();
 

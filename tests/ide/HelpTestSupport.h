@@ -17,23 +17,13 @@
 #include "ide/HelpFile.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
+#include "../support/WatchedKeys.h"
 
 namespace korventa::ide::testing {
 
 inline std::string cp(const std::string& utf8) { return platform::utf8ToCp866(utf8); }
 
-// Keys from a script; before each key the test may look at the screen.
-class WatchedKeys final : public platform::KeySource {
-public:
-    std::function<void()> onWait;
-    platform::ScriptedKeys keys;
-    platform::KeyCode waitKey() override {
-        if (onWait) onWait();
-        return keys.waitKey();
-    }
-    bool keyWaiting() override { return keys.keyWaiting(); }
-    const std::atomic<uint32_t>& asyncKeys() const override { return keys.asyncKeys(); }
-};
+using korventa::testing::WatchedKeys;
 
 // A topic for the byte builder: previous and next page and the raw text bytes.
 struct RawTopic {

@@ -9,6 +9,7 @@
 
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
+#include "../support/WatchedKeys.h"
 #include "screen/Windows.h"
 
 namespace korventa::screen {
@@ -18,19 +19,7 @@ using platform::utf8ToCp866;
 
 std::string cp(const char* utf8) { return utf8ToCp866(utf8); }
 
-// Keys from a script; before handing out each key it lets the test look at the screen, which
-// is how a dialog is seen while it waits.
-class WatchedKeys final : public platform::KeySource {
-public:
-    std::function<void()> onWait;
-    platform::ScriptedKeys keys;
-    platform::KeyCode waitKey() override {
-        if (onWait) onWait();
-        return keys.waitKey();
-    }
-    bool keyWaiting() override { return keys.keyWaiting(); }
-    const std::atomic<uint32_t>& asyncKeys() const override { return keys.asyncKeys(); }
-};
+using korventa::testing::WatchedKeys;
 
 class WindowsTest : public ::testing::Test {
 protected:

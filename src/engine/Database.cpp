@@ -21,6 +21,21 @@ void measure(const Node* t, uint32_t& nodes, bool& evaluates) {
     for (const Node* a = t->args; a; a = a->link) measure(a, nodes, evaluates);
 }
 
+// The clause variables a term holds, one bit per number, and the highest number.
+void variablesOf(const Node* t, uint64_t& vars, int& highest) {
+    for (;;) {
+        if (t->kind == term::NK_CVAR) {
+            vars |= uint64_t(1) << (t->varno - 1);
+            if (t->varno > highest) highest = t->varno;
+            return;
+        }
+        if (!term::isStructKind(t->kind) || !t->args) return;
+        const Node* a = t->args;
+        for (; a->link; a = a->link) variablesOf(a, vars, highest);
+        t = a;
+    }
+}
+
 }  // namespace
 
 void Interpreter::addClause(Node* clause, bool atEnd) {
@@ -29,15 +44,40 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     bool evaluates = false;
     if (!stackLow()) measure(clause, nodes, evaluates);
     else evaluates = true;  // too deep to measure: matched by the copy
-    clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, evaluates});
+    uint64_t firstKey = 0;
+    if (!evaluates && clause->args) firstKey = matchKey(clause->args);
+    // The variables met so far, in the order the clause runs: the head binds every variable it
+    // holds, and every goal reached either makes or instantiates the variables it holds. A
+    // goal holding none met for the first time needs no variables made when it is called.
+    uint64_t seen = 0;
+    int highest = 0;
+    bool seenKnown = !stackLow();
+    if (seenKnown) variablesOf(clause, seen, highest);
     for (Node* g = clause->body; g; g = g->link) {
-        if (g->kind != term::NK_STRUCT_V || stackLow()) continue;
-        uint32_t goalNodes = 0;
-        bool goalEvaluates = false;
-        measure(g, goalNodes, goalEvaluates);
-        g->clauseId = goalNodes;
-        g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
+        if (stackLow()) {
+            seenKnown = false;
+            continue;
+        }
+        uint64_t vars = 0;
+        variablesOf(g, vars, highest);
+        if (g->kind != term::NK_STRUCT_V && g->kind != term::NK_BUILTIN_V) {
+            // The assignment reads its variables through the frame, and any other kind of
+            // goal may leave its variables unmade: what it holds is not counted as met.
+            vars = 0;
+        }
+        if (g->kind == term::NK_STRUCT_V) {
+            uint32_t goalNodes = 0;
+            bool goalEvaluates = false;
+            measure(g, goalNodes, goalEvaluates);
+            g->clauseId = goalNodes;
+            g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
+            if (seenKnown && (vars & ~seen) == 0) g->spare |= term::kGoalKnownVariables;
+        }
+        seen |= vars;
     }
+    if (!seenKnown) highest = term::kMaxVars;
+    clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, evaluates,
+                                         static_cast<uint8_t>(highest), firstKey});
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];

@@ -32,6 +32,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     bool builtinGoal = false;
     bool freshGoal = false;
     bool textGoal = false;  // G is clause text read through E, not a run-time copy
+    uint64_t goalKey = 0;   // matchKey of the goal's first argument
 
 continue_:
     if (!G) {
@@ -67,13 +68,17 @@ goal_:
     G = deref(G);
     freshGoal = false;
     textGoal = false;
-    if (G->kind == NK_STRUCT_V && G->spare == term::kGoalMeasured && !tracing &&
+    if (G->kind == NK_STRUCT_V &&
+        (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured && !tracing &&
         G->clauseId < store.headroom() / 4 && !store.heapLow()) {
         // The goal stays clause text, read through E: only its new variables are made, and
         // the registry counts the copy that is not.
-        uint32_t before = store.storeMark();
-        makeGoalVariables(E, G);
-        uint32_t made = store.storeMark() - before;
+        uint32_t made = 0;
+        if (!(G->spare & term::kGoalKnownVariables)) {
+            uint32_t before = store.storeMark();
+            makeGoalVariables(E, G);
+            made = store.storeMark() - before;
+        }
         if (made < G->clauseId) store.recordUnmade(G->clauseId - made);
         if (store.pendingError) takeStoreError();
         if (errorCode > 0) goto exit_;
@@ -102,6 +107,11 @@ goal_:
             raiseWithChain(115);
             goto exit_;
         }
+        goalKey = 0;
+        if (Node* a = G->args) {
+            if (textGoal && a->kind == NK_CVAR) a = E->slots[a->varno - 1];
+            if (a) goalKey = matchKey(deref(a));
+        }
     }
 
 try_:
@@ -121,42 +131,67 @@ try_:
             errorCode = 108;
             goto exit_;
         }
+        const ClauseRecord& rec = clauseRecords[C->clauseId];
+        // A head matched in place: its copies are made unrecorded and the registry counts the
+        // blocks of the literal copies in one run. Near the registry's end, on low heap or for
+        // a head holding an evaluation call, the head is matched as a copy.
+        uint32_t target = C->kind == NK_STRUCT_V ? rec.headNodes : 0;
+        bool inPlace;
+        if (textGoal) {
+            inPlace = !rec.headEvaluates && target + 2 * G->clauseId + 64 < store.headroom();
+        } else {
+            inPlace = C->kind != NK_STRUCT_V ||
+                      (!rec.headEvaluates && rec.headNodes < store.headroom() && !store.heapLow());
+        }
+        if (inPlace && keysClash(goalKey, rec.firstKey)) {
+            // The first arguments cannot unify: the head fails at its first comparison, with
+            // nothing bound, made or counted but the inference.
+            ++inferences;
+            if (pollStops()) goto exit_;
+            successFlag = false;
+            if (tracing) {
+                clauseTrail = trailTop;
+                clauseMark = store.storeMark();
+                goto after_;
+            }
+            if (levelStack[solveDepth + 1] < 0) N = nullptr;
+            C = N;
+            if (C) goto try_;
+            goto fail_;
+        }
         if (F->cap < maxVars) F = newFrame(false);
         F->parent = E;
-        for (int i = 0; i < maxVars; ++i) F->slots[i] = nullptr;
+        {
+            int used = rec.varCount < maxVars ? rec.varCount : maxVars;
+            for (int i = 0; i < used; ++i) F->slots[i] = nullptr;
+        }
         F->level = static_cast<uint8_t>(level);
         clauseTrail = trailTop;
         clauseMark = store.storeMark();
         F->current = C;
-        const ClauseRecord& rec = clauseRecords[C->clauseId];
         Node* goal = G;
+        if (inPlace) {
+            size_t start = store.arenaTop();
+            if (textGoal) successFlag = unifyGoalHead(G, E, C, F);
+            else if (C->kind != NK_STRUCT_V) successFlag = unify(G, C);
+            else successFlag = unifyHead(G, C, F);
+            store.recordRun(target, start);
+            if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
+            if (store.pendingError) takeStoreError();
+            ++inferences;
+            if (errorCode > 0) goto exit_;
+            goto headDone;
+        }
         if (textGoal) {
-            uint32_t target = C->kind == NK_STRUCT_V ? rec.headNodes : 0;
+            // The head is matched as a copy, against a run-time copy of the goal whose blocks
+            // were counted when the goal was entered.
             uint32_t before = store.storeMark();
-            if (!rec.headEvaluates && target + 2 * G->clauseId + 64 < store.headroom()) {
-                successFlag = unifyGoalHead(G, E, C, F);
-                uint32_t made = store.storeMark() - before;
-                if (made < target) store.recordUnmade(target - made);
-                else if (made > target) store.unrecord(made - target);
-                if (store.pendingError) takeStoreError();
-                ++inferences;
-                if (errorCode > 0) goto exit_;
-                goto headDone;
-            }
-            // Near the registry's end the head is matched as a copy, against a run-time copy
-            // of the goal whose blocks were counted when the goal was entered.
             goal = instantiate(E, G);
             store.unrecord(store.storeMark() - before);
             if (errorCode > 0) goto exit_;
         }
         if (C->kind != NK_STRUCT_V) {
             successFlag = unify(goal, C);
-        } else if (!rec.headEvaluates && rec.headNodes < store.headroom() && !store.heapLow()) {
-            uint32_t before = store.storeMark();
-            successFlag = unifyHead(goal, C, F);
-            uint32_t made = store.storeMark() - before;
-            if (made < rec.headNodes) store.recordUnmade(rec.headNodes - made);
-            if (store.pendingError) takeStoreError();
         } else {
             Node* H = instantiate(F, C);
             if (errorCode > 0) goto exit_;

@@ -149,7 +149,7 @@ bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
     goal = deref(goal);
     if (!isStructKind(goal->kind)) {
         if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
-            Node* copy = instantiate(frame, head);
+            Node* copy = copyText(frame, head);
             return copy && unify(goal, copy);
         }
         return false;
@@ -178,7 +178,6 @@ bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
 }
 
 bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
-    if (errorCode > 0) return false;
     if (stackLow()) {
         errorCode = 199;
         return false;
@@ -223,7 +222,7 @@ bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
         }
         // A structure of the head.
         if (x->kind == NK_VAR) {
-            Node* copy = copyStructure(frame, t, true);
+            Node* copy = copyText(frame, t);
             if (!copy) return false;
             x->kind = NK_REF;
             x->target = copy;
@@ -304,7 +303,6 @@ bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
 }
 
 bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
-    if (errorCode > 0) return false;
     if (stackLow()) {
         errorCode = 199;
         return false;
@@ -318,7 +316,7 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
                 slot = g;
                 return true;
             }
-            Node* c = copyStructure(E, g, true);
+            Node* c = copyText(E, g);
             if (!c) return false;
             slot = c;
             return true;
@@ -351,6 +349,76 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
             a = na;
             b = nb;
         }
+    }
+}
+
+// Clause text copied into a run-time term for a match in place: the nodes are taken from the
+// arena unrecorded, and the match records the blocks its copies stand for in one run. The
+// text holds no evaluation call (such clauses are matched by the recorded copy).
+Node* Interpreter::copyText(Frame* frame, Node* t) {
+    if (stackLow()) {
+        errorCode = 199;
+        return nullptr;
+    }
+    Node* first = nullptr;
+    Node** out = &first;
+    for (;;) {
+        Node* n;
+        switch (t->kind) {
+        case NK_INT:
+            n = store.takeNode(NK_INT);
+            n->ival = t->ival;
+            break;
+        case NK_REAL:
+            n = store.takeNode(NK_REAL);
+            n->rval = t->rval;
+            break;
+        case NK_ATOM:
+            n = store.takeNode(NK_ATOM);
+            n->atom = t->atom;
+            break;
+        case NK_CVAR: {
+            Node*& slot = frame->slots[t->varno - 1];
+            if (slot) {
+                n = store.takeNode(NK_REF);
+                n->target = slot;
+            } else {
+                n = store.takeNode(NK_VAR);
+                n->trail = nullptr;
+                slot = n;
+            }
+            break;
+        }
+        case NK_VAR:
+        case NK_REF:
+            n = store.takeNode(NK_REF);
+            n->target = deref(t);
+            break;
+        default: {
+            n = store.takeNode(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
+            n->functor = t->functor;
+            n->body = t->body;
+            n->code = t->code;
+            n->args = nullptr;
+            *out = n;
+            Node* a = t->args;
+            if (!a) return first;
+            Node** tail = &n->args;
+            while (a->link) {
+                Node* c = copyText(frame, a);
+                if (!c) return nullptr;
+                *tail = c;
+                tail = &c->link;
+                a = a->link;
+            }
+            // The last argument (a list's tail) is copied in this loop.
+            out = tail;
+            t = a;
+            continue;
+        }
+        }
+        *out = n;
+        return first;
     }
 }
 

@@ -41,13 +41,15 @@ struct Node {
     };
     int16_t code;  // built-in kinds: built-in number or 100 + operator position
     uint8_t kind;
-    uint8_t spare;      // body goals in the database: kGoalMeasured, kGoalEvaluates
+    uint8_t spare;      // body goals in the database: kGoalMeasured, kGoalEvaluates, ...
     uint32_t clauseId;  // clause heads in the database: index of the clause's record; body
                         // goals: the blocks an instantiation of the goal takes
 };
 
 constexpr uint8_t kGoalMeasured = 1;
 constexpr uint8_t kGoalEvaluates = 2;
+// Every variable of the goal has been met earlier in its clause: its frame holds them all.
+constexpr uint8_t kGoalKnownVariables = 4;
 
 inline bool isStructKind(uint8_t k) { return k == NK_STRUCT || (k >= NK_BUILTIN && k != NK_REF); }
 inline bool isBuiltinKind(uint8_t k) { return k == NK_BUILTIN || k == NK_BUILTIN_V; }

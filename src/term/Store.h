@@ -109,17 +109,29 @@ public:
     uint32_t storeMark() const { return permanentStore ? perm_.count : temp_.count; }
     // Records blocks that a copy would have taken where none was made, so that the counts,
     // and the point where error 311 strikes, stay those of the copy.
-    void recordUnmade(uint32_t blocks) {
+    void recordUnmade(uint32_t blocks) { recordRun(blocks, arenaTop()); }
+    // Records `blocks` blocks that all begin at arena position `pos`: the nodes of a match
+    // made unrecorded from `pos` on, counted as the copies the match stands for.
+    void recordRun(uint32_t blocks, size_t at) {
         Registry& r = permanentStore ? perm_ : temp_;
-        const Arena& a = permanentStore ? permArena_ : tempArena_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
         uint32_t n = blocks < room ? blocks : room;
-        uint32_t pos = static_cast<uint32_t>(a.top());
+        uint32_t pos = static_cast<uint32_t>(at);
         uint32_t* p = r.pos.data() + r.count;
         for (uint32_t i = 0; i < n; ++i) p[i] = pos;
         std::fill_n(r.inTemp.data() + r.count, n, static_cast<uint8_t>(!permanentStore));
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
+    }
+    // The arena in use and its top, for nodes made unrecorded and counted in one run.
+    size_t arenaTop() const { return permanentStore ? permArena_.top() : tempArena_.top(); }
+    Node* takeNode(uint8_t kind) {
+        Arena& a = permanentStore ? permArena_ : tempArena_;
+        Node* n = static_cast<Node*>(a.take(sizeof(Node)));
+        n->kind = kind;
+        n->spare = 0;
+        n->link = nullptr;
+        return n;
     }
     // Memory that stands in for a block already counted: not recorded again, and kept until
     // the run ends, since no mark of the query covers it.

@@ -113,7 +113,29 @@ struct ClauseRecord {
     // copying it, and the registry still counts what the copy would have taken.
     uint32_t headNodes;
     bool headEvaluates;  // holds an evaluation call: matched by copying, for its error
+    // Frame slots the clause uses (its highest variable number): only these are cleared
+    // when the clause is tried.
+    uint8_t varCount;
+    // What the head's first argument must meet (matchKey); 0 when anything may match it.
+    uint64_t firstKey;
 };
+
+// A summary of a term's principal symbol, for telling at a glance that two terms cannot
+// unify: two non-zero keys that differ belong to terms that fail at their first comparison
+// (different constants, different functors, or a structure without arguments against one
+// with). Zero stands for "could match anything": variables, reals, anything else.
+inline uint64_t matchKey(const term::Node* n) {
+    switch (n->kind) {
+    case term::NK_INT: return (uint64_t(uint16_t(n->ival)) << 3) | 4;
+    case term::NK_ATOM: return reinterpret_cast<uintptr_t>(n->atom) | 1;
+    case term::NK_STRUCT:
+    case term::NK_STRUCT_V:
+    case term::NK_BUILTIN:
+    case term::NK_BUILTIN_V: return reinterpret_cast<uintptr_t>(n->functor) | (n->args ? 2 : 3);
+    default: return 0;
+    }
+}
+inline bool keysClash(uint64_t a, uint64_t b) { return a && b && a != b; }
 
 // Where writeTerm writes: the console (through the screen's console output), the printer, or a
 // file opened by tell.
@@ -332,6 +354,7 @@ public:
     // Gives every clause variable of a goal that its frame has not met a run-time variable.
     void makeGoalVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
+    Node* copyText(Frame* frame, Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();

@@ -177,6 +177,47 @@ bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
     return result;
 }
 
+// A run-time term (dereferenced) against a head's leaf: 1 matched, 0 failed, -1 when the head
+// holds a structure there. Leaves are matched without a call of their own.
+inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
+    switch (t->kind) {
+    case NK_CVAR: {
+        Node*& slot = frame->slots[t->varno - 1];
+        if (!slot) {
+            slot = x;
+            return 1;
+        }
+        return unify(x, slot);
+    }
+    case NK_INT:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_INT;
+            x->ival = t->ival;
+            bind(x);
+            return 1;
+        }
+        return x->kind == NK_INT && x->ival == t->ival;
+    case NK_ATOM:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_ATOM;
+            x->atom = t->atom;
+            bind(x);
+            return 1;
+        }
+        return x->kind == NK_ATOM && x->atom == t->atom;
+    case NK_REAL:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_REF;
+            x->target = t;
+            bind(x);
+            return 1;
+        }
+        return x->kind == NK_REAL && x->rval == t->rval;
+    default:
+        return -1;
+    }
+}
+
 bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
     if (stackLow()) {
         errorCode = 199;
@@ -184,42 +225,8 @@ bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
     }
     for (;;) {
         x = deref(x);
-        switch (t->kind) {
-        case NK_CVAR: {
-            Node*& slot = frame->slots[t->varno - 1];
-            if (!slot) {
-                slot = x;
-                return true;
-            }
-            return unify(x, slot);
-        }
-        case NK_INT:
-            if (x->kind == NK_VAR) {
-                x->kind = NK_INT;
-                x->ival = t->ival;
-                bind(x);
-                return true;
-            }
-            return x->kind == NK_INT && x->ival == t->ival;
-        case NK_ATOM:
-            if (x->kind == NK_VAR) {
-                x->kind = NK_ATOM;
-                x->atom = t->atom;
-                bind(x);
-                return true;
-            }
-            return x->kind == NK_ATOM && x->atom == t->atom;
-        case NK_REAL:
-            if (x->kind == NK_VAR) {
-                x->kind = NK_REF;
-                x->target = t;
-                bind(x);
-                return true;
-            }
-            return x->kind == NK_REAL && x->rval == t->rval;
-        default:
-            break;
-        }
+        int leaf = matchLeaf(x, t, frame);
+        if (leaf >= 0) return leaf;
         // A structure of the head.
         if (x->kind == NK_VAR) {
             Node* copy = copyText(frame, t);
@@ -236,22 +243,21 @@ bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
         if (!isStructKind(x->kind) || x->functor != t->functor) return false;
         Node* a = x->args;
         Node* b = t->args;
-        bool list = t->functor == dotAtom;
+        if (!a || !b) return !a && !b;
         for (;;) {
-            if (!a || !b) return !a && !b;
             Node* na = a->link;
             Node* nb = b->link;
-            if (list && na && nb && !na->link && !nb->link && nb->kind == NK_STRUCT) {
-                // The last argument of a list cell is its tail: go on with it in this loop.
-                if (!unifyText(a, b, frame)) return false;
-                x = na;
-                t = nb;
-                break;
-            }
-            if (!unifyText(a, b, frame)) return false;
+            if (!na && !nb) break;  // the last arguments (a list's tail): in the outer loop
+            Node* xa = deref(a);
+            int r = matchLeaf(xa, b, frame);
+            if (r == 0) return false;
+            if (r < 0 && !unifyText(xa, b, frame)) return false;
+            if (!na || !nb) return false;  // the arities differ
             a = na;
             b = nb;
         }
+        x = a;
+        t = b;
     }
 }
 
@@ -289,7 +295,15 @@ bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
             result = !a && !b;
             break;
         }
-        if (!unifyTT(a, E, b, F)) {
+        if (a->kind == NK_CVAR) {
+            // The common case: a goal variable against the head's argument.
+            Node* x = deref(E->slots[a->varno - 1]);
+            int r = matchLeaf(x, b, F);
+            if (r == 0 || (r < 0 && !unifyText(x, b, F))) {
+                result = false;
+                break;
+            }
+        } else if (!unifyTT(a, E, b, F)) {
             result = false;
             break;
         }
@@ -308,7 +322,11 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
         return false;
     }
     for (;;) {
-        if (g->kind == NK_CVAR) return unifyText(E->slots[g->varno - 1], h, F);
+        if (g->kind == NK_CVAR) {
+            Node* x = deref(E->slots[g->varno - 1]);
+            int r = matchLeaf(x, h, F);
+            return r >= 0 ? r : unifyText(x, h, F);
+        }
         if (h->kind == NK_CVAR) {
             Node*& slot = F->slots[h->varno - 1];
             if (slot) return unifyText(slot, g, E);

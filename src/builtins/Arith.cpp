@@ -117,6 +117,101 @@ Node* Interpreter::evaluate(Node* t, Frame* frame) {
     return nullptr;
 }
 
+// The evaluator without its nodes: the value of `t` and the number of number nodes the
+// evaluator would make for it (one per operand and result, the value's own node last).
+// False wherever the evaluator would raise an error or meet anything but numbers and the
+// operators: the evaluator itself then runs, from the start, and reports as it always has.
+bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
+    if (!t || stackLow()) return false;
+    if (t->kind == NK_CVAR) {
+        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
+        if (!slot) return false;
+        t = slot;
+    }
+    t = deref(t);
+    switch (t->kind) {
+    case NK_INT:
+        out.isInt = true;
+        out.i = t->ival;
+        ++nodes;
+        return true;
+    case NK_REAL:
+        out.isInt = false;
+        out.r = t->rval;
+        ++nodes;
+        return true;
+    default: break;
+    }
+    if (!isBuiltinKind(t->kind)) return false;
+    int code = t->code;
+    if (code >= 113 && code <= 117) {
+        Number x, y;
+        if (!evaluateQuick(t->args, frame, x, nodes)) return false;
+        if (!evaluateQuick(t->args ? t->args->link : nullptr, frame, y, nodes)) return false;
+        ++nodes;
+        if (x.isInt && y.isInt) {
+            int32_t a = x.i, b = y.i;
+            out.isInt = true;
+            switch (code) {
+            case 113: out.i = wrap(a + b); return true;
+            case 114: out.i = wrap(a - b); return true;
+            case 115: out.i = wrap(a * b); return true;
+            case 116:
+                if (b == 0) return false;
+                out.isInt = false;
+                out.r = static_cast<double>(a) / b;
+                return true;
+            default:
+                if (b == 0) return false;
+                out.i = wrap(a % b);
+                return true;
+            }
+        }
+        double a = x.isInt ? x.i : x.r, b = y.isInt ? y.i : y.r;
+        out.isInt = false;
+        switch (code) {
+        case 113: out.r = a + b; return true;
+        case 114: out.r = a - b; return true;
+        case 115: out.r = a * b; return true;
+        case 116:
+            if (b == 0) return false;
+            out.r = a / b;
+            return true;
+        default: return false;
+        }
+    }
+    if (code >= 66 && code <= 73) {
+        Number v;
+        if (!evaluateQuick(t->args, frame, v, nodes)) return false;
+        ++nodes;
+        double x = v.isInt ? v.i : v.r;
+        out.isInt = false;
+        switch (code) {
+        case 66: out.r = std::exp(x); return true;
+        case 67:
+            if (x <= 0) return false;
+            out.r = std::log(x);
+            return true;
+        case 68:
+            if (x < 0) return false;
+            out.r = std::sqrt(x);
+            return true;
+        case 69: out.r = std::sin(x); return true;
+        case 70: out.r = std::cos(x); return true;
+        case 71: out.r = std::atan(x); return true;
+        case 72:
+            out.isInt = true;
+            out.i = lowBits(std::trunc(x));
+            return true;
+        default:
+            out.isInt = true;
+            out.i = lowBits(std::round(x));
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 // Which of the three arguments of the integer relations are known.
@@ -153,7 +248,18 @@ void Interpreter::builtinArith(int code, Activation& act) {
     switch (code) {
     case 121:
     case 124: {
-        Node* v = evaluate(g->args ? g->args->link : nullptr, act.E);
+        Node* expr = g->args ? g->args->link : nullptr;
+        Number quick;
+        uint32_t nodes = 0;
+        Node* v;
+        if (evaluateQuick(expr, act.E, quick, nodes)) {
+            // Only the value's node is made; the registry counts the operands' nodes the
+            // evaluator would have made before it.
+            store.recordUnmade(nodes - 1);
+            v = quick.isInt ? newInt(quick.i) : newReal(quick.r);
+        } else {
+            v = evaluate(expr, act.E);
+        }
         if (!v) return;
         Node* x = g->args;
         x = x->kind == NK_CVAR ? x : deref(x);

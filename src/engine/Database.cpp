@@ -65,7 +65,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
             // goal may leave its variables unmade: what it holds is not counted as met.
             vars = 0;
         }
-        if (g->kind == term::NK_STRUCT_V) {
+        if (g->kind == term::NK_STRUCT_V || g->kind == term::NK_BUILTIN_V) {
             uint32_t goalNodes = 0;
             bool goalEvaluates = false;
             measure(g, goalNodes, goalEvaluates);
@@ -76,8 +76,9 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
         seen |= vars;
     }
     if (!seenKnown) highest = term::kMaxVars;
+    uint32_t matchNodes = clause->kind == term::NK_STRUCT_V ? nodes : 0;
     clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, evaluates,
-                                         static_cast<uint8_t>(highest), firstKey});
+                                         static_cast<uint8_t>(highest), matchNodes, firstKey});
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];

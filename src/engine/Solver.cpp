@@ -33,6 +33,8 @@ bool Interpreter::solve(Frame* E, Node* G) {
     bool freshGoal = false;
     bool textGoal = false;  // G is clause text read through E, not a run-time copy
     uint64_t goalKey = 0;   // matchKey of the goal's first argument
+    constexpr uint32_t kRoomUnknown = ~uint32_t(0);
+    uint32_t skipRoom = kRoomUnknown;  // heads passed over unmatched take fewer blocks
 
 continue_:
     if (!G) {
@@ -83,6 +85,20 @@ goal_:
         if (store.pendingError) takeStoreError();
         if (errorCode > 0) goto exit_;
         textGoal = true;
+    } else if (G->kind == NK_BUILTIN_V &&
+               (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured &&
+               G->clauseId < store.headroom() && !store.heapLow()) {
+        // A built-in goal without evaluation calls: copied unrecorded, its blocks counted in
+        // one run.
+        goalFrame = E;
+        freshGoal = true;
+        uint32_t blocks = G->clauseId;
+        size_t start = store.arenaTop();
+        G = copyText(E, G);
+        store.recordRun(blocks, start);
+        if (store.heapLow()) store.pendingError = 111;
+        if (store.pendingError) takeStoreError();
+        if (errorCode > 0) goto exit_;
     } else if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
         goalFrame = E;
         freshGoal = true;
@@ -108,7 +124,8 @@ goal_:
             goto exit_;
         }
         goalKey = 0;
-        if (Node* a = G->args) {
+        skipRoom = kRoomUnknown;
+        if (Node* a = G->args; a && !tracing) {
             if (textGoal && a->kind == NK_CVAR) a = E->slots[a->varno - 1];
             if (a) goalKey = matchKey(deref(a));
         }
@@ -124,14 +141,47 @@ try_:
         if (errorCode > 0) goto exit_;
         goto after_;
     }
-    N = nextClause(C);
     {
         int level = E->level + 1;
         if (level >= kLevelLimit) {
             errorCode = 108;
             goto exit_;
         }
-        const ClauseRecord& rec = clauseRecords[C->clauseId];
+        const ClauseRecord* cr = &clauseRecords[C->clauseId];
+        if (keysClash(goalKey, cr->firstKey) && skipRoom == kRoomUnknown) {
+            // Heads that may be passed over unmatched: those the in-place match would take,
+            // which cannot strike a registry limit (matchNodes below skipRoom).
+            uint32_t room = store.headroom();
+            if (textGoal) {
+                uint32_t extra = 2 * G->clauseId + 64;
+                skipRoom = room > extra ? room - extra : 0;
+            } else {
+                skipRoom = store.heapLow() ? 1 : room > 1 ? room : 1;
+            }
+        }
+        if (keysClash(goalKey, cr->firstKey) && cr->matchNodes < skipRoom) {
+            // Heads whose first argument cannot meet the goal's fail at their first
+            // comparison, with nothing bound, made or counted but the inference: they are
+            // passed over here, one inference each.
+            do {
+                ++inferences;
+                if (pollStops()) goto exit_;
+                if (!cr->nextSame || levelStack[solveDepth + 1] < 0 || tracing) {
+                    successFlag = false;
+                    if (!tracing) goto fail_;
+                    // The tracer shows every try from here on.
+                    C = cr->nextSame && levelStack[solveDepth + 1] >= 0
+                            ? clauseRecords[cr->nextSame].head : nullptr;
+                    if (C) tracePort(G, kPortRedo, E);
+                    if (C) goto try_;
+                    goto fail_;
+                }
+                cr = &clauseRecords[cr->nextSame];
+            } while (keysClash(goalKey, cr->firstKey) && cr->matchNodes < skipRoom);
+            C = cr->head;
+        }
+        N = cr->nextSame ? clauseRecords[cr->nextSame].head : nullptr;
+        const ClauseRecord& rec = *cr;
         // A head matched in place: its copies are made unrecorded and the registry counts the
         // blocks of the literal copies in one run. Near the registry's end, on low heap or for
         // a head holding an evaluation call, the head is matched as a copy.

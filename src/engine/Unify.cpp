@@ -373,6 +373,44 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
 // Clause text copied into a run-time term for a match in place: the nodes are taken from the
 // arena unrecorded, and the match records the blocks its copies stand for in one run. The
 // text holds no evaluation call (such clauses are matched by the recorded copy).
+// A leaf of clause text copied; nil when the text holds a structure there.
+inline Node* Interpreter::copyLeaf(Frame* frame, Node* t) {
+    Node* n;
+    switch (t->kind) {
+    case NK_INT:
+        n = store.takeNode(NK_INT);
+        n->ival = t->ival;
+        return n;
+    case NK_REAL:
+        n = store.takeNode(NK_REAL);
+        n->rval = t->rval;
+        return n;
+    case NK_ATOM:
+        n = store.takeNode(NK_ATOM);
+        n->atom = t->atom;
+        return n;
+    case NK_CVAR: {
+        Node*& slot = frame->slots[t->varno - 1];
+        if (slot) {
+            n = store.takeNode(NK_REF);
+            n->target = slot;
+        } else {
+            n = store.takeNode(NK_VAR);
+            n->trail = nullptr;
+            slot = n;
+        }
+        return n;
+    }
+    case NK_VAR:
+    case NK_REF:
+        n = store.takeNode(NK_REF);
+        n->target = deref(t);
+        return n;
+    default:
+        return nullptr;
+    }
+}
+
 Node* Interpreter::copyText(Frame* frame, Node* t) {
     if (stackLow()) {
         errorCode = 199;
@@ -381,62 +419,28 @@ Node* Interpreter::copyText(Frame* frame, Node* t) {
     Node* first = nullptr;
     Node** out = &first;
     for (;;) {
-        Node* n;
-        switch (t->kind) {
-        case NK_INT:
-            n = store.takeNode(NK_INT);
-            n->ival = t->ival;
-            break;
-        case NK_REAL:
-            n = store.takeNode(NK_REAL);
-            n->rval = t->rval;
-            break;
-        case NK_ATOM:
-            n = store.takeNode(NK_ATOM);
-            n->atom = t->atom;
-            break;
-        case NK_CVAR: {
-            Node*& slot = frame->slots[t->varno - 1];
-            if (slot) {
-                n = store.takeNode(NK_REF);
-                n->target = slot;
-            } else {
-                n = store.takeNode(NK_VAR);
-                n->trail = nullptr;
-                slot = n;
-            }
-            break;
+        if (Node* leaf = copyLeaf(frame, t)) {
+            *out = leaf;
+            return first;
         }
-        case NK_VAR:
-        case NK_REF:
-            n = store.takeNode(NK_REF);
-            n->target = deref(t);
-            break;
-        default: {
-            n = store.takeNode(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
-            n->functor = t->functor;
-            n->body = t->body;
-            n->code = t->code;
-            n->args = nullptr;
-            *out = n;
-            Node* a = t->args;
-            if (!a) return first;
-            Node** tail = &n->args;
-            while (a->link) {
-                Node* c = copyText(frame, a);
-                if (!c) return nullptr;
-                *tail = c;
-                tail = &c->link;
-                a = a->link;
-            }
-            // The last argument (a list's tail) is copied in this loop.
-            out = tail;
-            t = a;
-            continue;
-        }
-        }
+        Node* n = store.takeNode(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
+        n->functor = t->functor;
+        n->body = t->body;
+        n->code = t->code;
+        n->args = nullptr;
         *out = n;
-        return first;
+        Node* a = t->args;
+        if (!a) return first;
+        Node** tail = &n->args;
+        for (; a->link; a = a->link) {
+            Node* c = copyLeaf(frame, a);
+            if (!c && !(c = copyText(frame, a))) return nullptr;
+            *tail = c;
+            tail = &c->link;
+        }
+        // The last argument (a list's tail) is copied in this loop.
+        out = tail;
+        t = a;
     }
 }
 

@@ -19,12 +19,10 @@ Arena::~Arena() { munmap(base_, kArenaReserve); }
 Store::Store() {
     perm_.recordLimit = kPermRecordLimit;
     perm_.errorAt = kPermErrorAt;
-    perm_.pos.resize(kPermRecordLimit);
-    perm_.inTemp.resize(kPermRecordLimit);
+    perm_.entry.resize(kPermRecordLimit);
     temp_.recordLimit = kTempRecordLimit;
     temp_.errorAt = kTempErrorAt;
-    temp_.pos.resize(kTempRecordLimit);
-    temp_.inTemp.resize(kTempRecordLimit);
+    temp_.entry.resize(kTempRecordLimit);
 }
 
 void Store::noteLimits(const Registry& r) {
@@ -43,13 +41,13 @@ void Store::releaseTo(uint32_t mark) {
             tempArena_.resetTo(0);
             tempFloor_ = 0;
             temp_.count = 0;
-        } else if (!perm_.inTemp[mark]) {
-            permArena_.resetTo(perm_.pos[mark]);
+        } else if (!(perm_.entry[mark] & Registry::kInTemp)) {
+            permArena_.resetTo(perm_.entry[mark]);
         }
         return;
     }
     if (mark >= temp_.count) return;
-    size_t pos = temp_.pos[mark];
+    size_t pos = temp_.entry[mark] & ~Registry::kInTemp;
     temp_.count = mark;
     tempArena_.resetTo(pos < tempFloor_ ? tempFloor_ : pos);
 }
@@ -58,8 +56,7 @@ void Store::promoteSince(uint32_t& mark) {
     uint32_t before = perm_.count;
     for (uint32_t i = mark; i < temp_.count; ++i) {
         if (perm_.count < perm_.recordLimit) {
-            perm_.pos[perm_.count] = temp_.pos[i];
-            perm_.inTemp[perm_.count] = 1;
+            perm_.entry[perm_.count] = temp_.entry[i] | Registry::kInTemp;
             ++perm_.count;
         }
         if (perm_.count >= perm_.errorAt) pendingError = 311;

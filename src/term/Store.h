@@ -62,9 +62,10 @@ struct Registry {
     uint32_t count = 0;
     uint32_t recordLimit;
     uint32_t errorAt;
-    // Arena position of each recorded block and whether it lies in the temporary arena.
-    std::vector<uint32_t> pos;
-    std::vector<uint8_t> inTemp;
+    // Each recorded block: its arena position, with kInTemp set when it lies in the temporary
+    // arena (positions stay below 2^30, the arena's reserve).
+    std::vector<uint32_t> entry;
+    static constexpr uint32_t kInTemp = uint32_t(1) << 31;
 };
 
 class Store {
@@ -98,8 +99,7 @@ public:
         size_t pos = a.top();
         void* p = a.take(bytes);
         if (r.count < r.recordLimit) {
-            r.pos[r.count] = static_cast<uint32_t>(pos);
-            r.inTemp[r.count] = !permanentStore;
+            r.entry[r.count] = static_cast<uint32_t>(pos) | (permanentStore ? 0 : Registry::kInTemp);
             ++r.count;
         }
         if (r.count >= r.errorAt || heapLow()) [[unlikely]] noteLimits(r);
@@ -116,10 +116,8 @@ public:
         Registry& r = permanentStore ? perm_ : temp_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
         uint32_t n = blocks < room ? blocks : room;
-        uint32_t pos = static_cast<uint32_t>(at);
-        uint32_t* p = r.pos.data() + r.count;
-        for (uint32_t i = 0; i < n; ++i) p[i] = pos;
-        std::fill_n(r.inTemp.data() + r.count, n, static_cast<uint8_t>(!permanentStore));
+        uint32_t e = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
+        std::fill_n(r.entry.data() + r.count, n, e);
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
     }

@@ -116,6 +116,8 @@ struct ClauseRecord {
     // Frame slots the clause uses (its highest variable number): only these are cleared
     // when the clause is tried.
     uint8_t varCount;
+    // Blocks matching the head takes: headNodes for a head holding variables, else 0.
+    uint32_t matchNodes;
     // What the head's first argument must meet (matchKey); 0 when anything may match it.
     uint64_t firstKey;
 };
@@ -356,6 +358,7 @@ public:
     void makeGoalVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
     Node* copyText(Frame* frame, Node* t);
+    Node* copyLeaf(Frame* frame, Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();
@@ -468,6 +471,12 @@ public:
     void nameBuiltin(Node* a, Node* l);
     bool deliverInt(Node* target, int32_t value);
     Node* evaluate(Node* t, Frame* frame);
+    struct Number {
+        bool isInt;
+        int16_t i;
+        double r;
+    };
+    bool evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

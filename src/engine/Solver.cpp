@@ -18,7 +18,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     const uint32_t savedMark = store.storeMark();
     successFlag = false;
     Frame* F = nullptr;
-    frameInit(F, nullptr);
+    frameFresh(F);
     if (errorCode > 0) {
         solveDepth = savedDepth;
         return false;
@@ -266,7 +266,7 @@ try_:
             G = B;
             successFlag = false;
             F = nullptr;
-            frameInit(F, nullptr);
+            frameFresh(F);
             if (errorCode > 0) goto exit_;
             goto continue_;
         }

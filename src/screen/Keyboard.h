@@ -10,7 +10,7 @@ public:
     explicit Keyboard(platform::KeySource* source = nullptr) { setSource(source); }
     void setSource(platform::KeySource* source) {
         source_ = source;
-        async_ = source ? &source->asyncKeys() : nullptr;
+        async_ = source ? &source->asyncKeys() : &noKeys_;
         pendingScan_ = -1;
     }
     platform::KeySource* source() const { return source_; }
@@ -20,13 +20,13 @@ public:
     bool keyPressed();
     // Cheap test for keys that arrived on their own (no system call): the interpreter's poll.
     bool asyncKeyWaiting() const {
-        return pendingScan_ >= 0 ||
-               (async_ && async_->load(std::memory_order_relaxed) != 0);
+        return pendingScan_ >= 0 || async_->load(std::memory_order_relaxed) != 0;
     }
 
 private:
     platform::KeySource* source_;
     const std::atomic<uint32_t>* async_;  // the source's counter, read by every poll
+    static inline const std::atomic<uint32_t> noKeys_{0};  // the counter without a source
     int pendingScan_ = -1;  // second half of an extended key already handed out by readKey
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "term/Node.h"
@@ -117,7 +118,11 @@ public:
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
         uint32_t n = blocks < room ? blocks : room;
         uint32_t e = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
-        std::fill_n(r.entry.data() + r.count, n, e);
+        uint32_t* p = r.entry.data() + r.count;
+        const uint64_t pair = (uint64_t(e) << 32) | e;
+        uint32_t i = 0;
+        for (; i + 2 <= n; i += 2) std::memcpy(p + i, &pair, sizeof pair);
+        if (i < n) p[i] = e;
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
     }
@@ -147,10 +152,8 @@ public:
     }
     void releaseTo(uint32_t mark);
     void promoteSince(uint32_t& mark);
-    bool heapLow() const {
-        return tempArena_.top() + permArena_.top() + kLowHeap > heapBudget_ ||
-               tempArena_.full() || permArena_.full();
-    }
+    // The budget never exceeds an arena's reserve, so a full arena is also a low heap.
+    bool heapLow() const { return tempArena_.top() + permArena_.top() + kLowHeap > heapBudget_; }
     // The byte budget of a run's heap, kept within the arenas' reserve.
     void setHeapBudget(size_t bytes) {
         heapBudget_ = bytes < 2 * kLowHeap ? 2 * kLowHeap : bytes > kArenaReserve ? kArenaReserve : bytes;

@@ -193,6 +193,9 @@ public:
     Node* consCell(Node* head, Node* tail);
     // Makes a frame if `frame` is nil; copies `source` over it, or clears it.
     void frameInit(Frame*& frame, const Frame* source);
+    // The solver's spare frame: made if `frame` is nil, its slots left as they are, since every
+    // clause tried clears the slots it uses and every built-in sets up the frame it takes.
+    void frameFresh(Frame*& frame);
     Frame* newFrame(bool recorded);
     void takeStoreError() { errorCode = store.pendingError; store.pendingError = 0; }
     Atom* intern(std::string_view text) {

@@ -83,6 +83,19 @@ void Interpreter::frameInit(Frame*& frame, const Frame* source) {
     }
 }
 
+void Interpreter::frameFresh(Frame*& frame) {
+    if (!frame) {
+        frame = newFrame(true);
+        if (store.pendingError) takeStoreError();
+        if (errorCode == 111) return;
+    } else if (frame->cap < maxVars) {
+        frame = newFrame(false);
+    }
+    frame->parent = nullptr;
+    frame->current = nullptr;
+    frame->level = 1;
+}
+
 void Interpreter::writeStatusLine() {
     constexpr uint8_t kKeyAttr = 0x34, kTextAttr = 0x3E;
     int col = 1;

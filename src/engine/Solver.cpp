@@ -2,6 +2,8 @@
 // point. Deterministic steps run in a loop inside the activation; recursion happens only where
 // an alternative must survive. Cut marks the per-depth level stack, which the activations read
 // while they unwind.
+#include <cstring>
+
 #include "toplevel/Interpreter.h"
 
 namespace korventa {
@@ -211,7 +213,10 @@ try_:
         }
         if (F->cap < maxVars) F = newFrame(false);
         F->parent = E;
-        {
+        if (rec.varCount <= kFrameMinSlots) {
+            // A fixed-size clear: a string store of unknown length starts far too slowly.
+            std::memset(F->slots, 0, sizeof(Node*) * kFrameMinSlots);
+        } else {
             int used = rec.varCount < maxVars ? rec.varCount : maxVars;
             for (int i = 0; i < used; ++i) F->slots[i] = nullptr;
         }

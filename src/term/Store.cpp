@@ -19,10 +19,10 @@ Arena::~Arena() { munmap(base_, kArenaReserve); }
 Store::Store() {
     perm_.recordLimit = kPermRecordLimit;
     perm_.errorAt = kPermErrorAt;
-    perm_.entry.resize(kPermRecordLimit);
+    perm_.entry.resize(kPermRecordLimit + Registry::kSlack);
     temp_.recordLimit = kTempRecordLimit;
     temp_.errorAt = kTempErrorAt;
-    temp_.entry.resize(kTempRecordLimit);
+    temp_.entry.resize(kTempRecordLimit + Registry::kSlack);
 }
 
 void Store::noteLimits(const Registry& r) {

@@ -67,6 +67,8 @@ struct Registry {
     // arena (positions stay below 2^30, the arena's reserve).
     std::vector<uint32_t> entry;
     static constexpr uint32_t kInTemp = uint32_t(1) << 31;
+    // Entries the array holds past the record limit, so that short runs may be written whole.
+    static constexpr uint32_t kSlack = 16;
 };
 
 class Store {
@@ -119,10 +121,14 @@ public:
         uint32_t n = blocks < room ? blocks : room;
         uint32_t e = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
         uint32_t* p = r.entry.data() + r.count;
-        const uint64_t pair = (uint64_t(e) << 32) | e;
-        uint32_t i = 0;
-        for (; i + 2 <= n; i += 2) std::memcpy(p + i, &pair, sizeof pair);
-        if (i < n) p[i] = e;
+        if (n <= Registry::kSlack) {
+            // A run of a few blocks is written at a fixed length, without a loop whose end the
+            // processor cannot foresee; the entries past the run lie above the count, unused.
+            const uint64_t pair = (uint64_t(e) << 32) | e;
+            for (uint32_t i = 0; i < Registry::kSlack; i += 2) std::memcpy(p + i, &pair, sizeof pair);
+        } else {
+            std::fill_n(p, n, e);
+        }
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
     }

@@ -197,6 +197,7 @@ public:
     // clause tried clears the slots it uses and every built-in sets up the frame it takes.
     void frameFresh(Frame*& frame);
     Frame* newFrame(bool recorded);
+    static constexpr int kFrameMinSlots = 8;
     void takeStoreError() { errorCode = store.pendingError; store.pendingError = 0; }
     Atom* intern(std::string_view text) {
         Atom* a = atoms.intern(text);

@@ -54,7 +54,8 @@ Node* Interpreter::consCell(Node* head, Node* tail) {
 // before a larger clause was stored is replaced when it is next prepared; the replacement is
 // the same block as far as the registries are concerned, so it is not recorded again.
 Frame* Interpreter::newFrame(bool recorded) {
-    int n = maxVars > 0 ? maxVars : 1;
+    // At least kFrameMinSlots slots, so that a small clause's slots are cleared in one stroke.
+    int n = maxVars > kFrameMinSlots ? maxVars : kFrameMinSlots;
     size_t bytes = sizeof(Frame) + sizeof(Node*) * static_cast<size_t>(n - 1);
     Frame* f = static_cast<Frame*>(recorded ? store.allocBlock(bytes) : store.takeUnrecorded(bytes));
     f->cap = static_cast<uint16_t>(n);

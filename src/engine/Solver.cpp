@@ -90,6 +90,14 @@ goal_:
     } else if (G->kind == NK_BUILTIN_V &&
                (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured &&
                G->clauseId < store.headroom() && !store.heapLow()) {
+        if (!tracing && G->code >= 105 && G->code <= 110 && compareInPlace(G, E)) {
+            // Decided on the clause text; the registry counts the copy that was not made.
+            ++inferences;
+            if (errorCode > 0) goto exit_;
+            builtinGoal = true;
+            C = N = nullptr;
+            goto after_;
+        }
         // A built-in goal without evaluation calls: copied unrecorded, its blocks counted in
         // one run.
         goalFrame = E;
@@ -317,6 +325,47 @@ fail_:
 exit_:
     solveDepth = savedDepth;
     return successFlag;
+}
+
+bool Interpreter::compareInPlace(Node* G, Frame* E) {
+    // Each argument as the copy would hold it: a clause variable's value or a constant of the
+    // text. An unmade variable or a structure leaves the goal to the copy.
+    Node* arg[2];
+    Node* a = G->args;
+    for (int i = 0; i < 2; ++i, a = a->link) {
+        if (!a || (i == 1 && a->link)) return false;
+        if (a->kind == NK_CVAR) {
+            Node* slot = E->slots[a->varno - 1];
+            if (!slot) return false;
+            arg[i] = deref(slot);
+        } else if (a->kind == NK_INT || a->kind == NK_REAL || a->kind == NK_ATOM) {
+            arg[i] = a;
+        } else {
+            return false;
+        }
+    }
+    int code = G->code;
+    if (code <= 108) {
+        // Numbers only: anything else is reported by the built-in itself, on its copy.
+        auto number = [](const Node* n) { return n->kind == NK_INT || n->kind == NK_REAL; };
+        if (!number(arg[0]) || !number(arg[1])) return false;
+    }
+    store.recordUnmade(G->clauseId);
+    if (store.pendingError) {
+        takeStoreError();
+        return true;
+    }
+    goalArg1 = arg[0];
+    goalArg2 = arg[1];
+    if (code <= 108) {
+        successFlag = compareNumbers(code, arg[0], arg[1]);
+    } else {
+        noBindMode = true;
+        bool same = unify(arg[0], arg[1]);
+        noBindMode = false;
+        successFlag = code == 109 ? same : !same;
+    }
+    return true;
 }
 
 void Interpreter::printAnswer(Frame* last) {

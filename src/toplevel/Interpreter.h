@@ -432,6 +432,11 @@ public:
     void cut(Frame* E);
     void builtinControl(int code, Activation& act);
     void builtinArith(int code, Activation& act);
+    // The comparison built-ins (105..108) of two numbers.
+    static bool compareNumbers(int code, const Node* a1, const Node* a2);
+    // A comparison goal of a stored clause decided on its clause text (nothing copied): true
+    // when it was, with successFlag set; false when the goal is to be copied and dispatched.
+    bool compareInPlace(Node* G, Frame* E);
     void builtinTrace(int code, Activation& act);
     void builtinDatabase(int code, Activation& act);
     void builtinText(int code, Activation& act);

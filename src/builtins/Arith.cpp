@@ -263,7 +263,7 @@ void Interpreter::builtinArith(int code, Activation& act) {
         Number quick;
         uint32_t nodes = 0;
         Node* v;
-        if (evaluateQuick(expr, act.E, quick, nodes)) {
+        if (!literalMode && evaluateQuick(expr, act.E, quick, nodes)) {
             // Only the value's node is made; the registry counts the operands' nodes the
             // evaluator would have made before it.
             store.recordUnmade(nodes - 1);

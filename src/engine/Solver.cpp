@@ -72,7 +72,7 @@ goal_:
     G = deref(G);
     freshGoal = false;
     textGoal = false;
-    if (G->kind == NK_STRUCT_V &&
+    if (G->kind == NK_STRUCT_V && !literalMode &&
         (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured && !tracing &&
         G->clauseId < store.headroom() / 4 && !store.heapLow()) {
         // The goal stays clause text, read through E: only its new variables are made, and
@@ -87,7 +87,7 @@ goal_:
         if (store.pendingError) takeStoreError();
         if (errorCode > 0) goto exit_;
         textGoal = true;
-    } else if (G->kind == NK_BUILTIN_V &&
+    } else if (G->kind == NK_BUILTIN_V && !literalMode &&
                (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured &&
                G->clauseId < store.headroom() && !store.heapLow()) {
         if (!tracing && G->code >= 105 && G->code <= 110 && compareInPlace(G, E)) {
@@ -135,7 +135,7 @@ goal_:
         }
         goalKey = 0;
         skipRoom = kRoomUnknown;
-        if (Node* a = G->args; a && !tracing) {
+        if (Node* a = G->args; a && !tracing && !literalMode) {
             if (textGoal && a->kind == NK_CVAR) a = E->slots[a->varno - 1];
             if (a) goalKey = matchKey(deref(a));
         }
@@ -201,7 +201,8 @@ try_:
             inPlace = !rec.headEvaluates && target + 2 * G->clauseId + 64 < store.headroom();
         } else {
             inPlace = C->kind != NK_STRUCT_V ||
-                      (!rec.headEvaluates && rec.headNodes < store.headroom() && !store.heapLow());
+                      (!rec.headEvaluates && !literalMode && rec.headNodes < store.headroom() &&
+                       !store.heapLow());
         }
         if (inPlace && keysClash(goalKey, rec.firstKey)) {
             // The first arguments cannot unify: the head fails at its first comparison, with

@@ -369,6 +369,10 @@ public:
     // A test setting: after this many unifications the run stops as if F10 had been pressed
     // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
     uint64_t stopAfterUnifications = 0;
+    // A test setting: every goal and head is copied before it is matched and every
+    // expression evaluated node by node, as the algorithm reads literally. The short cuts
+    // taken otherwise must give the same answers, counts and limits.
+    bool literalMode = false;
     // A test setting: programs may not open files (consult, see and tell find none), so that
     // a fuzzed program cannot touch the machine it runs on.
     bool fileAccess = true;

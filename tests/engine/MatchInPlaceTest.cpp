@@ -1,0 +1,99 @@
+// The solver's short cuts — heads and goals matched on their clause text, heads passed over by
+// their first argument, comparisons decided without a copy, expressions evaluated without their
+// operand nodes — against the literal copies: each program runs both ways, and the screens
+// (answers, inference counts, error reports) and the registries must come out the same,
+// including the point where a registry fills.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/TestInterpreter.h"
+
+namespace korventa {
+namespace {
+
+struct Outcome {
+    std::string screen;
+    uint32_t permBlocks = 0;
+};
+
+Outcome runProgram(const std::vector<std::string>& lines, bool literal) {
+    testing::TestInterpreter t;
+    t.buffer.lines.clear();
+    for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
+    t.in->fromEditor = true;
+    t.in->literalMode = literal;
+    // Every key the run asks for answers ';' (the next solution); once used up, F10 ends it.
+    t.keys.keys = std::string(200, ';');
+    t.in->runTopLevel('N', 'S', '0');
+    return Outcome{platform::cp866ToUtf8(t.sink.text), t.in->store.permCount()};
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> program;
+    const char* mustShow;  // a text the run is meant to reach, so that the case tests something
+};
+
+const Case kCases[] = {
+    {"lists",
+     {"app([],_L,_L).", "app([_H|_T],_L,[_H|_R]) :- app(_T,_L,_R).",
+      "nrev([],[]).", "nrev([_H|_T],_R) :- nrev(_T,_RT), app(_RT,[_H],_R).",
+      "?- nrev([1,2,3,4,5,6,7,8,9,10],_R), write(_R), nl.",
+      "?- app(_X,_Y,[a,b,c]), write(_X + _Y), nl, fail.",
+      "?- app(_X,[c],[a,b,c])."},
+     "логических выводов"},
+    {"first arguments of every kind",
+     {"k(0,kint). k(1,kone). k(a,katom). k(f(_X),kf1). k(f(_X,_Y),kf2). k([],knil).",
+      "k([_|_],kcons). k(2.5,kreal). k(_,kany).",
+      "t(_X) :- k(_X,_K), write(_K), write(' '), fail.", "t(_).",
+      "?- t(1), t(a), t(f(b)), t(f(b,c)), t([]), t([q]), t(2.5), t(zz), t(_), nl.",
+      "?- k(_A,kone), k(f(_B,_C),_D), write(_A + _D), nl."},
+     "kone"},
+    {"goal text against head text",
+     {"p(f(_X,g(_Y)),_X,[_Y|_T],_T).", "p(h,h,[],[]).",
+      "q(_Z) :- p(f(1,g(2)),_A,[_B,3],_Z), write(_A-_B), nl.",
+      "r(_U) :- p(_U,_U,_L,_L).", "eq(_X,_X).",
+      "?- q(_Z), write(_Z), nl.", "?- r(_U), write(_U), nl.",
+      "?- eq(f(_A,b),f(a,_B)), write(_A+_B), nl.", "?- eq(1,2)."},
+     "Нет"},
+    {"comparisons and evaluation",
+     {"c(_X,_Y) :- _X < _Y, write(lt), nl.", "c(_X,_Y) :- _X == _Y, write(same), nl.",
+      "c(_X,_Y) :- _X \\== _Y, _Z is _X * 2 + _Y mod 3 - 7 / 2, write(_Z), nl.",
+      "?- c(1,2), c(3,3), c(5,4), c(2.5,1).", "?- c(a,b).", "?- c(_U,_V).",
+      "?- _X is 5 / 0.", "?- _Y is _Q + 1."},
+     "Ошибка"},
+    {"the registry fills while heads are copied into",
+     {"grow(_L,0,_L).",
+      "grow(_L,_N,_R) :- _N > 0, _M is _N - 1,",
+      "  grow([f(_N,g(_M,h(_N)),[_M,_N,_M]),f(_M,g(_N,h(_M)),[_N,_M,_N]),",
+      "        f(_N,g(_M,h(_N)),[_M,_N,_M]),f(_M,g(_N,h(_M)),[_N,_M,_N])|_L],_M,_R).",
+      "?- grow([],230,_R)."},
+     "311"},
+    {"the registry fills near a large goal",
+     {"v(_).", "w(0).",
+      "w(_N) :- _N > 0, v([_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N,_N]),",
+      "  _M is _N - 1, w(_M), v(_N).",
+      "?- w(230)."},
+     "311"},
+    {"backtracking and cut",
+     {"m(1). m(2). m(3).", "n(_X) :- m(_X), _X > 1, !.", "n(9).",
+      "o(_X,_Y) :- m(_X), m(_Y), _X \\== _Y.",
+      "?- n(_X), write(_X), nl.", "?- o(_X,_Y), write(_X/_Y), write(' '), fail.", "?- o(3,3)."},
+     "логических выводов"},
+};
+
+TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
+    for (const Case& c : kCases) {
+        Outcome literal = runProgram(c.program, true);
+        Outcome quick = runProgram(c.program, false);
+        EXPECT_EQ(quick.screen, literal.screen) << c.name;
+        EXPECT_EQ(quick.permBlocks, literal.permBlocks) << c.name;
+        EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
+            << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
+    }
+}
+
+}  // namespace
+}  // namespace korventa

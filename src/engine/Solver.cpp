@@ -35,8 +35,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     bool freshGoal = false;
     bool textGoal = false;  // G is clause text read through E, not a run-time copy
     uint64_t goalKey = 0;   // matchKey of the goal's first argument
-    constexpr uint32_t kRoomUnknown = ~uint32_t(0);
-    uint32_t skipRoom = kRoomUnknown;  // heads passed over unmatched take fewer blocks
+    uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
 
 continue_:
     if (!G) {
@@ -134,10 +133,21 @@ goal_:
             goto exit_;
         }
         goalKey = 0;
-        skipRoom = kRoomUnknown;
         if (Node* a = G->args; a && !tracing && !literalMode) {
             if (textGoal && a->kind == NK_CVAR) a = E->slots[a->varno - 1];
             if (a) goalKey = matchKey(deref(a));
+        }
+        // Heads matched in place are those whose blocks stay below placeRoom: then no copy
+        // can strike a registry limit. Near the registry's end, on low heap or in the literal
+        // mode, heads are matched as copies (ground heads need none).
+        {
+            uint32_t room = store.headroom();
+            if (textGoal) {
+                uint32_t extra = 2 * G->clauseId + 64;
+                placeRoom = room > extra ? room - extra : 0;
+            } else {
+                placeRoom = literalMode || store.heapLow() ? 1 : room > 1 ? room : 1;
+            }
         }
     }
 
@@ -158,18 +168,7 @@ try_:
             goto exit_;
         }
         const ClauseRecord* cr = &clauseRecords[C->clauseId];
-        if (keysClash(goalKey, cr->firstKey) && skipRoom == kRoomUnknown) {
-            // Heads that may be passed over unmatched: those the in-place match would take,
-            // which cannot strike a registry limit (matchNodes below skipRoom).
-            uint32_t room = store.headroom();
-            if (textGoal) {
-                uint32_t extra = 2 * G->clauseId + 64;
-                skipRoom = room > extra ? room - extra : 0;
-            } else {
-                skipRoom = store.heapLow() ? 1 : room > 1 ? room : 1;
-            }
-        }
-        if (keysClash(goalKey, cr->firstKey) && cr->matchNodes < skipRoom) {
+        if (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom) {
             // Heads whose first argument cannot meet the goal's fail at their first
             // comparison, with nothing bound, made or counted but the inference: they are
             // passed over here, one inference each.
@@ -187,7 +186,7 @@ try_:
                     goto fail_;
                 }
                 cr = &clauseRecords[cr->nextSame];
-            } while (keysClash(goalKey, cr->firstKey) && cr->matchNodes < skipRoom);
+            } while (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom);
             C = cr->head;
         }
         N = cr->nextSame ? clauseRecords[cr->nextSame].head : nullptr;
@@ -195,31 +194,8 @@ try_:
         // A head matched in place: its copies are made unrecorded and the registry counts the
         // blocks of the literal copies in one run. Near the registry's end, on low heap or for
         // a head holding an evaluation call, the head is matched as a copy.
-        uint32_t target = C->kind == NK_STRUCT_V ? rec.headNodes : 0;
-        bool inPlace;
-        if (textGoal) {
-            inPlace = !rec.headEvaluates && target + 2 * G->clauseId + 64 < store.headroom();
-        } else {
-            inPlace = C->kind != NK_STRUCT_V ||
-                      (!rec.headEvaluates && !literalMode && rec.headNodes < store.headroom() &&
-                       !store.heapLow());
-        }
-        if (inPlace && keysClash(goalKey, rec.firstKey)) {
-            // The first arguments cannot unify: the head fails at its first comparison, with
-            // nothing bound, made or counted but the inference.
-            ++inferences;
-            if (pollStops()) goto exit_;
-            successFlag = false;
-            if (tracing) {
-                clauseTrail = trailTop;
-                clauseMark = store.storeMark();
-                goto after_;
-            }
-            if (levelStack[solveDepth + 1] < 0) N = nullptr;
-            C = N;
-            if (C) goto try_;
-            goto fail_;
-        }
+        uint32_t target = rec.matchNodes;
+        bool inPlace = !rec.headEvaluates && target < placeRoom;
         if (F->cap < maxVars) F = newFrame(false);
         F->parent = E;
         if (rec.varCount <= kFrameMinSlots) {

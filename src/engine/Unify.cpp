@@ -283,7 +283,6 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
 }
 
 bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
-    if (errorCode > 0) return false;
     if (pollStops()) return false;
     if (goal->functor != head->functor) return false;
     Node* savedTrail = trailTop;
@@ -392,8 +391,19 @@ inline Node* Interpreter::copyLeaf(Frame* frame, Node* t) {
     case NK_CVAR: {
         Node*& slot = frame->slots[t->varno - 1];
         if (slot) {
-            n = store.takeNode(NK_REF);
-            n->target = slot;
+            // A number or an atom is copied as itself (it has no identity to share); anything
+            // else is referred to.
+            Node* v = deref(slot);
+            if (v->kind == NK_INT) {
+                n = store.takeNode(NK_INT);
+                n->ival = v->ival;
+            } else if (v->kind == NK_ATOM) {
+                n = store.takeNode(NK_ATOM);
+                n->atom = v->atom;
+            } else {
+                n = store.takeNode(NK_REF);
+                n->target = v;
+            }
         } else {
             n = store.takeNode(NK_VAR);
             n->trail = nullptr;

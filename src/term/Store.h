@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "term/Node.h"
@@ -124,8 +127,14 @@ public:
         if (n <= Registry::kSlack) {
             // A run of a few blocks is written at a fixed length, without a loop whose end the
             // processor cannot foresee; the entries past the run lie above the count, unused.
+#if defined(__SSE2__)
+            const __m128i four = _mm_set1_epi32(static_cast<int>(e));
+            for (uint32_t i = 0; i < Registry::kSlack; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+#else
             const uint64_t pair = (uint64_t(e) << 32) | e;
             for (uint32_t i = 0; i < Registry::kSlack; i += 2) std::memcpy(p + i, &pair, sizeof pair);
+#endif
         } else {
             std::fill_n(p, n, e);
         }

@@ -22,7 +22,10 @@ add_custom_target(korventa_manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/korventa.1.gz
 install(FILES ${CMAKE_BINARY_DIR}/korventa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package. Its library dependencies are read off the program by dpkg-shlibdeps
-# (package dpkg-dev), so a build without SDL2 or chafa does not ask for them.
+# (package dpkg-dev). SDL2 and chafa are not among them: the program opens them only when it
+# shows a picture, and without them it shows pictures as PNG files or not at all. So they are
+# recommended, which apt installs by default, and only by a build that can use them; the
+# versions are those that have all the functions the displays take from them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korventa)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -40,6 +43,14 @@ dozen example programs for the classroom.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(korventa_recommends)
+if(SDL2_FOUND)
+  list(APPEND korventa_recommends "libsdl2-2.0-0 (>= 2.0.12)")
+endif()
+if(CHAFA_FOUND)
+  list(APPEND korventa_recommends "libchafa0 (>= 1.6.0)")
+endif()
+list(JOIN korventa_recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 # What tell('LST:') hands its output to.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

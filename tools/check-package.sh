@@ -40,6 +40,17 @@ names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for lib in libc6 libstdc++6 libpng16-16; do
     grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
+# The graphics libraries are opened only to show a picture: recommended, never required, and
+# only by a build that can use them.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+recommended=$(tr ',|' '\n\n' <<<"$recommends" | sed 's/^ *//; s/ .*//')
+for pair in SDL2:libsdl2-2.0-0 CHAFA:libchafa0; do
+    lib=${pair#*:}
+    grep -qxF "$lib" <<<"$names" && fail "Depends names $lib: $depends"
+    if grep -qx "${pair%%:*}_FOUND:INTERNAL=1" "$build/CMakeCache.txt"; then
+        grep -qxF "$lib" <<<"$recommended" || fail "Recommends lacks $lib: $recommends"
+    fi
+done
 
 work=$(mktemp -d)
 socket="korventa-package-$$"
@@ -60,6 +71,7 @@ installed=$(cd "$root/usr/share/doc/korventa/examples" && ls ./*.PRO | wc -l)
 shipped=$(cd "$src/examples" && ls ./*.PRO | wc -l)
 [ "$installed" -eq "$shipped" ] || fail "$installed examples installed, $shipped in the source"
 if ldd "$bin" | grep -q "not found"; then fail "libraries missing: $(ldd "$bin" | grep 'not found')"; fi
+if ldd "$bin" | grep -qE "libSDL2|libchafa"; then fail "the program loads the graphics libraries at start"; fi
 
 # The manual page reads without warnings.
 if command -v man > /dev/null; then

@@ -50,15 +50,23 @@ public:
     virtual int presentIntervalMs() const { return 40; }
 };
 
-// A desktop window through SDL2, or null (with the reason) when SDL is not built in, cannot
-// start, or — with `needDesktop` — started only an invisible driver because no desktop is
-// there.
-std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool needDesktop, std::string* why);
+// The libraries the displays draw with, as the dynamic loader names them. Each is loaded when
+// its display is about to open, not at start-up: most runs never draw.
+inline constexpr char kSdlLibrary[] = "libSDL2-2.0.so.0";
+inline constexpr char kChafaLibrary[] = "libchafa.so.0";
 
-// The terminal on `fd` through libchafa. `choice` is Auto or Terminal (the best the terminal
-// allows), or Kitty, Sixel or Symbols as asked. Null (with the reason) when chafa is not built
-// in, `fd` is no terminal, or the terminal can show no pictures at all.
-std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int fd, std::string* why);
+// A desktop window through SDL2 (loaded from `library`), or null (with the reason) when SDL is
+// not built in, cannot be loaded, cannot start, or — with `needDesktop` — started only an
+// invisible driver because no desktop is there.
+std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool needDesktop, std::string* why,
+                                                   const char* library = kSdlLibrary);
+
+// The terminal on `fd` through libchafa (loaded from `library`). `choice` is Auto or Terminal
+// (the best the terminal allows), or Kitty, Sixel or Symbols as asked. Null (with the reason)
+// when chafa is not built in or cannot be loaded, `fd` is no terminal, or the terminal can
+// show no pictures at all.
+std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int fd, std::string* why,
+                                                     const char* library = kChafaLibrary);
 
 // The display for a choice, deciding Auto as described above; never null (None at worst).
 // `why` collects the reasons the better displays were passed over.

@@ -3,7 +3,7 @@
 #ifndef KORVENTA_HAVE_SDL2
 
 namespace korventa::platform {
-std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool, std::string* why) {
+std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool, std::string* why, const char*) {
     if (why) *why = "built without SDL2";
     return nullptr;
 }
@@ -11,11 +11,14 @@ std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool, std::string* why) {
 
 #else
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Cp866.h"
 #include "platform/GraphicsSdl.h"
+#include "platform/SharedLibrary.h"
 
 namespace korventa::platform {
 
@@ -131,60 +134,87 @@ KeyCode dosKeyFromSdl(SDL_Scancode sc, uint16_t mod, uint8_t* textScan) {
 
 namespace {
 
+// The SDL functions the window calls, without their SDL_ prefix: taken from the library when a
+// window is about to open, so that the program does not load SDL before it draws.
+#define KORVENTA_SDL_FUNCTIONS(X)                                                                  \
+    X(SetHint) X(InitSubSystem) X(QuitSubSystem) X(WasInit) X(Quit) X(GetError)                   \
+    X(GetCurrentVideoDriver) X(CreateWindow) X(DestroyWindow) X(ShowWindow) X(HideWindow)         \
+    X(RaiseWindow) X(CreateRenderer) X(DestroyRenderer) X(RenderSetLogicalSize) X(CreateTexture) \
+    X(DestroyTexture) X(UpdateTexture) X(SetRenderTarget) X(SetRenderDrawColor) X(RenderClear)    \
+    X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(PumpEvents) X(PollEvent) X(PushEvent)    \
+    X(FlushEvents) X(GetModState) X(StartTextInput) X(StopTextInput)
+
+struct Sdl {
+#define KORVENTA_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
+    KORVENTA_SDL_FUNCTIONS(KORVENTA_SDL_POINTER)
+#undef KORVENTA_SDL_POINTER
+};
+
+// False, with the reason, when the library is not installed or lacks one of the functions: an
+// SDL older than the one built against, or something else under its name.
+bool loadSdl(const char* library, Sdl& sdl, std::string* why) {
+    SharedLibrary lib;
+    if (!lib.open(library, why)) return false;
+#define KORVENTA_SDL_BIND(name) &&lib.bind(sdl.name, "SDL_" #name, why)
+    return true KORVENTA_SDL_FUNCTIONS(KORVENTA_SDL_BIND);
+#undef KORVENTA_SDL_BIND
+}
+
 class WindowDisplay final : public GraphicsDisplay {
 public:
+    explicit WindowDisplay(const Sdl& sdl) : sdl_(sdl) {}
     ~WindowDisplay() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // frees the hints as well
+        if (texture_) sdl_.DestroyTexture(texture_);
+        if (renderer_) sdl_.DestroyRenderer(renderer_);
+        if (window_) sdl_.DestroyWindow(window_);
+        sdl_.QuitSubSystem(SDL_INIT_VIDEO);
+        if (sdl_.WasInit(SDL_INIT_EVERYTHING) == 0) sdl_.Quit();  // frees the hints as well
     }
     DisplayKind kind() const override { return DisplayKind::Window; }
     int presentIntervalMs() const override { return 30; }
 
     void show() override {
         if (!window_) {
-            window_ = SDL_CreateWindow("KORVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       graphics::kWidth * kWindowScale, graphics::kHeight * kWindowScale,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            window_ = sdl_.CreateWindow("KORVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        graphics::kWidth * kWindowScale, graphics::kHeight * kWindowScale,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!window_) return;
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-            if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            renderer_ = sdl_.CreateRenderer(window_, -1, 0);
+            if (!renderer_) renderer_ = sdl_.CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
             if (!renderer_) return;
             // Keeps 4:3 with bars when the window is resized, and exact pixels at 1:1.
-            SDL_RenderSetLogicalSize(renderer_, graphics::kWidth, graphics::kHeight);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         graphics::kWidth, graphics::kHeight);
+            sdl_.RenderSetLogicalSize(renderer_, graphics::kWidth, graphics::kHeight);
+            texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          graphics::kWidth, graphics::kHeight);
             argb_.assign(static_cast<size_t>(graphics::kWidth) * graphics::kHeight, 0xFF000000u);
         }
-        SDL_ShowWindow(window_);
-        SDL_RaiseWindow(window_);
+        sdl_.ShowWindow(window_);
+        sdl_.RaiseWindow(window_);
         // Keys typed while the window was hidden belong to no wait of this graphics mode.
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-        SDL_StartTextInput();
+        sdl_.PumpEvents();
+        sdl_.FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+        sdl_.StartTextInput();
         render();
     }
 
     void present(const graphics::Framebuffer& fb) override {
         if (!texture_) return;
         fb.toArgb(argb_.data());
-        SDL_UpdateTexture(texture_, nullptr, argb_.data(), graphics::kWidth * 4);
+        sdl_.UpdateTexture(texture_, nullptr, argb_.data(), graphics::kWidth * 4);
         presented_ = true;
         render();
     }
 
     void hide() override {
         if (!window_) return;
-        SDL_StopTextInput();
-        SDL_HideWindow(window_);
+        sdl_.StopTextInput();
+        sdl_.HideWindow(window_);
         pendingScan_ = 0;
     }
 
     void pump(std::deque<KeyCode>& keys) override {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (sdl_.PollEvent(&e)) {
             switch (e.type) {
             case SDL_KEYDOWN: {
                 uint8_t scan = 0;
@@ -196,7 +226,7 @@ public:
             case SDL_TEXTINPUT: {
                 // Alt and Ctrl keys were delivered as codes at the key press; SDL still sends
                 // their letter as text, which must not type a second key.
-                if (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) break;
+                if (sdl_.GetModState() & (KMOD_CTRL | KMOD_ALT)) break;
                 Utf8Decoder dec;
                 for (const char* p = e.text.text; *p; ++p) {
                     long cp = dec.feed(static_cast<uint8_t>(*p));
@@ -224,32 +254,35 @@ public:
         }
     }
 
+    bool push(SDL_Event e) const { return sdl_.PushEvent(&e) == 1; }
+
     bool snapshot(std::vector<uint32_t>& out) {
         if (!renderer_ || !presented_) return false;
         // Read what the renderer draws, before it is presented, at the picture's own size.
-        SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                                graphics::kWidth, graphics::kHeight);
+        SDL_Texture* target = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                                 graphics::kWidth, graphics::kHeight);
         if (!target) return false;
-        SDL_RenderSetLogicalSize(renderer_, 0, 0);
-        SDL_SetRenderTarget(renderer_, target);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        sdl_.RenderSetLogicalSize(renderer_, 0, 0);
+        sdl_.SetRenderTarget(renderer_, target);
+        sdl_.RenderCopy(renderer_, texture_, nullptr, nullptr);
         out.assign(static_cast<size_t>(graphics::kWidth) * graphics::kHeight, 0);
-        int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), graphics::kWidth * 4);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderSetLogicalSize(renderer_, graphics::kWidth, graphics::kHeight);
-        SDL_DestroyTexture(target);
+        int rc = sdl_.RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), graphics::kWidth * 4);
+        sdl_.SetRenderTarget(renderer_, nullptr);
+        sdl_.RenderSetLogicalSize(renderer_, graphics::kWidth, graphics::kHeight);
+        sdl_.DestroyTexture(target);
         return rc == 0;
     }
 
 private:
     void render() {
         if (!renderer_ || !texture_) return;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl_.RenderClear(renderer_);
+        sdl_.RenderCopy(renderer_, texture_, nullptr, nullptr);
+        sdl_.RenderPresent(renderer_);
     }
 
+    const Sdl sdl_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -261,7 +294,7 @@ private:
 bool invisibleDriver(const char* name) {
     // SDL starts these without complaint when there is no desktop: nobody would see a window.
     for (const char* n : {"offscreen", "dummy", "evdev", "KMSDRM"})
-        if (SDL_strcasecmp(name, n) == 0) return true;
+        if (strcasecmp(name, n) == 0) return true;
     return false;
 }
 
@@ -272,7 +305,12 @@ bool windowSnapshot(GraphicsDisplay& window, std::vector<uint32_t>& out) {
     return w && w->snapshot(out);
 }
 
-std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool needDesktop, std::string* why) {
+bool pushWindowEvent(const GraphicsDisplay& window, const SDL_Event& e) {
+    auto* w = dynamic_cast<const WindowDisplay*>(&window);
+    return w && w->push(e);
+}
+
+std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool needDesktop, std::string* why, const char* library) {
     auto fail = [&](std::string reason) -> std::unique_ptr<GraphicsDisplay> {
         if (why) *why = std::move(reason);
         return nullptr;
@@ -281,17 +319,22 @@ std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool needDesktop, std::string
         const char* x = std::getenv("DISPLAY");
         const char* wl = std::getenv("WAYLAND_DISPLAY");
         if ((!x || !*x) && (!wl || !*wl)) return fail("no desktop (DISPLAY is not set)");
-        // Only the desktop drivers; SDL_VIDEODRIVER set by the user still wins over this hint.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     }
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C is the system's key, not a signal
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL: ") + SDL_GetError());
-    const char* driver = SDL_GetCurrentVideoDriver();
+    // A library that is missing or not the expected one fails like a video driver that does
+    // not start: the choice of display goes on to the next.
+    Sdl sdl;
+    std::string reason;
+    if (!loadSdl(library, sdl, &reason)) return fail("SDL: " + reason);
+    // Only the desktop drivers; SDL_VIDEODRIVER set by the user still wins over this hint.
+    if (needDesktop) sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C is the system's key, not a signal
+    if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL: ") + sdl.GetError());
+    const char* driver = sdl.GetCurrentVideoDriver();
     if (!driver || (needDesktop && invisibleDriver(driver))) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.QuitSubSystem(SDL_INIT_VIDEO);
         return fail(std::string("SDL found no desktop (driver ") + (driver ? driver : "none") + ")");
     }
-    return std::make_unique<WindowDisplay>();
+    return std::make_unique<WindowDisplay>(sdl);
 }
 
 }  // namespace korventa::platform

@@ -21,5 +21,9 @@ KeyCode dosKeyFromSdl(SDL_Scancode sc, uint16_t mod, uint8_t* textScan);
 // window's renderer. For tests; false when the window has not presented anything yet.
 bool windowSnapshot(GraphicsDisplay& window, std::vector<uint32_t>& out);
 
+// Puts `e` into the window's event queue as if the desktop had sent it. For tests; false when
+// `window` is no window or the queue refuses it.
+bool pushWindowEvent(const GraphicsDisplay& window, const SDL_Event& e);
+
 }  // namespace korventa::platform
 #endif

@@ -6,7 +6,7 @@
 #ifndef KORVENTA_HAVE_CHAFA
 
 namespace korventa::platform {
-std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice, int, std::string* why) {
+std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice, int, std::string* why, const char*) {
     if (why) *why = "built without chafa";
     return nullptr;
 }
@@ -23,6 +23,8 @@ std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice, int, std::st
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/SharedLibrary.h"
 
 extern char** environ;
 
@@ -53,10 +55,40 @@ bool envSet(const char* name) {
     return v && *v;
 }
 
+// The chafa functions the terminal display calls, without their chafa_ prefix: taken from the
+// library when the display is about to open, so that the program does not load chafa (and glib
+// with it) before it draws.
+#define KORVENTA_CHAFA_FUNCTIONS(X)                                                              \
+    X(term_db_get_default) X(term_db_detect) X(term_db_get_fallback_info) X(term_info_supplement) \
+    X(term_info_have_seq) X(term_info_unref) X(calc_canvas_geometry) X(canvas_config_new)         \
+    X(canvas_config_set_geometry) X(canvas_config_set_cell_geometry)                              \
+    X(canvas_config_set_pixel_mode) X(canvas_config_set_canvas_mode)                              \
+    X(canvas_config_set_symbol_map) X(canvas_config_unref) X(symbol_map_new)                      \
+    X(symbol_map_add_by_tags) X(symbol_map_unref) X(canvas_new) X(canvas_draw_all_pixels)         \
+    X(canvas_print) X(canvas_unref)
+
+struct Chafa {
+#define KORVENTA_CHAFA_POINTER(name) decltype(&::chafa_##name) name = nullptr;
+    KORVENTA_CHAFA_FUNCTIONS(KORVENTA_CHAFA_POINTER)
+#undef KORVENTA_CHAFA_POINTER
+    decltype(&::g_string_free) string_free = nullptr;  // glib's, which chafa loads
+};
+
+// False, with the reason, when the library is not installed or lacks one of the functions: a
+// chafa older than the one built against.
+bool loadChafa(const char* library, Chafa& chafa, std::string* why) {
+    SharedLibrary lib;
+    if (!lib.open(library, why)) return false;
+#define KORVENTA_CHAFA_BIND(name) &&lib.bind(chafa.name, "chafa_" #name, why)
+    return lib.bind(chafa.string_free, "g_string_free", why) KORVENTA_CHAFA_FUNCTIONS(KORVENTA_CHAFA_BIND);
+#undef KORVENTA_CHAFA_BIND
+}
+
 class TerminalDisplay final : public GraphicsDisplay {
 public:
-    TerminalDisplay(int fd, DisplayKind kind, ChafaTermInfo* info) : fd_(fd), kind_(kind), info_(info) {}
-    ~TerminalDisplay() override { chafa_term_info_unref(info_); }
+    TerminalDisplay(const Chafa& chafa, int fd, DisplayKind kind, ChafaTermInfo* info)
+        : chafa_(chafa), fd_(fd), kind_(kind), info_(info) {}
+    ~TerminalDisplay() override { chafa_.term_info_unref(info_); }
 
     DisplayKind kind() const override { return kind_; }
     // Image frames run from tens of kilobytes (sixel) to a megabyte (kitty): fewer of them.
@@ -92,7 +124,7 @@ private:
         const char* ct = std::getenv("COLORTERM");
         if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0))
             return CHAFA_CANVAS_MODE_TRUECOLOR;
-        if (chafa_term_info_have_seq(info_, CHAFA_TERM_SEQ_SET_COLOR_FG_256)) return CHAFA_CANVAS_MODE_INDEXED_256;
+        if (chafa_.term_info_have_seq(info_, CHAFA_TERM_SEQ_SET_COLOR_FG_256)) return CHAFA_CANVAS_MODE_INDEXED_256;
         return CHAFA_CANVAS_MODE_INDEXED_16;
     }
 
@@ -109,26 +141,26 @@ private:
             }
         }
         int w = cols, h = rows;
-        chafa_calc_canvas_geometry(graphics::kWidth, graphics::kHeight, &w, &h,
-                                   static_cast<float>(cellW) / static_cast<float>(cellH), FALSE, FALSE);
+        chafa_.calc_canvas_geometry(graphics::kWidth, graphics::kHeight, &w, &h,
+                                    static_cast<float>(cellW) / static_cast<float>(cellH), FALSE, FALSE);
 
-        ChafaCanvasConfig* config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(config, w, h);
-        chafa_canvas_config_set_cell_geometry(config, cellW, cellH);
+        ChafaCanvasConfig* config = chafa_.canvas_config_new();
+        chafa_.canvas_config_set_geometry(config, w, h);
+        chafa_.canvas_config_set_cell_geometry(config, cellW, cellH);
         ChafaPixelMode mode = kind_ == DisplayKind::Kitty   ? CHAFA_PIXEL_MODE_KITTY
                               : kind_ == DisplayKind::Sixel ? CHAFA_PIXEL_MODE_SIXELS
                                                             : CHAFA_PIXEL_MODE_SYMBOLS;
-        chafa_canvas_config_set_pixel_mode(config, mode);
+        chafa_.canvas_config_set_pixel_mode(config, mode);
         if (mode == CHAFA_PIXEL_MODE_SYMBOLS) {
-            chafa_canvas_config_set_canvas_mode(config, colourMode());
+            chafa_.canvas_config_set_canvas_mode(config, colourMode());
             // Block elements only: every terminal font has them, and they suit pixel art.
-            ChafaSymbolMap* symbols = chafa_symbol_map_new();
-            chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(
-                                                      CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-            chafa_canvas_config_set_symbol_map(config, symbols);
-            chafa_symbol_map_unref(symbols);
+            ChafaSymbolMap* symbols = chafa_.symbol_map_new();
+            chafa_.symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(
+                                                       CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+            chafa_.canvas_config_set_symbol_map(config, symbols);
+            chafa_.symbol_map_unref(symbols);
         }
-        ChafaCanvas* canvas = chafa_canvas_new(config);
+        ChafaCanvas* canvas = chafa_.canvas_new(config);
 
         rgba_.resize(static_cast<size_t>(graphics::kWidth) * graphics::kHeight * 4);
         auto pal = fb.shownPalette();
@@ -140,9 +172,9 @@ private:
             rgba_[4 * i + 2] = c.b;
             rgba_[4 * i + 3] = 0xFF;
         }
-        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
-                                     graphics::kWidth, graphics::kHeight, graphics::kWidth * 4);
-        GString* printed = chafa_canvas_print(canvas, info_);
+        chafa_.canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
+                                      graphics::kWidth, graphics::kHeight, graphics::kWidth * 4);
+        GString* printed = chafa_.canvas_print(canvas, info_);
 
         std::string out;
         if (kind_ == DisplayKind::Kitty) out += "\x1b_Ga=d\x1b\\";  // the previous frame goes
@@ -159,12 +191,13 @@ private:
             start = end + 1;
         }
         out += "\x1b[0m";
-        g_string_free(printed, TRUE);
-        chafa_canvas_unref(canvas);
-        chafa_canvas_config_unref(config);
+        chafa_.string_free(printed, TRUE);
+        chafa_.canvas_unref(canvas);
+        chafa_.canvas_config_unref(config);
         return out;
     }
 
+    const Chafa chafa_;
     int fd_;
     DisplayKind kind_;
     ChafaTermInfo* info_;
@@ -174,7 +207,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int fd, std::string* why) {
+std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int fd, std::string* why,
+                                                     const char* library) {
     auto fail = [&](std::string reason) -> std::unique_ptr<GraphicsDisplay> {
         if (why) *why = std::move(reason);
         return nullptr;
@@ -182,9 +216,14 @@ std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int f
     if (!isatty(fd)) return fail("no terminal");
     const char* term = std::getenv("TERM");
     if (!term || !*term || std::strcmp(term, "dumb") == 0) return fail("the terminal shows no pictures");
+    // A library that is missing or not the expected one: no pictures in the terminal, as in a
+    // build without chafa.
+    Chafa chafa;
+    std::string reason;
+    if (!loadChafa(library, chafa, &reason)) return fail("chafa: " + reason);
 
-    ChafaTermDb* db = chafa_term_db_get_default();
-    ChafaTermInfo* info = chafa_term_db_detect(db, environ);
+    ChafaTermDb* db = chafa.term_db_get_default();
+    ChafaTermInfo* info = chafa.term_db_detect(db, environ);
     DisplayKind kind = DisplayKind::Symbols;
     switch (choice) {
     case DisplayChoice::Kitty: kind = DisplayKind::Kitty; break;
@@ -193,9 +232,9 @@ std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int f
     default:
         // A multiplexer passes neither kind of image through to the terminal outside it.
         if (!envSet("TMUX") && !envSet("STY")) {
-            if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+            if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
                 kind = DisplayKind::Kitty;
-            else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+            else if (chafa.term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
                 kind = DisplayKind::Sixel;
         }
         break;
@@ -203,11 +242,11 @@ std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice choice, int f
     if (choice != DisplayChoice::Auto && choice != DisplayChoice::Terminal) {
         // Asked for by name: the terminal's entry may not list the protocol, so take chafa's
         // full set of sequences for whatever the entry lacks.
-        ChafaTermInfo* all = chafa_term_db_get_fallback_info(db);
-        chafa_term_info_supplement(info, all);
-        chafa_term_info_unref(all);
+        ChafaTermInfo* all = chafa.term_db_get_fallback_info(db);
+        chafa.term_info_supplement(info, all);
+        chafa.term_info_unref(all);
     }
-    return std::make_unique<TerminalDisplay>(fd, kind, info);
+    return std::make_unique<TerminalDisplay>(chafa, fd, kind, info);
 }
 
 }  // namespace korventa::platform

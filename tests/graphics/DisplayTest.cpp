@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <deque>
@@ -169,8 +170,23 @@ TEST(WindowKeys, SdlKeysAsDosCodes) {
     };
     for (const auto& c : cases) {
         uint8_t scan = 0xFF;
-        EXPECT_EQ(dosKeyFromSdl(c.sc, c.mod, &scan), c.code) << SDL_GetScancodeName(c.sc) << " " << c.mod;
-        EXPECT_EQ(scan, c.textScan) << SDL_GetScancodeName(c.sc);
+        EXPECT_EQ(dosKeyFromSdl(c.sc, c.mod, &scan), c.code) << "scancode " << c.sc << " " << c.mod;
+        EXPECT_EQ(scan, c.textScan) << "scancode " << c.sc;
+    }
+}
+
+// A machine without SDL, or with something else under its name: no window, and the reason,
+// as when the video driver does not start; the choice of display then goes on to the next.
+TEST(WindowLibrary, MissingOrForeignLibraryOpensNoWindow) {
+    struct Case { const char* library; const char* reason; };
+    const Case cases[] = {
+        {"libkorventa-absent.so.0", "SDL: libkorventa-absent.so.0"},
+        {"libc.so.6", "libc.so.6 has no function SDL_"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(makeWindowDisplay(false, &why, c.library), nullptr) << c.library;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
 }
 
@@ -241,18 +257,19 @@ TEST_F(Window, TypedKeysReachTheKeyWaitsInDosCodes) {
     dev.initGraph();
     ASSERT_EQ(dev.displayKind(), DisplayKind::Window) << dev.displayReasons();
 
-    auto key = [](SDL_Scancode sc, uint16_t mod) {
+    auto push = [&](const SDL_Event& e) { ASSERT_TRUE(pushWindowEvent(*dev.display(), e)); };
+    auto key = [&](SDL_Scancode sc, uint16_t mod) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.scancode = sc;
         e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
+        push(e);
     };
-    auto text = [](const char* utf8) {
+    auto text = [&](const char* utf8) {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
-        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
-        SDL_PushEvent(&e);
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+        push(e);
     };
     key(SDL_SCANCODE_S, KMOD_NONE);
     text("ы");  // a Russian layout: the key of S types ы
@@ -260,7 +277,7 @@ TEST_F(Window, TypedKeysReachTheKeyWaitsInDosCodes) {
     key(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    push(quit);
 
     ListKeys terminal({0x3920});
     GraphicsKeySource keys(terminal, dev);
@@ -384,6 +401,23 @@ TEST_F(Pty, ImageProtocolsWhenAskedFor) {
         d->hide();
         drain();
     }
+}
+
+// A machine without chafa, or with something else under its name: no pictures, and nothing
+// written to the terminal.
+TEST_F(Pty, MissingOrForeignLibraryShowsNoPictures) {
+    ScopedEnv term("TERM", "xterm-256color");
+    struct Case { const char* library; const char* reason; };
+    const Case cases[] = {
+        {"libkorventa-absent.so.0", "chafa: libkorventa-absent.so.0"},
+        {"libc.so.6", "libc.so.6 has no function "},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(makeTerminalDisplay(DisplayChoice::Symbols, slave, &why, c.library), nullptr) << c.library;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+    EXPECT_EQ(drain(), "");
 }
 
 TEST_F(Pty, NoPicturesWithoutATerminal) {

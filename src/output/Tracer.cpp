@@ -27,7 +27,10 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     int w = L <= 10 ? 2 * (L - 1) : 20;
     if (w < 1) w = 1;
     scr.write(std::string(static_cast<size_t>(w), ' '));
-    scr.write("(" + std::to_string(L) + ")");
+    std::string level = "(";
+    level += std::to_string(L);
+    level += ')';
+    scr.write(level);
     scr.write(cp(kPortText[port]));
     scr.write(": ");
     Frame* savedDisplay = displayFrame;

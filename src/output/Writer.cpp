@@ -93,7 +93,9 @@ void Interpreter::writeAny(Node* t, bool toScreen) {
         return;
     case NK_CVAR:
         if (!displayFrame) {
-            emit("_" + std::to_string(t->varno), toScreen);
+            std::string name = "_";
+            name += std::to_string(t->varno);
+            emit(name, toScreen);
         } else {
             writeAny(displayFrame->slots[t->varno - 1], toScreen);
         }

@@ -63,7 +63,7 @@ std::string resolveDirectoryPart(std::string_view dirPart) {
     std::string out;
     size_t pos = 0;
     if (!dirPart.empty() && dirPart[0] == '/') {
-        out = "/";
+        out.assign(1, '/');
         pos = 1;
     }
     while (pos < dirPart.size()) {
@@ -171,7 +171,7 @@ int createTemporary(const std::string& target, std::string& tempPath) {
 // Makes the rename itself lasting; a directory that cannot be synced costs nothing but that.
 void syncDirectoryOf(const std::string& target) {
     std::string dir(splitDirectory(target).first);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);

@@ -46,7 +46,7 @@ public:
 
     void* take(size_t bytes) {
         size_t at = top_;
-        top_ += (bytes + 15) & ~size_t(15);
+        top_ += (bytes + 7) & ~size_t(7);  // nodes and frames need no more than pointer alignment
         return base_ + at;
     }
     size_t top() const { return top_; }

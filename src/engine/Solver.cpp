@@ -172,6 +172,25 @@ try_:
             // Heads whose first argument cannot meet the goal's fail at their first
             // comparison, with nothing bound, made or counted but the inference: they are
             // passed over here, one inference each.
+            if (!stopAfterUnifications && !graphicsOn && levelStack[solveDepth + 1] >= 0) {
+                // Nothing but a key can change while heads are passed over: one look at the
+                // keyboard serves the whole run of them.
+                if (pollStops()) goto exit_;
+                if (!tracing) {
+                    for (;;) {
+                        ++inferences;
+                        uint32_t n = cr->nextSame;
+                        if (!n) {
+                            successFlag = false;
+                            goto fail_;
+                        }
+                        cr = &clauseRecords[n];
+                        if (!keysClash(goalKey, cr->firstKey) || cr->matchNodes >= placeRoom) break;
+                    }
+                    C = cr->head;
+                    goto matched_;
+                }
+            }
             do {
                 ++inferences;
                 if (pollStops()) goto exit_;
@@ -189,6 +208,7 @@ try_:
             } while (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom);
             C = cr->head;
         }
+    matched_:
         N = cr->nextSame ? clauseRecords[cr->nextSame].head : nullptr;
         const ClauseRecord& rec = *cr;
         // A head matched in place: its copies are made unrecorded and the registry counts the

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -19,10 +20,14 @@ Arena::~Arena() { munmap(base_, kArenaReserve); }
 Store::Store() {
     perm_.recordLimit = kPermRecordLimit;
     perm_.errorAt = kPermErrorAt;
-    perm_.entry.resize(kPermRecordLimit + Registry::kSlack);
+    perm_.entry.resize(kPermRecordLimit);
     temp_.recordLimit = kTempRecordLimit;
     temp_.errorAt = kTempErrorAt;
-    temp_.entry.resize(kTempRecordLimit + Registry::kSlack);
+    temp_.entry.resize(kTempRecordLimit);
+#ifdef KORVENTA_CHECK_REGISTRIES
+    perm_.runStart.assign(kPermRecordLimit, 1);
+    temp_.runStart.assign(kTempRecordLimit, 1);
+#endif
 }
 
 void Store::noteLimits(const Registry& r) {
@@ -32,7 +37,19 @@ void Store::noteLimits(const Registry& r) {
     if (heapLow()) pendingError = 111;
 }
 
+#ifdef KORVENTA_CHECK_REGISTRIES
+void Store::checkMark(const Registry& r, uint32_t mark) {
+    if (mark < r.count && !r.runStart[mark]) {
+        std::fprintf(stderr, "korventa: released to mark %u inside a recorded run\n", mark);
+        std::abort();
+    }
+}
+#endif
+
 void Store::releaseTo(uint32_t mark) {
+#ifdef KORVENTA_CHECK_REGISTRIES
+    checkMark(permanentStore ? perm_ : temp_, mark);
+#endif
     if (permanentStore) {
         if (mark >= perm_.count) return;
         perm_.count = mark;
@@ -56,7 +73,12 @@ void Store::promoteSince(uint32_t& mark) {
     uint32_t before = perm_.count;
     for (uint32_t i = mark; i < temp_.count; ++i) {
         if (perm_.count < perm_.recordLimit) {
-            perm_.entry[perm_.count] = temp_.entry[i] | Registry::kInTemp;
+            // Only the flag matters for a promoted block: the release of the permanent
+            // registry leaves the temporary arena alone.
+            perm_.entry[perm_.count] = Registry::kInTemp;
+#ifdef KORVENTA_CHECK_REGISTRIES
+            perm_.runStart[perm_.count] = 1;
+#endif
             ++perm_.count;
         }
         if (perm_.count >= perm_.errorAt) pendingError = 311;

@@ -10,9 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <vector>
 
 #include "term/Node.h"
@@ -68,10 +65,15 @@ struct Registry {
     uint32_t errorAt;
     // Each recorded block: its arena position, with kInTemp set when it lies in the temporary
     // arena (positions stay below 2^30, the arena's reserve).
+    // A run of blocks recorded at once (recordRun) holds its position in its first entry only:
+    // the marks a registry is released to are always taken between runs, so the entries
+    // inside a run are never read.
     std::vector<uint32_t> entry;
     static constexpr uint32_t kInTemp = uint32_t(1) << 31;
-    // Entries the array holds past the record limit, so that short runs may be written whole.
-    static constexpr uint32_t kSlack = 16;
+#ifdef KORVENTA_CHECK_REGISTRIES
+    // Which entries begin a run or a single block: each release must be to one of them.
+    std::vector<uint8_t> runStart;
+#endif
 };
 
 class Store {
@@ -106,6 +108,9 @@ public:
         void* p = a.take(bytes);
         if (r.count < r.recordLimit) {
             r.entry[r.count] = static_cast<uint32_t>(pos) | (permanentStore ? 0 : Registry::kInTemp);
+#ifdef KORVENTA_CHECK_REGISTRIES
+            r.runStart[r.count] = 1;
+#endif
             ++r.count;
         }
         if (r.count >= r.errorAt || heapLow()) [[unlikely]] noteLimits(r);
@@ -122,21 +127,12 @@ public:
         Registry& r = permanentStore ? perm_ : temp_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
         uint32_t n = blocks < room ? blocks : room;
-        uint32_t e = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
-        uint32_t* p = r.entry.data() + r.count;
-        if (n <= Registry::kSlack) {
-            // A run of a few blocks is written at a fixed length, without a loop whose end the
-            // processor cannot foresee; the entries past the run lie above the count, unused.
-#if defined(__SSE2__)
-            const __m128i four = _mm_set1_epi32(static_cast<int>(e));
-            for (uint32_t i = 0; i < Registry::kSlack; i += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
-#else
-            const uint64_t pair = (uint64_t(e) << 32) | e;
-            for (uint32_t i = 0; i < Registry::kSlack; i += 2) std::memcpy(p + i, &pair, sizeof pair);
+        if (n) {
+            r.entry[r.count] = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
+#ifdef KORVENTA_CHECK_REGISTRIES
+            r.runStart[r.count] = 1;
+            for (uint32_t i = 1; i < n; ++i) r.runStart[r.count + i] = 0;
 #endif
-        } else {
-            std::fill_n(p, n, e);
         }
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
@@ -158,7 +154,11 @@ public:
     // block recorded before them, as blocks past a full registry are.
     void unrecord(uint32_t blocks) {
         Registry& r = permanentStore ? perm_ : temp_;
-        r.count = blocks < r.count ? r.count - blocks : 0;
+        uint32_t count = blocks < r.count ? r.count - blocks : 0;
+#ifdef KORVENTA_CHECK_REGISTRIES
+        checkMark(r, count);
+#endif
+        r.count = count;
     }
     // Blocks still to go before the registry in use raises error 311.
     uint32_t headroom() const {
@@ -208,6 +208,9 @@ public:
 
 private:
     void noteLimits(const Registry& r);
+#ifdef KORVENTA_CHECK_REGISTRIES
+    static void checkMark(const Registry& r, uint32_t mark);
+#endif
 
     Arena permArena_, tempArena_;
     Registry perm_, temp_;

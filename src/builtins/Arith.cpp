@@ -121,6 +121,38 @@ Node* Interpreter::evaluate(Node* t, Frame* frame) {
 // evaluator would make for it (one per operand and result, the value's own node last).
 // False wherever the evaluator would raise an error or meet anything but numbers and the
 // operators: the evaluator itself then runs, from the start, and reports as it always has.
+// An operand that is a number or a variable holding one: 1, with its value; 0 where the
+// evaluator reports an error; -1 for anything else (an operation to evaluate).
+static inline int quickOperand(Node* t, Frame* frame, Interpreter::Number& out) {
+    if (!t) return 0;
+    if (t->kind == NK_CVAR) {
+        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
+        if (!slot) return 0;
+        t = deref(slot);
+    }
+    if (t->kind == NK_INT) {
+        out.isInt = true;
+        out.i = t->ival;
+        return 1;
+    }
+    if (t->kind == NK_REAL) {
+        out.isInt = false;
+        out.r = t->rval;
+        return 1;
+    }
+    return t->kind == NK_VAR ? 0 : -1;
+}
+
+// An operand: a number read at once, an operation evaluated.
+inline bool Interpreter::operandQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
+    int r = quickOperand(t, frame, out);
+    if (r > 0) {
+        ++nodes;
+        return true;
+    }
+    return r < 0 && evaluateQuick(t, frame, out, nodes);
+}
+
 bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
     if (!t || stackLow()) return false;
     if (t->kind == NK_CVAR) {
@@ -146,8 +178,10 @@ bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& no
     int code = t->code;
     if (code >= 113 && code <= 117) {
         Number x, y;
-        if (!evaluateQuick(t->args, frame, x, nodes)) return false;
-        if (!evaluateQuick(t->args ? t->args->link : nullptr, frame, y, nodes)) return false;
+        Node* left = t->args;
+        Node* right = left ? left->link : nullptr;
+        if (!operandQuick(left, frame, x, nodes) || !operandQuick(right, frame, y, nodes))
+            return false;
         ++nodes;
         if (x.isInt && y.isInt) {
             int32_t a = x.i, b = y.i;
@@ -182,7 +216,7 @@ bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& no
     }
     if (code >= 66 && code <= 73) {
         Number v;
-        if (!evaluateQuick(t->args, frame, v, nodes)) return false;
+        if (!operandQuick(t->args, frame, v, nodes)) return false;
         ++nodes;
         double x = v.isInt ? v.i : v.r;
         out.isInt = false;

@@ -372,20 +372,42 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
 // Clause text copied into a run-time term for a match in place: the nodes are taken from the
 // arena unrecorded, and the match records the blocks its copies stand for in one run. The
 // text holds no evaluation call (such clauses are matched by the recorded copy).
+namespace {
+
+// Nodes taken from the arena in use through a cursor of its own, so that the arena's top is
+// not read again after every node written; the cursor is handed back before any call that
+// takes nodes itself.
+struct NodeCursor {
+    term::Arena& arena;
+    char* base;
+    size_t top;
+    explicit NodeCursor(term::Arena& a) : arena(a), base(a.base()), top(a.top()) {}
+    Node* take(uint8_t kind) {
+        Node* n = reinterpret_cast<Node*>(base + top);
+        top += (sizeof(Node) + 7) & ~size_t(7);
+        n->kind = kind;
+        n->spare = 0;
+        n->link = nullptr;
+        return n;
+    }
+    void handBack() { arena.resetTo(top); }
+    void takeBack() { top = arena.top(); }
+};
+
 // A leaf of clause text copied; nil when the text holds a structure there.
-inline Node* Interpreter::copyLeaf(Frame* frame, Node* t) {
+inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
     Node* n;
     switch (t->kind) {
     case NK_INT:
-        n = store.takeNode(NK_INT);
+        n = c.take(NK_INT);
         n->ival = t->ival;
         return n;
     case NK_REAL:
-        n = store.takeNode(NK_REAL);
+        n = c.take(NK_REAL);
         n->rval = t->rval;
         return n;
     case NK_ATOM:
-        n = store.takeNode(NK_ATOM);
+        n = c.take(NK_ATOM);
         n->atom = t->atom;
         return n;
     case NK_CVAR: {
@@ -395,17 +417,17 @@ inline Node* Interpreter::copyLeaf(Frame* frame, Node* t) {
             // else is referred to.
             Node* v = deref(slot);
             if (v->kind == NK_INT) {
-                n = store.takeNode(NK_INT);
+                n = c.take(NK_INT);
                 n->ival = v->ival;
             } else if (v->kind == NK_ATOM) {
-                n = store.takeNode(NK_ATOM);
+                n = c.take(NK_ATOM);
                 n->atom = v->atom;
             } else {
-                n = store.takeNode(NK_REF);
+                n = c.take(NK_REF);
                 n->target = v;
             }
         } else {
-            n = store.takeNode(NK_VAR);
+            n = c.take(NK_VAR);
             n->trail = nullptr;
             slot = n;
         }
@@ -413,7 +435,7 @@ inline Node* Interpreter::copyLeaf(Frame* frame, Node* t) {
     }
     case NK_VAR:
     case NK_REF:
-        n = store.takeNode(NK_REF);
+        n = c.take(NK_REF);
         n->target = deref(t);
         return n;
     default:
@@ -421,30 +443,42 @@ inline Node* Interpreter::copyLeaf(Frame* frame, Node* t) {
     }
 }
 
+}  // namespace
+
 Node* Interpreter::copyText(Frame* frame, Node* t) {
     if (stackLow()) {
         errorCode = 199;
         return nullptr;
     }
+    NodeCursor cursor(store.arena());
     Node* first = nullptr;
     Node** out = &first;
     for (;;) {
-        if (Node* leaf = copyLeaf(frame, t)) {
+        if (Node* leaf = copyLeaf(cursor, frame, t)) {
             *out = leaf;
+            cursor.handBack();
             return first;
         }
-        Node* n = store.takeNode(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
+        Node* n = cursor.take(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
         n->functor = t->functor;
         n->body = t->body;
         n->code = t->code;
         n->args = nullptr;
         *out = n;
         Node* a = t->args;
-        if (!a) return first;
+        if (!a) {
+            cursor.handBack();
+            return first;
+        }
         Node** tail = &n->args;
         for (; a->link; a = a->link) {
-            Node* c = copyLeaf(frame, a);
-            if (!c && !(c = copyText(frame, a))) return nullptr;
+            Node* c = copyLeaf(cursor, frame, a);
+            if (!c) {
+                cursor.handBack();
+                c = copyText(frame, a);
+                if (!c) return nullptr;
+                cursor.takeBack();
+            }
             *tail = c;
             tail = &c->link;
         }

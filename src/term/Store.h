@@ -48,6 +48,7 @@ public:
     }
     size_t top() const { return top_; }
     void resetTo(size_t pos) { top_ = pos; }
+    char* base() const { return base_; }
     bool full() const { return top_ + kLowHeap > kArenaReserve; }
     bool owns(const void* p) const {
         auto c = static_cast<const char*>(p);
@@ -139,6 +140,7 @@ public:
     }
     // The arena in use and its top, for nodes made unrecorded and counted in one run.
     size_t arenaTop() const { return permanentStore ? permArena_.top() : tempArena_.top(); }
+    Arena& arena() { return permanentStore ? permArena_ : tempArena_; }
     Node* takeNode(uint8_t kind) {
         Arena& a = permanentStore ? permArena_ : tempArena_;
         Node* n = static_cast<Node*>(a.take(sizeof(Node)));

@@ -362,7 +362,6 @@ public:
     void makeGoalVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
     Node* copyText(Frame* frame, Node* t);
-    Node* copyLeaf(Frame* frame, Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();

@@ -48,7 +48,7 @@ continue_:
                 printAnswer(below);
                 goto exit_;
             }
-            if (tracing) tracePort(cur->current, kPortExit, cur);
+            if (tracing) [[unlikely]] tracePort(cur->current, kPortExit, cur);
             G = cur->current->link;
             if (G) {
                 frameInit(E, cur);
@@ -83,8 +83,8 @@ goal_:
             made = store.storeMark() - before;
         }
         if (made < G->clauseId) store.recordUnmade(G->clauseId - made);
-        if (store.pendingError) takeStoreError();
-        if (errorCode > 0) goto exit_;
+        if (store.pendingError) [[unlikely]] takeStoreError();
+        if (errorCode > 0) [[unlikely]] goto exit_;
         textGoal = true;
     } else if (G->kind == NK_BUILTIN_V && !literalMode &&
                (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured &&
@@ -92,7 +92,7 @@ goal_:
         if (!tracing && G->code >= 105 && G->code <= 110 && compareInPlace(G, E)) {
             // Decided on the clause text; the registry counts the copy that was not made.
             ++inferences;
-            if (errorCode > 0) goto exit_;
+            if (errorCode > 0) [[unlikely]] goto exit_;
             builtinGoal = true;
             C = N = nullptr;
             goto after_;
@@ -106,18 +106,18 @@ goal_:
         G = copyText(E, G);
         store.recordRun(blocks, start);
         if (store.heapLow()) store.pendingError = 111;
-        if (store.pendingError) takeStoreError();
-        if (errorCode > 0) goto exit_;
+        if (store.pendingError) [[unlikely]] takeStoreError();
+        if (errorCode > 0) [[unlikely]] goto exit_;
     } else if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
         goalFrame = E;
         freshGoal = true;
         G = instantiate(E, G);
-        if (errorCode > 0) goto exit_;
+        if (errorCode > 0) [[unlikely]] goto exit_;
     } else if (G->kind == NK_ATOM) {
         G = newStruct(G->atom, nullptr);
-        if (errorCode > 0) goto exit_;
+        if (errorCode > 0) [[unlikely]] goto exit_;
     }
-    if (tracing) tracePort(G, kPortCall, E);
+    if (tracing) [[unlikely]] tracePort(G, kPortCall, E);
     builtinGoal = G->kind == NK_BUILTIN;
     if (builtinGoal) {
         C = nullptr;
@@ -158,7 +158,7 @@ try_:
         goalFrame = E;
         dispatchBuiltin(act);
         ++inferences;
-        if (errorCode > 0) goto exit_;
+        if (errorCode > 0) [[unlikely]] goto exit_;
         goto after_;
     }
     {
@@ -237,9 +237,9 @@ try_:
             else successFlag = unifyHead(G, C, F);
             store.recordRun(target, start);
             if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
-            if (store.pendingError) takeStoreError();
+            if (store.pendingError) [[unlikely]] takeStoreError();
             ++inferences;
-            if (errorCode > 0) goto exit_;
+            if (errorCode > 0) [[unlikely]] goto exit_;
             goto headDone;
         }
         if (textGoal) {
@@ -248,17 +248,17 @@ try_:
             uint32_t before = store.storeMark();
             goal = instantiate(E, G);
             store.unrecord(store.storeMark() - before);
-            if (errorCode > 0) goto exit_;
+            if (errorCode > 0) [[unlikely]] goto exit_;
         }
         if (C->kind != NK_STRUCT_V) {
             successFlag = unify(goal, C);
         } else {
             Node* H = instantiate(F, C);
-            if (errorCode > 0) goto exit_;
+            if (errorCode > 0) [[unlikely]] goto exit_;
             successFlag = unify(goal, H);
         }
         ++inferences;
-        if (errorCode > 0) goto exit_;
+        if (errorCode > 0) [[unlikely]] goto exit_;
     headDone:
         if (!successFlag) goto after_;
         Node* B = C->body;
@@ -277,7 +277,7 @@ try_:
             successFlag = false;
             F = nullptr;
             frameFresh(F);
-            if (errorCode > 0) goto exit_;
+            if (errorCode > 0) [[unlikely]] goto exit_;
             goto continue_;
         }
         // A deterministic last call: the clause's frame takes the caller's place.
@@ -290,7 +290,7 @@ try_:
     }
 
 after_:
-    if (errorCode > 0) goto exit_;
+    if (errorCode > 0) [[unlikely]] goto exit_;
     if (successFlag) {
         if (tracing && !builtinGoal) tracePort(G, kPortExit, E);
         if (!N) {
@@ -300,7 +300,7 @@ after_:
         }
         frameInit(F, E);
         successFlag = solve(F, next);
-        if (errorCode > 0) goto exit_;
+        if (errorCode > 0) [[unlikely]] goto exit_;
     }
     if (!builtinGoal) {
         if (levelStack[solveDepth + 1] < 0) {
@@ -311,12 +311,12 @@ after_:
     }
     C = N;
     if (C) {
-        if (tracing) tracePort(G, kPortRedo, E);
+        if (tracing) [[unlikely]] tracePort(G, kPortRedo, E);
         goto try_;
     }
 
 fail_:
-    if (tracing) tracePort(G, kPortFail, E);
+    if (tracing) [[unlikely]] tracePort(G, kPortFail, E);
     undoTo(savedTrail, savedMark);
 
 exit_:

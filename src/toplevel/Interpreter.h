@@ -424,7 +424,7 @@ public:
     void printAnswer(Frame* last);
     Atom* spyPoints[kMaxSpyPoints] = {};
     int spyCount = 0;
-    void tracePort(Node* goal, int port, Frame* frame);
+    [[gnu::cold]] void tracePort(Node* goal, int port, Frame* frame);
 
     // ---- built-ins (builtins/*.cpp) -------------------------------------------------------------
     Node* goalArg1 = nullptr;
@@ -505,7 +505,7 @@ public:
     void closeOutput();
 
     // ---- errors (output/Errors.cpp) -------------------------------------------------------------
-    void raiseWithChain(int16_t code);
+    [[gnu::cold]] void raiseWithChain(int16_t code);
     void reportError();
     static std::string errorMessage(int code);  // CP866 message, empty when the number has none
 

@@ -63,13 +63,8 @@ Frame* Interpreter::newFrame(bool recorded) {
 }
 
 void Interpreter::frameInit(Frame*& frame, const Frame* source) {
-    if (!frame) {
-        frame = newFrame(true);
-        if (store.pendingError) takeStoreError();
-        if (errorCode == 111) return;
-    } else if (frame->cap < maxVars) {
-        frame = newFrame(false);
-    }
+    frameFresh(frame);
+    if (errorCode == 111) return;
     int n = maxVars;
     if (source) {
         frame->parent = source->parent;
@@ -77,9 +72,6 @@ void Interpreter::frameInit(Frame*& frame, const Frame* source) {
         frame->level = source->level;
         for (int i = 0; i < n; ++i) frame->slots[i] = source->slots[i];
     } else {
-        frame->parent = nullptr;
-        frame->current = nullptr;
-        frame->level = 1;
         for (int i = 0; i < n; ++i) frame->slots[i] = nullptr;
     }
 }

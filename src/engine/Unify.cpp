@@ -177,201 +177,6 @@ bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
     return result;
 }
 
-// A run-time term (dereferenced) against a head's leaf: 1 matched, 0 failed, -1 when the head
-// holds a structure there. Leaves are matched without a call of their own.
-inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
-    switch (t->kind) {
-    case NK_CVAR: {
-        Node*& slot = frame->slots[t->varno - 1];
-        if (!slot) {
-            slot = x;
-            return 1;
-        }
-        return unify(x, slot);
-    }
-    case NK_INT:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_INT;
-            x->ival = t->ival;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_INT && x->ival == t->ival;
-    case NK_ATOM:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_ATOM;
-            x->atom = t->atom;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_ATOM && x->atom == t->atom;
-    case NK_REAL:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_REF;
-            x->target = t;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_REAL && x->rval == t->rval;
-    default:
-        return -1;
-    }
-}
-
-bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
-    if (stackLow()) {
-        errorCode = 199;
-        return false;
-    }
-    for (;;) {
-        x = deref(x);
-        int leaf = matchLeaf(x, t, frame);
-        if (leaf >= 0) return leaf;
-        // A structure of the head.
-        if (x->kind == NK_VAR) {
-            Node* copy = copyText(frame, t);
-            if (!copy) return false;
-            x->kind = NK_REF;
-            x->target = copy;
-            bind(x);
-            return true;
-        }
-        if (x->kind == NK_CVAR) {
-            errorCode = 110;
-            return false;
-        }
-        if (!isStructKind(x->kind) || x->functor != t->functor) return false;
-        Node* a = x->args;
-        Node* b = t->args;
-        if (!a || !b) return !a && !b;
-        for (;;) {
-            Node* na = a->link;
-            Node* nb = b->link;
-            if (!na && !nb) break;  // the last arguments (a list's tail): in the outer loop
-            Node* xa = deref(a);
-            int r = matchLeaf(xa, b, frame);
-            if (r == 0) return false;
-            if (r < 0 && !unifyText(xa, b, frame)) return false;
-            if (!na || !nb) return false;  // the arities differ
-            a = na;
-            b = nb;
-        }
-        x = a;
-        t = b;
-    }
-}
-
-void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
-    if (stackLow()) {
-        errorCode = 199;
-        return;
-    }
-    for (;;) {
-        if (t->kind == NK_CVAR) {
-            Node*& slot = frame->slots[t->varno - 1];
-            if (!slot) slot = newVar();
-            return;
-        }
-        if (!isStructKind(t->kind) || !t->args) return;
-        Node* a = t->args;
-        while (a->link) {
-            makeGoalVariables(frame, a);
-            a = a->link;
-        }
-        t = a;  // the last argument (a list's tail) in this loop
-    }
-}
-
-bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
-    if (pollStops()) return false;
-    if (goal->functor != head->functor) return false;
-    Node* savedTrail = trailTop;
-    Node* a = goal->args;
-    Node* b = head->args;
-    bool result;
-    for (;;) {
-        if (!a || !b) {
-            result = !a && !b;
-            break;
-        }
-        if (a->kind == NK_CVAR) {
-            // The common case: a goal variable against the head's argument.
-            Node* x = deref(E->slots[a->varno - 1]);
-            int r = matchLeaf(x, b, F);
-            if (r == 0 || (r < 0 && !unifyText(x, b, F))) {
-                result = false;
-                break;
-            }
-        } else if (!unifyTT(a, E, b, F)) {
-            result = false;
-            break;
-        }
-        a = a->link;
-        b = b->link;
-    }
-    if (!result) {
-        unbindTo(savedTrail);
-    }
-    return result;
-}
-
-bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
-    if (stackLow()) {
-        errorCode = 199;
-        return false;
-    }
-    for (;;) {
-        if (g->kind == NK_CVAR) {
-            Node* x = deref(E->slots[g->varno - 1]);
-            int r = matchLeaf(x, h, F);
-            return r >= 0 ? r : unifyText(x, h, F);
-        }
-        if (h->kind == NK_CVAR) {
-            Node*& slot = F->slots[h->varno - 1];
-            if (slot) return unifyText(slot, g, E);
-            if (!isStructKind(g->kind)) {
-                slot = g;
-                return true;
-            }
-            Node* c = copyText(E, g);
-            if (!c) return false;
-            slot = c;
-            return true;
-        }
-        switch (h->kind) {
-        case NK_INT: return g->kind == NK_INT && g->ival == h->ival;
-        case NK_ATOM: return g->kind == NK_ATOM && g->atom == h->atom;
-        case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
-        default: break;
-        }
-        if (isBuiltinKind(h->kind) && h->code == 39) {
-            errorCode = 157;
-            return false;
-        }
-        if (!isStructKind(g->kind) || g->functor != h->functor) return false;
-        Node* a = g->args;
-        Node* b = h->args;
-        bool list = h->functor == dotAtom;
-        for (;;) {
-            if (!a || !b) return !a && !b;
-            Node* na = a->link;
-            Node* nb = b->link;
-            if (list && na && nb && !na->link && !nb->link) {
-                if (!unifyTT(a, E, b, F)) return false;
-                g = na;
-                h = nb;
-                break;
-            }
-            if (!unifyTT(a, E, b, F)) return false;
-            a = na;
-            b = nb;
-        }
-    }
-}
-
-// Clause text copied into a run-time term for a match in place: the nodes are taken from the
-// arena unrecorded, and the match records the blocks its copies stand for in one run. The
-// text holds no evaluation call (such clauses are matched by the recorded copy).
 namespace {
 
 // Nodes taken from the arena in use through a cursor of its own, so that the arena's top is
@@ -488,6 +293,209 @@ Node* Interpreter::copyText(Frame* frame, Node* t) {
     }
 }
 
+// A run-time term (dereferenced) against a head's leaf: 1 matched, 0 failed, -1 when the head
+// holds a structure there. Leaves are matched without a call of their own.
+inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
+    switch (t->kind) {
+    case NK_CVAR: {
+        Node*& slot = frame->slots[t->varno - 1];
+        if (!slot) {
+            slot = x;
+            return 1;
+        }
+        return unify(x, slot);
+    }
+    case NK_INT:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_INT;
+            x->ival = t->ival;
+            bind(x);
+            return 1;
+        }
+        return x->kind == NK_INT && x->ival == t->ival;
+    case NK_ATOM:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_ATOM;
+            x->atom = t->atom;
+            bind(x);
+            return 1;
+        }
+        return x->kind == NK_ATOM && x->atom == t->atom;
+    case NK_REAL:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_REF;
+            x->target = t;
+            bind(x);
+            return 1;
+        }
+        return x->kind == NK_REAL && x->rval == t->rval;
+    default:
+        return -1;
+    }
+}
+
+bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
+    if (stackLow()) {
+        errorCode = 199;
+        return false;
+    }
+    x = deref(x);
+    int leaf = matchLeaf(x, t, frame);
+    if (leaf >= 0) return leaf;
+    return unifyStructure(x, t, frame);
+}
+
+// A run-time term (dereferenced) against a structure of the head; the last arguments, a
+// list's tail, are matched in this same loop. Nested structures recurse through unifyText,
+// which watches the stack; this first level runs in its caller's frame.
+inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
+    for (;;) {
+        if (x->kind == NK_VAR) {
+            Node* copy = copyText(frame, t);
+            if (!copy) return false;
+            x->kind = NK_REF;
+            x->target = copy;
+            bind(x);
+            return true;
+        }
+        if (x->kind == NK_CVAR) {
+            errorCode = 110;
+            return false;
+        }
+        if (!isStructKind(x->kind) || x->functor != t->functor) return false;
+        Node* a = x->args;
+        Node* b = t->args;
+        if (!a || !b) return !a && !b;
+        for (;;) {
+            Node* na = a->link;
+            Node* nb = b->link;
+            if (!na && !nb) break;  // the last arguments (a list's tail): in the outer loop
+            Node* xa = deref(a);
+            int r = matchLeaf(xa, b, frame);
+            if (r == 0) return false;
+            if (r < 0 && !unifyText(xa, b, frame)) return false;
+            if (!na || !nb) return false;  // the arities differ
+            a = na;
+            b = nb;
+        }
+        x = deref(a);
+        t = b;
+        int leaf = matchLeaf(x, t, frame);
+        if (leaf >= 0) return leaf;
+    }
+}
+
+void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
+    if (stackLow()) {
+        errorCode = 199;
+        return;
+    }
+    for (;;) {
+        if (t->kind == NK_CVAR) {
+            Node*& slot = frame->slots[t->varno - 1];
+            if (!slot) slot = newVar();
+            return;
+        }
+        if (!isStructKind(t->kind) || !t->args) return;
+        Node* a = t->args;
+        while (a->link) {
+            makeGoalVariables(frame, a);
+            a = a->link;
+        }
+        t = a;  // the last argument (a list's tail) in this loop
+    }
+}
+
+bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
+    if (pollStops()) return false;
+    if (goal->functor != head->functor) return false;
+    Node* savedTrail = trailTop;
+    Node* a = goal->args;
+    Node* b = head->args;
+    bool result;
+    for (;;) {
+        if (!a || !b) {
+            result = !a && !b;
+            break;
+        }
+        if (a->kind == NK_CVAR) {
+            // The common case: a goal variable against the head's argument.
+            Node* x = deref(E->slots[a->varno - 1]);
+            int r = matchLeaf(x, b, F);
+            if (r == 0 || (r < 0 && !unifyStructure(x, b, F))) {
+                result = false;
+                break;
+            }
+        } else if (!unifyTT(a, E, b, F)) {
+            result = false;
+            break;
+        }
+        a = a->link;
+        b = b->link;
+    }
+    if (!result) {
+        unbindTo(savedTrail);
+    }
+    return result;
+}
+
+bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
+    if (stackLow()) {
+        errorCode = 199;
+        return false;
+    }
+    for (;;) {
+        if (g->kind == NK_CVAR) {
+            Node* x = deref(E->slots[g->varno - 1]);
+            int r = matchLeaf(x, h, F);
+            return r >= 0 ? r : unifyStructure(x, h, F);
+        }
+        if (h->kind == NK_CVAR) {
+            Node*& slot = F->slots[h->varno - 1];
+            if (slot) return unifyText(slot, g, E);
+            if (!isStructKind(g->kind)) {
+                slot = g;
+                return true;
+            }
+            Node* c = copyText(E, g);
+            if (!c) return false;
+            slot = c;
+            return true;
+        }
+        switch (h->kind) {
+        case NK_INT: return g->kind == NK_INT && g->ival == h->ival;
+        case NK_ATOM: return g->kind == NK_ATOM && g->atom == h->atom;
+        case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
+        default: break;
+        }
+        if (isBuiltinKind(h->kind) && h->code == 39) {
+            errorCode = 157;
+            return false;
+        }
+        if (!isStructKind(g->kind) || g->functor != h->functor) return false;
+        Node* a = g->args;
+        Node* b = h->args;
+        bool list = h->functor == dotAtom;
+        for (;;) {
+            if (!a || !b) return !a && !b;
+            Node* na = a->link;
+            Node* nb = b->link;
+            if (list && na && nb && !na->link && !nb->link) {
+                if (!unifyTT(a, E, b, F)) return false;
+                g = na;
+                h = nb;
+                break;
+            }
+            if (!unifyTT(a, E, b, F)) return false;
+            a = na;
+            b = nb;
+        }
+    }
+}
+
+// Clause text copied into a run-time term for a match in place: the nodes are taken from the
+// arena unrecorded, and the match records the blocks its copies stand for in one run. The
+// text holds no evaluation call (such clauses are matched by the recorded copy).
 // ---- copying ---------------------------------------------------------------------------------
 
 int Interpreter::renumberVar(const Node* var, int cvar) {

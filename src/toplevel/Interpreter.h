@@ -355,6 +355,7 @@ public:
     bool unifyHead(Node* goal, Node* head, Frame* frame);
     bool unifyText(Node* x, Node* t, Frame* frame);
     int matchLeaf(Node* x, Node* t, Frame* frame);
+    bool unifyStructure(Node* x, Node* t, Frame* frame);
     // A goal's clause text matched against a clause head's text, each through its own frame.
     bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame);
     bool unifyTT(Node* g, Frame* E, Node* h, Frame* F);

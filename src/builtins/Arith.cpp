@@ -297,11 +297,17 @@ void Interpreter::builtinArith(int code, Activation& act) {
         Number quick;
         uint32_t nodes = 0;
         Node* v;
-        if (!literalMode && evaluateQuick(expr, act.E, quick, nodes)) {
-            // Only the value's node is made; the registry counts the operands' nodes the
-            // evaluator would have made before it.
-            store.recordUnmade(nodes - 1);
-            v = quick.isInt ? newInt(quick.i) : newReal(quick.r);
+        if (!literalMode && !store.readingClauses && !store.storingClause &&
+            evaluateQuick(expr, act.E, quick, nodes)) {
+            // Only the value's node is made; the registry counts it with the operands' nodes
+            // the evaluator would have made before it, in one run.
+            size_t at = store.arenaTop();
+            v = store.takeNode(quick.isInt ? NK_INT : NK_REAL);
+            if (quick.isInt) v->ival = quick.i;
+            else v->rval = quick.r;
+            store.recordRun(nodes, at);
+            if (store.heapLow()) store.pendingError = 111;
+            if (store.pendingError) takeStoreError();
         } else {
             v = evaluate(expr, act.E);
         }

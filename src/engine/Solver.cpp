@@ -357,9 +357,19 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
     if (code <= 108) {
         successFlag = compareNumbers(code, arg[0], arg[1]);
     } else {
-        noBindMode = true;
-        bool same = unify(arg[0], arg[1]);
-        noBindMode = false;
+        bool same;
+        const Node* x = arg[0];
+        const Node* y = arg[1];
+        if ((x->kind == NK_INT || x->kind == NK_ATOM) && (y->kind == NK_INT || y->kind == NK_ATOM)) {
+            // Two constants are the same when their kinds and values are, as unification
+            // without binding finds them.
+            if (pollStops()) return true;
+            same = x->kind == y->kind && (x->kind == NK_INT ? x->ival == y->ival : x->atom == y->atom);
+        } else {
+            noBindMode = true;
+            same = unify(arg[0], arg[1]);
+            noBindMode = false;
+        }
         successFlag = code == 109 ? same : !same;
     }
     return true;

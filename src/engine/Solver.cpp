@@ -97,16 +97,9 @@ goal_:
             C = N = nullptr;
             goto after_;
         }
-        // A built-in goal without evaluation calls: copied unrecorded, its blocks counted in
-        // one run.
         goalFrame = E;
         freshGoal = true;
-        uint32_t blocks = G->clauseId;
-        size_t start = store.arenaTop();
-        G = copyText(E, G);
-        store.recordRun(blocks, start);
-        if (store.heapLow()) store.pendingError = 111;
-        if (store.pendingError) [[unlikely]] takeStoreError();
+        G = copyBuiltinGoal(E, G);
         if (errorCode > 0) [[unlikely]] goto exit_;
     } else if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
         goalFrame = E;
@@ -322,6 +315,17 @@ fail_:
 exit_:
     solveDepth = savedDepth;
     return successFlag;
+}
+
+// A built-in goal without evaluation calls, copied unrecorded; its blocks counted in one run.
+Node* Interpreter::copyBuiltinGoal(Frame* E, Node* G) {
+    uint32_t blocks = G->clauseId;
+    size_t start = store.arenaTop();
+    Node* copy = copyText(E, G);
+    store.recordRun(blocks, start);
+    if (store.heapLow()) store.pendingError = 111;
+    if (store.pendingError) takeStoreError();
+    return copy;
 }
 
 bool Interpreter::compareInPlace(Node* G, Frame* E) {

@@ -149,7 +149,13 @@ try_:
         N = nullptr;
         Activation act{E, G, next, F, freshGoal};
         goalFrame = E;
-        dispatchBuiltin(act);
+        if (G->code == 121) {
+            // The assignment, the commonest built-in, reads its goal's arguments itself.
+            successFlag = true;
+            builtinArith(121, act);
+        } else {
+            dispatchBuiltin(act);
+        }
         ++inferences;
         if (errorCode > 0) [[unlikely]] goto exit_;
         goto after_;

@@ -82,7 +82,7 @@ goal_:
             makeGoalVariables(E, G);
             made = store.storeMark() - before;
         }
-        if (made < G->clauseId) store.recordUnmade(G->clauseId - made);
+        if (made < G->clauseId) store.recordRunWithin(G->clauseId - made, store.arenaTop());
         if (store.pendingError) [[unlikely]] takeStoreError();
         if (errorCode > 0) [[unlikely]] goto exit_;
         textGoal = true;
@@ -234,7 +234,7 @@ try_:
             if (textGoal) successFlag = unifyGoalHead(G, E, C, F);
             else if (C->kind != NK_STRUCT_V) successFlag = unify(G, C);
             else successFlag = unifyHead(G, C, F);
-            store.recordRun(target, start);
+            store.recordRunWithin(target, start);
             if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
             if (store.pendingError) [[unlikely]] takeStoreError();
             ++inferences;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -137,6 +138,21 @@ public:
         }
         r.count += n;
         if (r.count >= r.errorAt) pendingError = 311;
+    }
+    // recordRun for a run that is known to stay below the registry's error threshold (the
+    // solver's in-place matches check their room first).
+    void recordRunWithin(uint32_t blocks, size_t at) {
+        Registry& r = permanentStore ? perm_ : temp_;
+#ifdef KORVENTA_CHECK_REGISTRIES
+        if (blocks && r.count + blocks >= r.errorAt) std::abort();
+#endif
+        if (!blocks) return;
+        r.entry[r.count] = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
+#ifdef KORVENTA_CHECK_REGISTRIES
+        r.runStart[r.count] = 1;
+        for (uint32_t i = 1; i < blocks; ++i) r.runStart[r.count + i] = 0;
+#endif
+        r.count += blocks;
     }
     // The arena in use and its top, for nodes made unrecorded and counted in one run.
     size_t arenaTop() const { return permanentStore ? permArena_.top() : tempArena_.top(); }

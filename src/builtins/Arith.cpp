@@ -22,8 +22,103 @@ int16_t lowBits(double v) {
     return wrap(static_cast<int32_t>(static_cast<int64_t>(v) & 0xFFFFFFFF));
 }
 
+using Number = Interpreter::Number;
+
+inline Number numberOf(const Node* n) {
+    Number v;
+    v.isInt = n->kind == NK_INT;
+    if (v.isInt) v.i = n->ival;
+    else v.r = n->rval;
+    return v;
+}
+inline double realOf(const Number& v) { return v.isInt ? v.i : v.r; }
+
+// The five operators (113..117) on two numbers: 0 with the result, or the error the evaluator
+// reports (134 for a zero divisor, 100 for the remainder of reals).
+int16_t computeOperator(int code, const Number& x, const Number& y, Number& out) {
+    if (x.isInt && y.isInt) {
+        int32_t a = x.i, b = y.i;
+        out.isInt = true;
+        switch (code) {
+        case 113: out.i = wrap(a + b); return 0;
+        case 114: out.i = wrap(a - b); return 0;
+        case 115: out.i = wrap(a * b); return 0;
+        case 116:
+            if (b == 0) return 134;
+            out.isInt = false;
+            out.r = static_cast<double>(a) / b;
+            return 0;
+        default:
+            if (b == 0) return 134;
+            out.i = wrap(a % b);
+            return 0;
+        }
+    }
+    double a = realOf(x), b = realOf(y);
+    out.isInt = false;
+    switch (code) {
+    case 113: out.r = a + b; return 0;
+    case 114: out.r = a - b; return 0;
+    case 115: out.r = a * b; return 0;
+    case 116:
+        if (b == 0) return 134;
+        out.r = a / b;
+        return 0;
+    default: return 100;
+    }
+}
+
+// The eight functions (66..73) of a number: 0 with the result, or 158 outside their domain.
+int16_t computeFunction(int code, double x, Number& out) {
+    out.isInt = false;
+    switch (code) {
+    case 66: out.r = std::exp(x); return 0;
+    case 67:
+        if (x <= 0) return 158;
+        out.r = std::log(x);
+        return 0;
+    case 68:
+        if (x < 0) return 158;
+        out.r = std::sqrt(x);
+        return 0;
+    case 69: out.r = std::sin(x); return 0;
+    case 70: out.r = std::cos(x); return 0;
+    case 71: out.r = std::atan(x); return 0;
+    case 72:
+        out.isInt = true;
+        out.i = lowBits(std::trunc(x));
+        return 0;
+    default:
+        out.isInt = true;
+        out.i = lowBits(std::round(x));
+        return 0;
+    }
+}
+
+// An operand that is a number or a variable holding one: 1, with its value; 0 where the
+// evaluator reports an error; -1 for anything else, left in `t` dereferenced (an operation
+// to evaluate, or a term the evaluator refuses).
+inline int quickOperand(Node*& t, Frame* frame, Number& out) {
+    if (!t) return 0;
+    if (t->kind == NK_CVAR) {
+        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
+        if (!slot) return 0;
+        t = slot;
+    }
+    t = deref(t);
+    if (t->kind == NK_INT || t->kind == NK_REAL) {
+        out = numberOf(t);
+        return 1;
+    }
+    return t->kind == NK_VAR ? 0 : -1;
+}
+
 }  // namespace
 
+Node* Interpreter::newNumber(const Number& v) { return v.isInt ? newInt(v.i) : newReal(v.r); }
+
+// Every operand and every result becomes a number node of its own, as the evaluator makes
+// them: the registry counts them all.
 Node* Interpreter::evaluate(Node* t, Frame* frame) {
     if (stackLow()) {
         errorCode = 199;
@@ -55,193 +150,59 @@ Node* Interpreter::evaluate(Node* t, Frame* frame) {
         return nullptr;
     }
     int code = t->code;
+    Number result;
+    int16_t error;
     if (code >= 113 && code <= 117) {
         Node* x = evaluate(t->args, frame);
         if (!x) return nullptr;
         Node* y = evaluate(t->args ? t->args->link : nullptr, frame);
         if (!y) return nullptr;
-        if (x->kind == NK_INT && y->kind == NK_INT) {
-            int32_t a = x->ival, b = y->ival;
-            switch (code) {
-            case 113: return newInt(wrap(a + b));
-            case 114: return newInt(wrap(a - b));
-            case 115: return newInt(wrap(a * b));
-            case 116:
-                if (b == 0) break;
-                return newReal(static_cast<double>(a) / b);
-            default:
-                if (b == 0) break;
-                return newInt(wrap(a % b));
-            }
-            raiseWithChain(134);
-            return nullptr;
-        }
-        double a = realOf(x), b = realOf(y);
-        switch (code) {
-        case 113: return newReal(a + b);
-        case 114: return newReal(a - b);
-        case 115: return newReal(a * b);
-        case 116:
-            if (b == 0) {
-                raiseWithChain(134);
-                return nullptr;
-            }
-            return newReal(a / b);
-        default:
-            raiseWithChain(100);
-            return nullptr;
-        }
-    }
-    if (code >= 66 && code <= 73) {
+        error = computeOperator(code, numberOf(x), numberOf(y), result);
+    } else if (code >= 66 && code <= 73) {
         Node* v = evaluate(t->args, frame);
         if (!v) return nullptr;
-        double x = realOf(v);
-        switch (code) {
-        case 66: return newReal(std::exp(x));
-        case 67:
-            if (x <= 0) break;
-            return newReal(std::log(x));
-        case 68:
-            if (x < 0) break;
-            return newReal(std::sqrt(x));
-        case 69: return newReal(std::sin(x));
-        case 70: return newReal(std::cos(x));
-        case 71: return newReal(std::atan(x));
-        case 72: return newInt(lowBits(std::trunc(x)));
-        default: return newInt(lowBits(std::round(x)));
-        }
-        raiseWithChain(158);
+        error = computeFunction(code, realOf(numberOf(v)), result);
+    } else {
+        error = 100;
+    }
+    if (error) {
+        raiseWithChain(error);
         return nullptr;
     }
-    raiseWithChain(100);
-    return nullptr;
+    return newNumber(result);
 }
 
 // The evaluator without its nodes: the value of `t` and the number of number nodes the
 // evaluator would make for it (one per operand and result, the value's own node last).
 // False wherever the evaluator would raise an error or meet anything but numbers and the
 // operators: the evaluator itself then runs, from the start, and reports as it always has.
-// An operand that is a number or a variable holding one: 1, with its value; 0 where the
-// evaluator reports an error; -1 for anything else (an operation to evaluate).
-static inline int quickOperand(Node* t, Frame* frame, Interpreter::Number& out) {
-    if (!t) return 0;
-    if (t->kind == NK_CVAR) {
-        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
-        if (!slot) return 0;
-        t = deref(slot);
-    }
-    if (t->kind == NK_INT) {
-        out.isInt = true;
-        out.i = t->ival;
-        return 1;
-    }
-    if (t->kind == NK_REAL) {
-        out.isInt = false;
-        out.r = t->rval;
-        return 1;
-    }
-    return t->kind == NK_VAR ? 0 : -1;
-}
-
-// An operand: a number read at once, an operation evaluated.
-inline bool Interpreter::operandQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
+// An operand that is a number is read here, without a call of its own.
+inline bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
     int r = quickOperand(t, frame, out);
-    if (r > 0) {
-        ++nodes;
-        return true;
+    if (r >= 0) {
+        nodes += static_cast<uint32_t>(r);
+        return r > 0;
     }
-    return r < 0 && evaluateQuick(t, frame, out, nodes);
+    return operationQuick(t, frame, out, nodes);
 }
 
-bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
-    if (!t || stackLow()) return false;
-    if (t->kind == NK_CVAR) {
-        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
-        if (!slot) return false;
-        t = slot;
-    }
-    t = deref(t);
-    switch (t->kind) {
-    case NK_INT:
-        out.isInt = true;
-        out.i = t->ival;
-        ++nodes;
-        return true;
-    case NK_REAL:
-        out.isInt = false;
-        out.r = t->rval;
-        ++nodes;
-        return true;
-    default: break;
-    }
-    if (!isBuiltinKind(t->kind)) return false;
+bool Interpreter::operationQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
+    if (!isBuiltinKind(t->kind) || stackLow()) return false;
     int code = t->code;
     if (code >= 113 && code <= 117) {
         Number x, y;
         Node* left = t->args;
         Node* right = left ? left->link : nullptr;
-        if (!operandQuick(left, frame, x, nodes) || !operandQuick(right, frame, y, nodes))
+        if (!evaluateQuick(left, frame, x, nodes) || !evaluateQuick(right, frame, y, nodes))
             return false;
         ++nodes;
-        if (x.isInt && y.isInt) {
-            int32_t a = x.i, b = y.i;
-            out.isInt = true;
-            switch (code) {
-            case 113: out.i = wrap(a + b); return true;
-            case 114: out.i = wrap(a - b); return true;
-            case 115: out.i = wrap(a * b); return true;
-            case 116:
-                if (b == 0) return false;
-                out.isInt = false;
-                out.r = static_cast<double>(a) / b;
-                return true;
-            default:
-                if (b == 0) return false;
-                out.i = wrap(a % b);
-                return true;
-            }
-        }
-        double a = x.isInt ? x.i : x.r, b = y.isInt ? y.i : y.r;
-        out.isInt = false;
-        switch (code) {
-        case 113: out.r = a + b; return true;
-        case 114: out.r = a - b; return true;
-        case 115: out.r = a * b; return true;
-        case 116:
-            if (b == 0) return false;
-            out.r = a / b;
-            return true;
-        default: return false;
-        }
+        return computeOperator(code, x, y, out) == 0;
     }
     if (code >= 66 && code <= 73) {
         Number v;
-        if (!operandQuick(t->args, frame, v, nodes)) return false;
+        if (!evaluateQuick(t->args, frame, v, nodes)) return false;
         ++nodes;
-        double x = v.isInt ? v.i : v.r;
-        out.isInt = false;
-        switch (code) {
-        case 66: out.r = std::exp(x); return true;
-        case 67:
-            if (x <= 0) return false;
-            out.r = std::log(x);
-            return true;
-        case 68:
-            if (x < 0) return false;
-            out.r = std::sqrt(x);
-            return true;
-        case 69: out.r = std::sin(x); return true;
-        case 70: out.r = std::cos(x); return true;
-        case 71: out.r = std::atan(x); return true;
-        case 72:
-            out.isInt = true;
-            out.i = lowBits(std::trunc(x));
-            return true;
-        default:
-            out.isInt = true;
-            out.i = lowBits(std::round(x));
-            return true;
-        }
+        return computeFunction(code, realOf(v), out) == 0;
     }
     return false;
 }

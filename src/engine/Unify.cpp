@@ -188,12 +188,9 @@ struct NodeCursor {
     size_t top;
     explicit NodeCursor(term::Arena& a) : arena(a), base(a.base()), top(a.top()) {}
     Node* take(uint8_t kind) {
-        Node* n = reinterpret_cast<Node*>(base + top);
-        top += (sizeof(Node) + 7) & ~size_t(7);
-        n->kind = kind;
-        n->spare = 0;
-        n->link = nullptr;
-        return n;
+        void* p = base + top;
+        top += term::Arena::blockSize(sizeof(Node));
+        return term::initNode(p, kind);
     }
     void handBack() { arena.resetTo(top); }
     void takeBack() { top = arena.top(); }
@@ -250,6 +247,9 @@ inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
 
 }  // namespace
 
+// Clause text copied into a run-time term for a match in place: the nodes are taken from the
+// arena unrecorded, and the match records the blocks its copies stand for in one run. The
+// text holds no evaluation call (such clauses are matched by the recorded copy).
 Node* Interpreter::copyText(Frame* frame, Node* t) {
     if (stackLow()) {
         errorCode = 199;
@@ -493,9 +493,6 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
     }
 }
 
-// Clause text copied into a run-time term for a match in place: the nodes are taken from the
-// arena unrecorded, and the match records the blocks its copies stand for in one run. The
-// text holds no evaluation call (such clauses are matched by the recorded copy).
 // ---- copying ---------------------------------------------------------------------------------
 
 int Interpreter::renumberVar(const Node* var, int cvar) {

@@ -35,6 +35,15 @@ constexpr size_t kArenaReserve = size_t(1) << 30;
 constexpr size_t kDefaultHeapBudget = size_t(256) << 20;
 constexpr size_t kLowHeap = size_t(1) << 20;
 
+// A node's common fields set for a fresh node of `kind` at `p`.
+inline Node* initNode(void* p, uint8_t kind) {
+    Node* n = static_cast<Node*>(p);
+    n->kind = kind;
+    n->spare = 0;
+    n->link = nullptr;
+    return n;
+}
+
 class Arena {
 public:
     Arena();
@@ -42,9 +51,11 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
+    // Nodes and frames need no more than pointer alignment.
+    static constexpr size_t blockSize(size_t bytes) { return (bytes + 7) & ~size_t(7); }
     void* take(size_t bytes) {
         size_t at = top_;
-        top_ += (bytes + 7) & ~size_t(7);  // nodes and frames need no more than pointer alignment
+        top_ += blockSize(bytes);
         return base_ + at;
     }
     size_t top() const { return top_; }
@@ -92,29 +103,16 @@ public:
     int16_t pendingError = 0;
 
     Node* newNode(uint8_t kind) {
-        Node* n;
-        if ((readingClauses || storingClause) && (freeList[kind] || owed[kind])) [[unlikely]] {
-            n = takeRecycled(kind);
-        } else {
-            n = static_cast<Node*>(allocBlock(sizeof(Node)));
-        }
-        n->kind = kind;
-        n->spare = 0;
-        n->link = nullptr;
-        return n;
+        if ((readingClauses || storingClause) && (freeList[kind] || owed[kind])) [[unlikely]]
+            return initNode(takeRecycled(kind), kind);
+        return initNode(allocBlock(sizeof(Node)), kind);
     }
     void* allocBlock(size_t bytes) {
         Arena& a = permanentStore ? permArena_ : tempArena_;
         Registry& r = permanentStore ? perm_ : temp_;
         size_t pos = a.top();
         void* p = a.take(bytes);
-        if (r.count < r.recordLimit) {
-            r.entry[r.count] = static_cast<uint32_t>(pos) | (permanentStore ? 0 : Registry::kInTemp);
-#ifdef KORVENTA_CHECK_REGISTRIES
-            r.runStart[r.count] = 1;
-#endif
-            ++r.count;
-        }
+        if (r.count < r.recordLimit) writeRun(r, 1, pos);
         if (r.count >= r.errorAt || heapLow()) [[unlikely]] noteLimits(r);
         return p;
     }
@@ -128,15 +126,7 @@ public:
     void recordRun(uint32_t blocks, size_t at) {
         Registry& r = permanentStore ? perm_ : temp_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
-        uint32_t n = blocks < room ? blocks : room;
-        if (n) {
-            r.entry[r.count] = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
-#ifdef KORVENTA_CHECK_REGISTRIES
-            r.runStart[r.count] = 1;
-            for (uint32_t i = 1; i < n; ++i) r.runStart[r.count + i] = 0;
-#endif
-        }
-        r.count += n;
+        writeRun(r, blocks < room ? blocks : room, at);
         if (r.count >= r.errorAt) pendingError = 311;
     }
     // recordRun for a run that is known to stay below the registry's error threshold (the
@@ -146,25 +136,12 @@ public:
 #ifdef KORVENTA_CHECK_REGISTRIES
         if (blocks && r.count + blocks >= r.errorAt) std::abort();
 #endif
-        if (!blocks) return;
-        r.entry[r.count] = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
-#ifdef KORVENTA_CHECK_REGISTRIES
-        r.runStart[r.count] = 1;
-        for (uint32_t i = 1; i < blocks; ++i) r.runStart[r.count + i] = 0;
-#endif
-        r.count += blocks;
+        writeRun(r, blocks, at);
     }
     // The arena in use and its top, for nodes made unrecorded and counted in one run.
     size_t arenaTop() const { return permanentStore ? permArena_.top() : tempArena_.top(); }
     Arena& arena() { return permanentStore ? permArena_ : tempArena_; }
-    Node* takeNode(uint8_t kind) {
-        Arena& a = permanentStore ? permArena_ : tempArena_;
-        Node* n = static_cast<Node*>(a.take(sizeof(Node)));
-        n->kind = kind;
-        n->spare = 0;
-        n->link = nullptr;
-        return n;
-    }
+    Node* takeNode(uint8_t kind) { return initNode(arena().take(sizeof(Node)), kind); }
     // Memory that stands in for a block already counted: not recorded again, and kept until
     // the run ends, since no mark of the query covers it.
     void* takeUnrecorded(size_t bytes) { return permArena_.take(bytes); }
@@ -225,6 +202,16 @@ public:
     }
 
 private:
+    // Records `n` blocks (room checked by the caller) that begin at arena position `at`.
+    void writeRun(Registry& r, uint32_t n, size_t at) {
+        if (!n) return;
+        r.entry[r.count] = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
+#ifdef KORVENTA_CHECK_REGISTRIES
+        r.runStart[r.count] = 1;
+        for (uint32_t i = 1; i < n; ++i) r.runStart[r.count + i] = 0;
+#endif
+        r.count += n;
+    }
     void noteLimits(const Registry& r);
 #ifdef KORVENTA_CHECK_REGISTRIES
     static void checkMark(const Registry& r, uint32_t mark);

@@ -36,6 +36,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     bool textGoal = false;  // G is clause text read through E, not a run-time copy
     uint64_t goalKey = 0;   // matchKey of the goal's first argument
     uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
+    bool polled = false;     // the keyboard was looked at after the last unification
 
 continue_:
     if (!G) {
@@ -76,13 +77,12 @@ goal_:
         G->clauseId < store.headroom() / 4 && !store.heapLow()) {
         // The goal stays clause text, read through E: only its new variables are made, and
         // the registry counts the copy that is not.
-        uint32_t made = 0;
+        size_t start = store.arenaTop();
         if (!(G->spare & term::kGoalKnownVariables)) {
-            uint32_t before = store.storeMark();
             makeGoalVariables(E, G);
-            made = store.storeMark() - before;
+            if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
         }
-        if (made < G->clauseId) store.recordRunWithin(G->clauseId - made, store.arenaTop());
+        store.recordRunWithin(G->clauseId, start);
         if (store.pendingError) [[unlikely]] takeStoreError();
         if (errorCode > 0) [[unlikely]] goto exit_;
         textGoal = true;
@@ -167,6 +167,7 @@ try_:
             goto exit_;
         }
         const ClauseRecord* cr = &clauseRecords[C->clauseId];
+        polled = false;
         if (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom) {
             // Heads whose first argument cannot meet the goal's fail at their first
             // comparison, with nothing bound, made or counted but the inference: they are
@@ -174,7 +175,8 @@ try_:
             if (!stopAfterUnifications && !graphicsOn && levelStack[solveDepth + 1] >= 0) {
                 // Nothing but a key can change while heads are passed over: one look at the
                 // keyboard serves the whole run of them.
-                if (pollStops()) goto exit_;
+                if (kbd.asyncKeyWaiting() && errorCode <= 0) pollKeyboard();
+                if (errorCode > 0) goto exit_;
                 if (!tracing) {
                     for (;;) {
                         ++inferences;
@@ -187,6 +189,7 @@ try_:
                         if (!keysClash(goalKey, cr->firstKey) || cr->matchNodes >= placeRoom) break;
                     }
                     C = cr->head;
+                    polled = true;
                     goto matched_;
                 }
             }
@@ -231,7 +234,7 @@ try_:
         Node* goal = G;
         if (inPlace) {
             size_t start = store.arenaTop();
-            if (textGoal) successFlag = unifyGoalHead(G, E, C, F);
+            if (textGoal) successFlag = unifyGoalHead(G, E, C, F, polled);
             else if (C->kind != NK_STRUCT_V) successFlag = unify(G, C);
             else successFlag = unifyHead(G, C, F);
             store.recordRunWithin(target, start);

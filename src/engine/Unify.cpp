@@ -393,7 +393,11 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     for (;;) {
         if (t->kind == NK_CVAR) {
             Node*& slot = frame->slots[t->varno - 1];
-            if (!slot) slot = newVar();
+            if (!slot) {
+                // Unrecorded: the solver counts the goal's blocks, these among them, in one run.
+                slot = store.takeNode(NK_VAR);
+                slot->trail = nullptr;
+            }
             return;
         }
         if (!isStructKind(t->kind) || !t->args) return;
@@ -406,8 +410,8 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     }
 }
 
-bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
-    if (pollStops()) return false;
+bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F, bool polled) {
+    if (!polled && pollStops()) return false;
     if (goal->functor != head->functor) return false;
     Node* savedTrail = trailTop;
     Node* a = goal->args;

@@ -357,9 +357,11 @@ public:
     int matchLeaf(Node* x, Node* t, Frame* frame);
     bool unifyStructure(Node* x, Node* t, Frame* frame);
     // A goal's clause text matched against a clause head's text, each through its own frame.
-    bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame);
+    // `polled`: the keyboard was looked at since the last unification, with nothing between.
+    bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame, bool polled);
     bool unifyTT(Node* g, Frame* E, Node* h, Frame* F);
-    // Gives every clause variable of a goal that its frame has not met a run-time variable.
+    // Gives every clause variable of a goal that its frame has not met a run-time variable,
+    // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
     Node* copyText(Frame* frame, Node* t);

@@ -72,21 +72,38 @@ goal_:
     G = deref(G);
     freshGoal = false;
     textGoal = false;
-    if (G->kind == NK_STRUCT_V && !literalMode &&
-        (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured && !tracing &&
-        G->clauseId < store.headroom() / 4 && !store.heapLow()) {
-        // The goal stays clause text, read through E: only its new variables are made, and
-        // the registry counts the copy that is not.
-        size_t start = store.arenaTop();
-        if (!(G->spare & term::kGoalKnownVariables)) {
-            makeGoalVariables(E, G);
-            if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
+    if (G->kind == NK_STRUCT_V && !(literalMode | tracing) &&
+        (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured) {
+        uint32_t room = store.headroom();
+        if (G->clauseId < room / 4 && !store.heapLow()) {
+            // The goal stays clause text, read through E: only its new variables are made,
+            // and the registry counts the copy that is not.
+            size_t start = store.arenaTop();
+            if (!(G->spare & term::kGoalKnownVariables)) {
+                makeGoalVariables(E, G);
+                if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
+            }
+            store.recordRunWithin(G->clauseId, start);
+            if (store.pendingError) [[unlikely]] takeStoreError();
+            if (errorCode > 0) [[unlikely]] goto exit_;
+            textGoal = true;
+            const Atom* f = G->functor;
+            if (!f->firstClause) goto lookup_;
+            // The set-up below for a text goal, without the tests that cannot hold here.
+            builtinGoal = false;
+            C = clauseRecords[f->firstClause].head;
+            goalKey = 0;
+            if (Node* a = G->args) {
+                if (a->kind == NK_CVAR) a = E->slots[a->varno - 1];
+                if (a) goalKey = matchKey(deref(a));
+            }
+            // The room left once the goal's blocks are counted, less the margin for the head.
+            uint32_t extra = 3 * G->clauseId + 64;
+            placeRoom = room > extra ? room - extra : 0;
+            goto try_;
         }
-        store.recordRunWithin(G->clauseId, start);
-        if (store.pendingError) [[unlikely]] takeStoreError();
-        if (errorCode > 0) [[unlikely]] goto exit_;
-        textGoal = true;
-    } else if (G->kind == NK_BUILTIN_V && !literalMode &&
+    }
+    if (G->kind == NK_BUILTIN_V && !literalMode &&
                (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured &&
                G->clauseId < store.headroom() && !store.heapLow()) {
         if (!tracing && G->code >= 105 && G->code <= 110 && compareInPlace(G, E)) {
@@ -110,6 +127,7 @@ goal_:
         G = newStruct(G->atom, nullptr);
         if (errorCode > 0) [[unlikely]] goto exit_;
     }
+lookup_:
     if (tracing) [[unlikely]] tracePort(G, kPortCall, E);
     builtinGoal = G->kind == NK_BUILTIN;
     if (builtinGoal) {
@@ -125,23 +143,14 @@ goal_:
             raiseWithChain(115);
             goto exit_;
         }
+        // A run-time goal (a text goal has its own set-up above).
         goalKey = 0;
-        if (Node* a = G->args; a && !tracing && !literalMode) {
-            if (textGoal && a->kind == NK_CVAR) a = E->slots[a->varno - 1];
-            if (a) goalKey = matchKey(deref(a));
-        }
+        if (Node* a = G->args; a && !tracing && !literalMode) goalKey = matchKey(deref(a));
         // Heads matched in place are those whose blocks stay below placeRoom: then no copy
         // can strike a registry limit. Near the registry's end, on low heap or in the literal
         // mode, heads are matched as copies (ground heads need none).
-        {
-            uint32_t room = store.headroom();
-            if (textGoal) {
-                uint32_t extra = 2 * G->clauseId + 64;
-                placeRoom = room > extra ? room - extra : 0;
-            } else {
-                placeRoom = literalMode || store.heapLow() ? 1 : room > 1 ? room : 1;
-            }
-        }
+        uint32_t room = store.headroom();
+        placeRoom = literalMode || store.heapLow() ? 1 : room > 1 ? room : 1;
     }
 
 try_:

@@ -76,9 +76,13 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
         seen |= vars;
     }
     if (!seenKnown) highest = term::kMaxVars;
-    uint32_t matchNodes = clause->kind == term::NK_STRUCT_V ? nodes : 0;
-    clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, evaluates,
-                                         static_cast<uint8_t>(highest), matchNodes, firstKey});
+    uint32_t matchNodes = evaluates ? UINT32_MAX : clause->kind == term::NK_STRUCT_V ? nodes : 0;
+    const Node* b = clause->body;
+    uint8_t body = !b ? kBodyNone
+                   : !b->link && term::isBuiltinKind(b->kind) && b->code == 1 ? kBodyCut
+                                                                               : kBodyGoals;
+    clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, static_cast<uint8_t>(highest),
+                                         matchNodes, body, firstKey});
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];

@@ -226,7 +226,7 @@ try_:
         // blocks of the literal copies in one run. Near the registry's end, on low heap or for
         // a head holding an evaluation call, the head is matched as a copy.
         uint32_t target = rec.matchNodes;
-        bool inPlace = !rec.headEvaluates && target < placeRoom;
+        bool inPlace = target < placeRoom;
         if (F->cap < maxVars) F = newFrame(false);
         F->parent = E;
         if (rec.varCount <= kFrameMinSlots) {
@@ -271,13 +271,12 @@ try_:
         ++inferences;
         if (errorCode > 0) [[unlikely]] goto exit_;
     headDone:
-        if (!successFlag) goto after_;
-        Node* B = C->body;
-        if (!B) goto after_;
-        if (!B->link && isBuiltinKind(B->kind) && B->code == 1) {
+        if (!successFlag || rec.body == kBodyNone) goto after_;
+        if (rec.body == kBodyCut) {
             N = nullptr;
             goto after_;
         }
+        Node* B = C->body;
         if (N) {
             successFlag = solve(F, B);
             goto after_;

@@ -106,18 +106,23 @@ struct ConsultLevel {
 
 // A database clause's bookkeeping beside its head node: the neighbours among the clauses of
 // the same functor and in the whole database, so that lookup follows the functor's own chain.
+constexpr uint8_t kBodyNone = 0, kBodyCut = 1, kBodyGoals = 2;
+
 struct ClauseRecord {
     Node* head;
     uint32_t nextSame, prevSame;  // record indices, 0 for none
     // Blocks an instantiation of the head takes: the head is matched against the goal without
     // copying it, and the registry still counts what the copy would have taken.
     uint32_t headNodes;
-    bool headEvaluates;  // holds an evaluation call: matched by copying, for its error
     // Frame slots the clause uses (its highest variable number): only these are cleared
     // when the clause is tried.
     uint8_t varCount;
-    // Blocks matching the head takes: headNodes for a head holding variables, else 0.
+    // Blocks matching the head takes: headNodes for a head holding variables, else 0; for a
+    // head holding an evaluation call, which is matched by copying (for its error), the
+    // largest number, so that it is never matched in place.
     uint32_t matchNodes;
+    // What follows the head: kBodyNone, kBodyCut (a lone cut) or kBodyGoals.
+    uint8_t body;
     // What the head's first argument must meet (matchKey); 0 when anything may match it.
     uint64_t firstKey;
 };

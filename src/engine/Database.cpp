@@ -9,6 +9,8 @@ void Interpreter::resetClauses() {
     clauseHead = clauseTail = nullptr;
     clauseRecords.clear();
     clauseRecords.push_back(ClauseRecord{});  // record 0 stands for "none"
+    headCode.clear();
+    headCode.push_back(HeadStep{});  // code 0 stands for "none"
 }
 
 namespace {
@@ -34,6 +36,55 @@ void variablesOf(const Node* t, uint64_t& vars, int& highest) {
         for (; a->link; a = a->link) variablesOf(a, vars, highest);
         t = a;
     }
+}
+
+bool isLeaf(const Node* t) {
+    return t->kind == term::NK_INT || t->kind == term::NK_REAL || t->kind == term::NK_ATOM ||
+           t->kind == term::NK_CVAR;
+}
+
+// The step of a leaf; `met` holds the variables the match has met before it.
+HeadStep leafStep(Node* t, uint64_t& met) {
+    if (t->kind != term::NK_CVAR) return HeadStep{HS_CONST, 0, 0, t};
+    uint64_t bit = uint64_t(1) << (t->varno - 1);
+    uint8_t kind = met & bit ? HS_VAR : HS_FIRST;
+    met |= bit;
+    return HeadStep{kind, static_cast<uint8_t>(t->varno - 1), 0, t};
+}
+
+// Appends the match code of a head (a structure without evaluation calls); false when the head
+// is of a shape the code does not stand for.
+bool compileHead(Node* head, std::vector<HeadStep>& out) {
+    if (!term::isStructKind(head->kind)) return false;
+    size_t at = out.size();
+    out.push_back(HeadStep{HS_HEAD, 0, 0, head});
+    uint64_t met = 0;
+    uint32_t arity = 0;
+    for (Node* a = head->args; a; a = a->link) {
+        if (++arity > 0xFFFF) return false;
+        if (isLeaf(a)) {
+            out.push_back(leafStep(a, met));
+            continue;
+        }
+        if (!term::isStructKind(a->kind)) return false;
+        uint32_t n = 0;
+        bool flat = true;
+        for (Node* b = a->args; b && flat; b = b->link) {
+            flat = isLeaf(b) && n < 0xFFFF;
+            ++n;
+        }
+        if (!flat) {
+            // Matched on its text, which meets its variables in the order they stand.
+            int highest = 0;
+            variablesOf(a, met, highest);
+            out.push_back(HeadStep{HS_TEXT, 0, 0, a});
+            continue;
+        }
+        out.push_back(HeadStep{HS_FLAT, 0, static_cast<uint16_t>(n), a});
+        for (Node* b = a->args; b; b = b->link) out.push_back(leafStep(b, met));
+    }
+    out[at].arity = static_cast<uint16_t>(arity);
+    return true;
 }
 
 }  // namespace
@@ -81,8 +132,14 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     uint8_t body = !b ? kBodyNone
                    : !b->link && term::isBuiltinKind(b->kind) && b->code == 1 ? kBodyCut
                                                                                : kBodyGoals;
+    uint32_t code = 0;
+    if (!evaluates) {
+        size_t at = headCode.size();
+        if (at <= UINT32_MAX && compileHead(clause, headCode)) code = static_cast<uint32_t>(at);
+        else headCode.resize(at);
+    }
     clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, static_cast<uint8_t>(highest),
-                                         matchNodes, body, firstKey});
+                                         matchNodes, body, firstKey, code});
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];

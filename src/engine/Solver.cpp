@@ -243,9 +243,15 @@ try_:
         Node* goal = G;
         if (inPlace) {
             size_t start = store.arenaTop();
-            if (textGoal) successFlag = unifyGoalHead(G, E, C, F, polled);
-            else if (C->kind != NK_STRUCT_V) successFlag = unify(G, C);
-            else successFlag = unifyHead(G, C, F);
+            if (textGoal) {
+                successFlag = rec.code ? matchHeadCode<true>(G, E, &headCode[rec.code], F, polled)
+                                       : unifyGoalHead(G, E, C, F, polled);
+            } else if (C->kind != NK_STRUCT_V) {
+                successFlag = unify(G, C);
+            } else {
+                successFlag = rec.code ? matchHeadCode<false>(G, E, &headCode[rec.code], F, false)
+                                       : unifyHead(G, C, F);
+            }
             store.recordRunWithin(target, start);
             if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
             if (store.pendingError) [[unlikely]] takeStoreError();

@@ -497,6 +497,139 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
     }
 }
 
+// ---- matching a head's match code -------------------------------------------------------------
+
+bool Interpreter::unifyStructureText(Node* x, Node* t, Frame* frame) {
+    return unifyStructure(x, t, frame);
+}
+
+// A run-time term (dereferenced) against a leaf's step met before (HS_VAR) or a constant's.
+inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* step, Frame* F) {
+    if (step->kind == HS_VAR) return unify(x, F->slots[step->slot]);
+    return matchLeaf(x, step->text, F);
+}
+
+template <bool kText>
+bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F, bool polled) {
+    if (!kText) {
+        if (errorCode > 0 || pollStops()) return false;
+        goal = deref(goal);
+        if (!isStructKind(goal->kind)) {
+            if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
+                Node* copy = copyText(F, code->text);
+                return copy && unify(goal, copy);
+            }
+            return false;
+        }
+    } else if (!polled && pollStops()) {
+        return false;
+    }
+    if (goal->functor != code->text->functor) return false;
+    Node* savedTrail = trailTop;
+    Node* a = goal->args;
+    const HeadStep* step = code + 1;
+    for (uint32_t i = code->arity; i; --i, a = a->link) {
+        if (!a) goto fail;  // the goal has fewer arguments
+        Node* x;
+        if (kText) {
+            if (a->kind != NK_CVAR) {
+                // Text of the goal against text of the head.
+                if (!unifyTT(a, E, step->text, F)) goto fail;
+                step += step->kind == HS_FLAT ? 1 + step->arity : 1;
+                continue;
+            }
+            x = deref(E->slots[a->varno - 1]);
+        } else {
+            if (stackLow()) {
+                errorCode = 199;
+                goto fail;
+            }
+            x = deref(a);
+        }
+        if (step->kind == HS_FIRST) {
+            F->slots[step->slot] = x;
+            ++step;
+            continue;
+        }
+        if (step->kind <= HS_CONST) {
+            if (!matchLeafStep(x, step, F)) goto fail;
+            ++step;
+            continue;
+        }
+        if (step->kind == HS_TEXT) {
+            if (!unifyStructureText(x, step->text, F)) goto fail;
+            ++step;
+            continue;
+        }
+        // A structure of leaves.
+        {
+            Node* t = step->text;
+            uint32_t n = step->arity;
+            const HeadStep* leaf = step + 1;
+            step = leaf + n;
+            if (x->kind == NK_VAR) {
+                // Built for the goal variable, as copyText would build it.
+                if (stackLow()) {
+                    errorCode = 199;
+                    goto fail;
+                }
+                NodeCursor cursor(store.arena());
+                Node* s = cursor.take(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
+                s->functor = t->functor;
+                s->body = t->body;
+                s->code = t->code;
+                s->args = nullptr;
+                Node** tail = &s->args;
+                for (; leaf != step; ++leaf) {
+                    Node* c;
+                    if (leaf->kind == HS_FIRST) {
+                        c = cursor.take(NK_VAR);
+                        c->trail = nullptr;
+                        F->slots[leaf->slot] = c;
+                    } else {
+                        c = copyLeaf(cursor, F, leaf->text);
+                    }
+                    *tail = c;
+                    tail = &c->link;
+                }
+                cursor.handBack();
+                x->kind = NK_REF;
+                x->target = s;
+                bind(x);
+                continue;
+            }
+            if (x->kind == NK_CVAR) {
+                errorCode = 110;
+                goto fail;
+            }
+            if (!isStructKind(x->kind) || x->functor != t->functor) goto fail;
+            Node* b = x->args;
+            if (!b || !n) {
+                if (b || n) goto fail;
+                continue;
+            }
+            // Pairs of arguments in order; arities that differ fail once the shorter is done.
+            for (;;) {
+                if (leaf->kind == HS_FIRST) F->slots[leaf->slot] = deref(b);
+                else if (!matchLeafStep(deref(b), leaf, F)) goto fail;
+                b = b->link;
+                if (++leaf == step) {
+                    if (b) goto fail;
+                    break;
+                }
+                if (!b) goto fail;
+            }
+        }
+    }
+    if (!a) return true;
+fail:
+    unbindTo(savedTrail);
+    return false;
+}
+
+template bool Interpreter::matchHeadCode<true>(Node*, Frame*, const HeadStep*, Frame*, bool);
+template bool Interpreter::matchHeadCode<false>(Node*, Frame*, const HeadStep*, Frame*, bool);
+
 // ---- copying ---------------------------------------------------------------------------------
 
 int Interpreter::renumberVar(const Node* var, int cvar) {

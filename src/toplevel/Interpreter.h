@@ -125,6 +125,29 @@ struct ClauseRecord {
     uint8_t body;
     // What the head's first argument must meet (matchKey); 0 when anything may match it.
     uint64_t firstKey;
+    // Where the head's match code begins in Interpreter::headCode; 0 for a head matched on
+    // its text alone.
+    uint32_t code = 0;
+};
+
+// The match code of a clause head: one step per argument, so that the arguments the heads of
+// most programs hold (a variable, a constant, a structure of variables and constants such as
+// a list cell) are matched, or built where a goal variable meets them, without walking and
+// dispatching on the head's nodes one call at a time. Deeper structures are matched on their
+// text. The first step (HS_HEAD) holds the head's arity.
+enum HeadStepKind : uint8_t {
+    HS_FIRST,  // a variable met for the first time in the match: its slot takes the term
+    HS_VAR,    // a variable met before: the term is unified with its slot
+    HS_CONST,  // a number or an atom
+    HS_FLAT,   // a structure whose `arity` arguments are all leaves: their steps follow
+    HS_TEXT,   // any other structure
+    HS_HEAD,
+};
+struct HeadStep {
+    uint8_t kind;
+    uint8_t slot;    // HS_FIRST, HS_VAR: the variable's slot (its number less one)
+    uint16_t arity;  // HS_FLAT, HS_HEAD
+    Node* text;      // the head's node at this place
 };
 
 // A summary of a term's principal symbol, for telling at a glance that two terms cannot
@@ -365,6 +388,13 @@ public:
     // `polled`: the keyboard was looked at since the last unification, with nothing between.
     bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame, bool polled);
     bool unifyTT(Node* g, Frame* E, Node* h, Frame* F);
+    // unifyGoalHead (kText: the goal is clause text read through E) and unifyHead (the goal
+    // is a run-time term) on a head's match code: the same bindings, copies, errors and
+    // failures, in the same order.
+    template <bool kText>
+    bool matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F, bool polled);
+    bool unifyStructureText(Node* x, Node* t, Frame* frame);
+    bool matchLeafStep(Node* x, const HeadStep* step, Frame* F);
     // Gives every clause variable of a goal that its frame has not met a run-time variable,
     // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);
@@ -410,6 +440,8 @@ public:
     Node* clauseHead = nullptr;
     Node* clauseTail = nullptr;
     std::vector<ClauseRecord> clauseRecords;
+    // The match code of every head in the database (ClauseRecord::code); step 0 is unused.
+    std::vector<HeadStep> headCode;
     void resetClauses();
     void addClause(Node* clause, bool atEnd);
     Node* firstClause(const Atom* functor) const {

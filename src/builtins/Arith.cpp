@@ -186,6 +186,35 @@ inline bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint3
     return operationQuick(t, frame, out, nodes);
 }
 
+namespace {
+
+// An operand that is an integer or a variable holding one, dereferenced; nil for anything else.
+inline const Node* intOperand(Node* t, Frame* frame) {
+    if (!t) return nullptr;
+    if (t->kind == NK_CVAR) {
+        t = frame ? frame->slots[t->varno - 1] : nullptr;
+        if (!t) return nullptr;
+    }
+    t = deref(t);
+    return t->kind == NK_INT ? t : nullptr;
+}
+
+}  // namespace
+
+// The commonest expression, an operator of two integer operands, without the calls of the
+// general reading; false for anything else (evaluateQuick then reads it).
+inline bool Interpreter::binaryQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
+    if (!t || !isBuiltinKind(t->kind) || t->code < 113 || t->code > 117) return false;
+    const Node* x = intOperand(t->args, frame);
+    if (!x) return false;
+    const Node* y = intOperand(t->args->link, frame);
+    if (!y || stackLow()) return false;
+    Number a{true, x->ival, 0}, b{true, y->ival, 0};
+    if (computeOperator(t->code, a, b, out)) return false;
+    nodes = 3;  // the two operands' nodes and the value's
+    return true;
+}
+
 bool Interpreter::operationQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
     if (!isBuiltinKind(t->kind) || stackLow()) return false;
     int code = t->code;
@@ -259,7 +288,7 @@ void Interpreter::builtinArith(int code, Activation& act) {
         uint32_t nodes = 0;
         Node* v;
         if (!literalMode && !store.readingClauses && !store.storingClause &&
-            evaluateQuick(expr, act.E, quick, nodes)) {
+            (binaryQuick(expr, act.E, quick, nodes) || evaluateQuick(expr, act.E, quick, nodes))) {
             // Only the value's node is made; the registry counts it with the operands' nodes
             // the evaluator would have made before it, in one run.
             size_t at = store.arenaTop();

@@ -532,6 +532,7 @@ public:
     bool evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
     Node* newNumber(const Number& v);
     bool operationQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
+    bool binaryQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

@@ -155,15 +155,15 @@ struct HeadStep {
 // (different constants, different functors, or a structure without arguments against one
 // with). Zero stands for "could match anything": variables, reals, anything else.
 inline uint64_t matchKey(const term::Node* n) {
-    switch (n->kind) {
-    case term::NK_INT: return (uint64_t(uint16_t(n->ival)) << 3) | 4;
-    case term::NK_ATOM: return reinterpret_cast<uintptr_t>(n->atom) | 1;
-    case term::NK_STRUCT:
-    case term::NK_STRUCT_V:
-    case term::NK_BUILTIN:
-    case term::NK_BUILTIN_V: return reinterpret_cast<uintptr_t>(n->functor) | (n->args ? 2 : 3);
-    default: return 0;
-    }
+    // Tests in place of a jump table: the solver asks at every call, and an indirect jump
+    // on the kind is mispredicted wherever calls alternate between kinds.
+    constexpr unsigned kStructs = (1u << term::NK_STRUCT) | (1u << term::NK_STRUCT_V) |
+                                  (1u << term::NK_BUILTIN) | (1u << term::NK_BUILTIN_V);
+    unsigned k = n->kind;
+    if ((1u << k) & kStructs) return reinterpret_cast<uintptr_t>(n->functor) | (n->args ? 2 : 3);
+    if (k == term::NK_ATOM) return reinterpret_cast<uintptr_t>(n->atom) | 1;
+    if (k == term::NK_INT) return (uint64_t(uint16_t(n->ival)) << 3) | 4;
+    return 0;
 }
 inline bool keysClash(uint64_t a, uint64_t b) { return a && b && a != b; }
 

@@ -201,17 +201,29 @@ inline const Node* intOperand(Node* t, Frame* frame) {
 
 }  // namespace
 
-// The commonest expression, an operator of two integer operands, without the calls of the
-// general reading; false for anything else (evaluateQuick then reads it).
+// evaluateQuick for an expression whose top is an operator, with integer operands read here
+// without the calls of the general reading; false wherever the general reading fails (the
+// evaluator then reads it from the start).
 inline bool Interpreter::binaryQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
-    if (!t || !isBuiltinKind(t->kind) || t->code < 113 || t->code > 117) return false;
-    const Node* x = intOperand(t->args, frame);
-    if (!x) return false;
-    const Node* y = intOperand(t->args->link, frame);
-    if (!y || stackLow()) return false;
-    Number a{true, x->ival, 0}, b{true, y->ival, 0};
-    if (computeOperator(t->code, a, b, out)) return false;
-    nodes = 3;  // the two operands' nodes and the value's
+    if (stackLow()) return false;
+    Number x, y;
+    uint32_t n = 1;  // the value's node
+    Node* left = t->args;
+    Node* right = left ? left->link : nullptr;
+    if (const Node* v = intOperand(left, frame)) {
+        x = Number{true, v->ival, 0};
+        ++n;
+    } else if (!evaluateQuick(left, frame, x, n)) {
+        return false;
+    }
+    if (const Node* v = intOperand(right, frame)) {
+        y = Number{true, v->ival, 0};
+        ++n;
+    } else if (!evaluateQuick(right, frame, y, n)) {
+        return false;
+    }
+    if (computeOperator(t->code, x, y, out)) return false;
+    nodes += n;
     return true;
 }
 
@@ -276,60 +288,66 @@ bool Interpreter::deliverInt(Node* target, int32_t value) {
     return unify(target, n);
 }
 
+void Interpreter::builtinAssign(Activation& act) {
+    Node* g = act.G;
+    Node* expr = g->args ? g->args->link : nullptr;
+    Number quick;
+    uint32_t nodes = 0;
+    Node* v;
+    if (!literalMode && !store.readingClauses && !store.storingClause &&
+        (expr && isBuiltinKind(expr->kind) && expr->code >= 113 && expr->code <= 117
+             ? binaryQuick(expr, act.E, quick, nodes)
+             : evaluateQuick(expr, act.E, quick, nodes))) {
+        // Only the value's node is made; the registry counts it with the operands' nodes
+        // the evaluator would have made before it, in one run.
+        size_t at = store.arenaTop();
+        v = store.takeNode(quick.isInt ? NK_INT : NK_REAL);
+        if (quick.isInt) v->ival = quick.i;
+        else v->rval = quick.r;
+        store.recordRun(nodes, at);
+        if (store.heapLow()) store.pendingError = 111;
+        if (store.pendingError) takeStoreError();
+    } else {
+        v = evaluate(expr, act.E);
+    }
+    if (!v) return;
+    Node* x = g->args;
+    x = x->kind == NK_CVAR ? x : deref(x);
+    if (x->kind == NK_CVAR) {
+        Node*& slot = act.E->slots[x->varno - 1];
+        if (!slot) {
+            slot = v;
+            return;
+        }
+        x = deref(slot);
+    }
+    if (x->kind == NK_VAR) {
+        if (v->kind == NK_INT) {
+            x->kind = NK_INT;
+            x->ival = v->ival;
+        } else {
+            x->kind = NK_REF;
+            x->target = v;
+        }
+        bind(x);
+        return;
+    }
+    if (isNumber(x)) {
+        successFlag = unify(x, v);
+        return;
+    }
+    raiseWithChain(101);
+}
+
 void Interpreter::builtinArith(int code, Activation& act) {
     Node* g = act.G;
     Node* a1 = goalArg1;
     Node* a2 = goalArg2;
     switch (code) {
     case 121:
-    case 124: {
-        Node* expr = g->args ? g->args->link : nullptr;
-        Number quick;
-        uint32_t nodes = 0;
-        Node* v;
-        if (!literalMode && !store.readingClauses && !store.storingClause &&
-            (binaryQuick(expr, act.E, quick, nodes) || evaluateQuick(expr, act.E, quick, nodes))) {
-            // Only the value's node is made; the registry counts it with the operands' nodes
-            // the evaluator would have made before it, in one run.
-            size_t at = store.arenaTop();
-            v = store.takeNode(quick.isInt ? NK_INT : NK_REAL);
-            if (quick.isInt) v->ival = quick.i;
-            else v->rval = quick.r;
-            store.recordRun(nodes, at);
-            if (store.heapLow()) store.pendingError = 111;
-            if (store.pendingError) takeStoreError();
-        } else {
-            v = evaluate(expr, act.E);
-        }
-        if (!v) return;
-        Node* x = g->args;
-        x = x->kind == NK_CVAR ? x : deref(x);
-        if (x->kind == NK_CVAR) {
-            Node*& slot = act.E->slots[x->varno - 1];
-            if (!slot) {
-                slot = v;
-                return;
-            }
-            x = deref(slot);
-        }
-        if (x->kind == NK_VAR) {
-            if (v->kind == NK_INT) {
-                x->kind = NK_INT;
-                x->ival = v->ival;
-            } else {
-                x->kind = NK_REF;
-                x->target = v;
-            }
-            bind(x);
-            return;
-        }
-        if (isNumber(x)) {
-            successFlag = unify(x, v);
-            return;
-        }
-        raiseWithChain(101);
+    case 124:
+        builtinAssign(act);
         return;
-    }
     case 105: case 106: case 107: case 108: {
         if (!isNumber(a1) || !isNumber(a2)) {
             raiseWithChain(106);

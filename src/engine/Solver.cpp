@@ -161,7 +161,7 @@ try_:
         if (G->code == 121) {
             // The assignment, the commonest built-in, reads its goal's arguments itself.
             successFlag = true;
-            builtinArith(121, act);
+            builtinAssign(act);
         } else {
             dispatchBuiltin(act);
         }

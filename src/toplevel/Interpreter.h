@@ -533,6 +533,9 @@ public:
     Node* newNumber(const Number& v);
     bool operationQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
     bool binaryQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
+    // The assignment, under either of its names (121, 124): the value of the right side given
+    // to the left.
+    void builtinAssign(Activation& act);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

@@ -240,7 +240,10 @@ public:
     static constexpr size_t kStackMargin = size_t(256) << 10;
     const char* stackLimit = nullptr;
     bool stackLow() const {
-        return static_cast<const char*>(__builtin_frame_address(0)) < stackLimit;
+        // The address of a local, not the frame's address: asking for that would keep a frame
+        // pointer in every function that watches the stack.
+        char here = 0;
+        return reinterpret_cast<uintptr_t>(&here) < reinterpret_cast<uintptr_t>(stackLimit);
     }
     void setStackLimitHere(size_t available);
     // The low-water mark from the lowest address of the thread's stack.

@@ -390,21 +390,25 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
         errorCode = 199;
         return;
     }
+    // Unrecorded: the solver counts the goal's blocks, these among them, in one run.
+    auto make = [&](const Node* v) {
+        Node*& slot = frame->slots[v->varno - 1];
+        if (!slot) {
+            slot = store.takeNode(NK_VAR);
+            slot->trail = nullptr;
+        }
+    };
     for (;;) {
         if (t->kind == NK_CVAR) {
-            Node*& slot = frame->slots[t->varno - 1];
-            if (!slot) {
-                // Unrecorded: the solver counts the goal's blocks, these among them, in one run.
-                slot = store.takeNode(NK_VAR);
-                slot->trail = nullptr;
-            }
+            make(t);
             return;
         }
         if (!isStructKind(t->kind) || !t->args) return;
         Node* a = t->args;
-        while (a->link) {
-            makeGoalVariables(frame, a);
-            a = a->link;
+        for (; a->link; a = a->link) {
+            // Variables among the arguments here; structures by a call of their own.
+            if (a->kind == NK_CVAR) make(a);
+            else if (isStructKind(a->kind)) makeGoalVariables(frame, a);
         }
         t = a;  // the last argument (a list's tail) in this loop
     }

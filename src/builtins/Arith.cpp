@@ -271,17 +271,6 @@ bool exactQuotient(int32_t a, int32_t b, int16_t& q) {
 
 }  // namespace
 
-bool Interpreter::compareNumbers(int code, const Node* a1, const Node* a2) {
-    int c;
-    if (a1->kind == NK_INT && a2->kind == NK_INT) {
-        c = a1->ival < a2->ival ? -1 : a1->ival > a2->ival ? 1 : 0;
-    } else {
-        double x = realOf(a1), y = realOf(a2);
-        c = x < y ? -1 : x > y ? 1 : 0;
-    }
-    return code == 105 ? c < 0 : code == 106 ? c <= 0 : code == 107 ? c > 0 : c >= 0;
-}
-
 bool Interpreter::deliverInt(Node* target, int32_t value) {
     Node* n = newInt(wrap(value));
     if (errorCode > 0) return false;

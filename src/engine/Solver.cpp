@@ -374,8 +374,9 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
         auto number = [](const Node* n) { return n->kind == NK_INT || n->kind == NK_REAL; };
         if (!number(arg[0]) || !number(arg[1])) return false;
     }
-    store.recordUnmade(G->clauseId);
-    if (store.pendingError) {
+    // The solver has checked the room for the goal's copy.
+    store.recordRunWithin(G->clauseId, store.arenaTop());
+    if (store.pendingError) [[unlikely]] {
         takeStoreError();
         return true;
     }

@@ -479,7 +479,18 @@ public:
     void builtinControl(int code, Activation& act);
     void builtinArith(int code, Activation& act);
     // The comparison built-ins (105..108) of two numbers.
-    static bool compareNumbers(int code, const Node* a1, const Node* a2);
+    // The number comparisons (105 <, 106 =<, 107 >, 108 >=) of two numbers.
+    static bool compareNumbers(int code, const Node* a1, const Node* a2) {
+        int c;
+        if (a1->kind == term::NK_INT && a2->kind == term::NK_INT) {
+            c = a1->ival < a2->ival ? -1 : a1->ival > a2->ival ? 1 : 0;
+        } else {
+            auto real = [](const Node* n) { return n->kind == term::NK_REAL ? n->rval : n->ival; };
+            double x = real(a1), y = real(a2);
+            c = x < y ? -1 : x > y ? 1 : 0;
+        }
+        return code == 105 ? c < 0 : code == 106 ? c <= 0 : code == 107 ? c > 0 : c >= 0;
+    }
     // A comparison goal of a stored clause decided on its clause text (nothing copied): true
     // when it was, with successFlag set; false when the goal is to be copied and dispatched.
     bool compareInPlace(Node* G, Frame* E);

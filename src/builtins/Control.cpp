@@ -70,13 +70,33 @@ Node* Interpreter::spliceGoals(Node* args, Node* next, bool fresh) {
     return first;
 }
 
-void Interpreter::cut(Frame* E) {
-    int L = E->level;
-    for (int d = solveDepth; levelStack[d] >= L || levelStack[d] < 0; --d) {
-        int16_t v = levelStack[d];
-        levelStack[d] = static_cast<int16_t>(v < 0 ? v : -v);
-        if (d == 0) break;
+void cutLevels(int16_t* levels, int16_t* floors, int depth, int level) {
+    // Entries are written only as the depth grows one step at a time, so the negative entries
+    // between a negative entry and its floor stay negative until that entry is written again.
+    int d = depth;
+    while (d >= 0) {
+        int16_t v = levels[d];
+        if (v < 0) {
+            int f = floors[d];
+            d = f < d ? f : d - 1;
+        } else if (v >= level) {
+            levels[d] = static_cast<int16_t>(-v);
+            floors[d] = static_cast<int16_t>(d - 1);
+            --d;
+        } else {
+            break;
+        }
     }
+    // Every entry passed leads straight to where this cut stopped.
+    for (int e = depth; e > d;) {
+        int below = floors[e];
+        floors[e] = static_cast<int16_t>(d);
+        e = below;
+    }
+}
+
+void Interpreter::cut(Frame* E) {
+    cutLevels(levelStack, cutFloor, solveDepth, E->level);
     successFlag = true;
 }
 

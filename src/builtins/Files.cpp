@@ -408,7 +408,7 @@ void Interpreter::listing(Node* a) {
 struct Interpreter::SolverState {
     Node* trailTop;
     int solveDepth;
-    std::vector<int16_t> levels;
+    std::vector<int16_t> levels, floors;
     uint32_t inferences;
     std::string varNames[kMaxVars + 1];
     int queryVarCount;
@@ -422,6 +422,7 @@ void Interpreter::saveSolverState(SolverState& s) const {
     s.trailTop = trailTop;
     s.solveDepth = solveDepth;
     s.levels.assign(levelStack, levelStack + solveDepth + 2);
+    s.floors.assign(cutFloor, cutFloor + solveDepth + 2);
     s.inferences = inferences;
     for (int i = 0; i <= kMaxVars; ++i) s.varNames[i] = varNames[i];
     s.queryVarCount = queryVarCount;
@@ -438,6 +439,7 @@ void Interpreter::restoreSolverState(const SolverState& s) {
     trailTop = s.trailTop;
     solveDepth = s.solveDepth;
     for (size_t i = 0; i < s.levels.size(); ++i) levelStack[i] = s.levels[i];
+    for (size_t i = 0; i < s.floors.size(); ++i) cutFloor[i] = s.floors[i];
     inferences = s.inferences;
     for (int i = 0; i <= kMaxVars; ++i) varNames[i] = s.varNames[i];
     queryVarCount = s.queryVarCount;

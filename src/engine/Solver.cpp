@@ -162,6 +162,8 @@ try_:
             // The assignment, the commonest built-in, reads its goal's arguments itself.
             successFlag = true;
             builtinAssign(act);
+        } else if (G->code == 1) {
+            cut(E);  // the cut needs no arguments
         } else {
             dispatchBuiltin(act);
         }

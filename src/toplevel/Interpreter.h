@@ -108,6 +108,12 @@ struct ConsultLevel {
 // the same functor and in the whole database, so that lookup follows the functor's own chain.
 constexpr uint8_t kBodyNone = 0, kBodyCut = 1, kBodyGoals = 2;
 
+// A cut at `depth` in a frame of `level`: from `depth` down, every entry of the level stack at or
+// above the level is made negative (its goal's alternatives are cut), passing over entries made
+// negative before, down to the first entry below the level (or through entry 0). `floors` beside
+// each negative entry leads past the negative entries below it.
+void cutLevels(int16_t* levels, int16_t* floors, int depth, int level);
+
 struct ClauseRecord {
     Node* head;
     uint32_t nextSame, prevSame;  // record indices, 0 for none
@@ -456,6 +462,9 @@ public:
     // ---- solver (engine/Solver.cpp) -------------------------------------------------------------
     int solveDepth = 0;
     int16_t levelStack[kMaxSolveDepth + 3] = {};
+    // Beside each entry the cut made negative: where below it the next entry not made negative
+    // may lie (cutLevels), so that a cut passes over what earlier cuts marked in one step.
+    int16_t cutFloor[kMaxSolveDepth + 3] = {};
     bool successFlag = false;
     uint32_t inferences = 0;
     Frame* currentFrame = nullptr;

@@ -196,6 +196,30 @@ struct NodeCursor {
     void takeBack() { top = arena.top(); }
 };
 
+// A clause variable copied through its slot: a number or an atom as itself (it has no identity
+// to share), anything else referred to; an empty slot takes a new variable.
+inline Node* copySlot(NodeCursor& c, Node*& slot) {
+    Node* n;
+    if (!slot) {
+        n = c.take(NK_VAR);
+        n->trail = nullptr;
+        slot = n;
+        return n;
+    }
+    Node* v = deref(slot);
+    if (v->kind == NK_INT) {
+        n = c.take(NK_INT);
+        n->ival = v->ival;
+    } else if (v->kind == NK_ATOM) {
+        n = c.take(NK_ATOM);
+        n->atom = v->atom;
+    } else {
+        n = c.take(NK_REF);
+        n->target = v;
+    }
+    return n;
+}
+
 // A leaf of clause text copied; nil when the text holds a structure there.
 inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
     Node* n;
@@ -212,29 +236,8 @@ inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
         n = c.take(NK_ATOM);
         n->atom = t->atom;
         return n;
-    case NK_CVAR: {
-        Node*& slot = frame->slots[t->varno - 1];
-        if (slot) {
-            // A number or an atom is copied as itself (it has no identity to share); anything
-            // else is referred to.
-            Node* v = deref(slot);
-            if (v->kind == NK_INT) {
-                n = c.take(NK_INT);
-                n->ival = v->ival;
-            } else if (v->kind == NK_ATOM) {
-                n = c.take(NK_ATOM);
-                n->atom = v->atom;
-            } else {
-                n = c.take(NK_REF);
-                n->target = v;
-            }
-        } else {
-            n = c.take(NK_VAR);
-            n->trail = nullptr;
-            slot = n;
-        }
-        return n;
-    }
+    case NK_CVAR:
+        return copySlot(c, frame->slots[t->varno - 1]);
     case NK_VAR:
     case NK_REF:
         n = c.take(NK_REF);
@@ -585,14 +588,8 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                 s->args = nullptr;
                 Node** tail = &s->args;
                 for (; leaf != step; ++leaf) {
-                    Node* c;
-                    if (leaf->kind == HS_FIRST) {
-                        c = cursor.take(NK_VAR);
-                        c->trail = nullptr;
-                        F->slots[leaf->slot] = c;
-                    } else {
-                        c = copyLeaf(cursor, F, leaf->text);
-                    }
+                    Node* c = leaf->kind == HS_CONST ? copyLeaf(cursor, F, leaf->text)
+                                                     : copySlot(cursor, F->slots[leaf->slot]);
                     *tail = c;
                     tail = &c->link;
                 }

@@ -12,7 +12,6 @@ using namespace term;
 namespace {
 
 inline int16_t wrap(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
-inline double realOf(const Node* n) { return n->kind == NK_REAL ? n->rval : n->ival; }
 inline bool isNumber(const Node* n) { return n->kind == NK_INT || n->kind == NK_REAL; }
 
 // Truncated or rounded value: the low 16 bits of its 32-bit form. Values beyond 32 bits keep

@@ -1,6 +1,8 @@
 // One run of the interpreter over the editor's text: a fresh interpreter, the negation clauses,
 // the program's clauses and embedded queries, then queries typed at the prompt until F10 or
 // Ctrl-C. Everything a run makes is released when it returns.
+#include <cstring>
+
 #include "toplevel/Interpreter.h"
 
 #include "platform/Cp866.h"
@@ -70,7 +72,13 @@ void Interpreter::frameInit(Frame*& frame, const Frame* source) {
         frame->parent = source->parent;
         frame->current = source->current;
         frame->level = source->level;
-        for (int i = 0; i < n; ++i) frame->slots[i] = source->slots[i];
+        if (n <= kFrameMinSlots) {
+            // Every frame holds at least this many slots: a copy of fixed size starts far
+            // faster than one of unknown length.
+            std::memcpy(frame->slots, source->slots, sizeof(Node*) * kFrameMinSlots);
+        } else {
+            for (int i = 0; i < n; ++i) frame->slots[i] = source->slots[i];
+        }
     } else {
         for (int i = 0; i < n; ++i) frame->slots[i] = nullptr;
     }

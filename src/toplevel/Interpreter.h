@@ -229,8 +229,30 @@ public:
     void frameInit(Frame*& frame, const Frame* source);
     // The solver's spare frame: made if `frame` is nil, its slots left as they are, since every
     // clause tried clears the slots it uses and every built-in sets up the frame it takes.
-    void frameFresh(Frame*& frame);
-    Frame* newFrame(bool recorded);
+    void frameFresh(Frame*& frame) {
+        if (!frame) {
+            frame = newFrame(true);
+            if (store.pendingError) takeStoreError();
+            if (errorCode == 111) return;
+        } else if (frame->cap < maxVars) {
+            frame = newFrame(false);
+        }
+        frame->parent = nullptr;
+        frame->current = nullptr;
+        frame->level = 1;
+    }
+    // Frames hold as many slots as the largest clause read so far has variables. A frame made
+    // before a larger clause was stored is replaced when it is next prepared; the replacement
+    // is the same block as far as the registries are concerned, so it is not recorded again.
+    Frame* newFrame(bool recorded) {
+        // At least kFrameMinSlots slots, so that a small clause's slots are cleared in one
+        // stroke.
+        int n = maxVars > kFrameMinSlots ? maxVars : kFrameMinSlots;
+        size_t bytes = sizeof(Frame) + sizeof(Node*) * static_cast<size_t>(n - 1);
+        Frame* f = static_cast<Frame*>(recorded ? store.allocBlock(bytes) : store.takeUnrecorded(bytes));
+        f->cap = static_cast<uint16_t>(n);
+        return f;
+    }
     static constexpr int kFrameMinSlots = 8;
     void takeStoreError() { errorCode = store.pendingError; store.pendingError = 0; }
     Atom* intern(std::string_view text) {

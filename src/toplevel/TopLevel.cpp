@@ -52,18 +52,6 @@ Node* Interpreter::consCell(Node* head, Node* tail) {
     return newStruct(dotAtom, head);
 }
 
-// Frames hold as many slots as the largest clause read so far has variables. A frame made
-// before a larger clause was stored is replaced when it is next prepared; the replacement is
-// the same block as far as the registries are concerned, so it is not recorded again.
-Frame* Interpreter::newFrame(bool recorded) {
-    // At least kFrameMinSlots slots, so that a small clause's slots are cleared in one stroke.
-    int n = maxVars > kFrameMinSlots ? maxVars : kFrameMinSlots;
-    size_t bytes = sizeof(Frame) + sizeof(Node*) * static_cast<size_t>(n - 1);
-    Frame* f = static_cast<Frame*>(recorded ? store.allocBlock(bytes) : store.takeUnrecorded(bytes));
-    f->cap = static_cast<uint16_t>(n);
-    return f;
-}
-
 void Interpreter::frameInit(Frame*& frame, const Frame* source) {
     frameFresh(frame);
     if (errorCode == 111) return;
@@ -82,19 +70,6 @@ void Interpreter::frameInit(Frame*& frame, const Frame* source) {
     } else {
         for (int i = 0; i < n; ++i) frame->slots[i] = nullptr;
     }
-}
-
-void Interpreter::frameFresh(Frame*& frame) {
-    if (!frame) {
-        frame = newFrame(true);
-        if (store.pendingError) takeStoreError();
-        if (errorCode == 111) return;
-    } else if (frame->cap < maxVars) {
-        frame = newFrame(false);
-    }
-    frame->parent = nullptr;
-    frame->current = nullptr;
-    frame->level = 1;
 }
 
 void Interpreter::writeStatusLine() {

@@ -242,7 +242,6 @@ try_:
         clauseTrail = trailTop;
         clauseMark = store.storeMark();
         F->current = C;
-        Node* goal = G;
         if (inPlace) {
             size_t start = store.arenaTop();
             if (textGoal) {
@@ -261,20 +260,10 @@ try_:
             if (errorCode > 0) [[unlikely]] goto exit_;
             goto headDone;
         }
-        if (textGoal) {
-            // The head is matched as a copy, against a run-time copy of the goal whose blocks
-            // were counted when the goal was entered.
-            uint32_t before = store.storeMark();
-            goal = instantiate(E, G);
-            store.unrecord(store.storeMark() - before);
-            if (errorCode > 0) [[unlikely]] goto exit_;
-        }
-        if (C->kind != NK_STRUCT_V) {
-            successFlag = unify(goal, C);
-        } else {
-            Node* H = instantiate(F, C);
-            if (errorCode > 0) [[unlikely]] goto exit_;
-            successFlag = unify(goal, H);
+        {
+            int copied = matchCopied(G, E, C, F, textGoal);
+            if (copied < 0) goto exit_;
+            successFlag = copied > 0;
         }
         ++inferences;
         if (errorCode > 0) [[unlikely]] goto exit_;
@@ -340,6 +329,25 @@ fail_:
 exit_:
     solveDepth = savedDepth;
     return successFlag;
+}
+
+// A head matched as a copy (near the registry's end, on low heap, for a head holding an
+// evaluation call, in the literal mode), out of the solver's loop: 1 matched, 0 failed, -1
+// when a copy could not be made (an error, and no inference).
+int Interpreter::matchCopied(Node* G, Frame* E, Node* C, Frame* F, bool textGoal) {
+    Node* goal = G;
+    if (textGoal) {
+        // Matched against a run-time copy of the goal, whose blocks were counted when the goal
+        // was entered.
+        uint32_t before = store.storeMark();
+        goal = instantiate(E, G);
+        store.unrecord(store.storeMark() - before);
+        if (errorCode > 0) return -1;
+    }
+    if (C->kind != NK_STRUCT_V) return unify(goal, C);
+    Node* H = instantiate(F, C);
+    if (errorCode > 0) return -1;
+    return unify(goal, H);
 }
 
 // A built-in goal without evaluation calls, copied unrecorded; its blocks counted in one run.

@@ -525,6 +525,7 @@ public:
     // A comparison goal of a stored clause decided on its clause text (nothing copied): true
     // when it was, with successFlag set; false when the goal is to be copied and dispatched.
     bool compareInPlace(Node* G, Frame* E);
+    int matchCopied(Node* G, Frame* E, Node* C, Frame* F, bool textGoal);
     [[gnu::noinline]] Node* copyBuiltinGoal(Frame* E, Node* G);
     void builtinTrace(int code, Activation& act);
     void builtinDatabase(int code, Activation& act);

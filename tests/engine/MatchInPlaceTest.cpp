@@ -5,6 +5,7 @@
 // including the point where a registry fills.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,46 @@ TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
         EXPECT_EQ(quick.permBlocks, literal.permBlocks) << c.name;
         EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
             << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
+    }
+}
+
+// A random term over a few functors, constants and the variables _X, _Y, _Z (shared across a
+// clause, so that variables recur).
+std::string randomTerm(std::mt19937& rng, int depth, bool general = false) {
+    static const char* const kLeaves[] = {"a", "b", "1", "2", "2.5", "_X", "_Y", "_Z", "[]"};
+    if (general && rng() % 2) return kLeaves[5 + rng() % 3];  // a goal's variable, more often
+    int pick = static_cast<int>(rng() % (depth > 0 ? 13 : 9));
+    if (pick < 9) return kLeaves[pick];
+    std::string x = randomTerm(rng, depth - 1, general), y = randomTerm(rng, depth - 1, general);
+    switch (pick) {
+    case 9: return "f(" + x + ")";
+    case 10: return "g(" + x + "," + y + ")";
+    case 11: return "[" + x + "|" + y + "]";
+    default: return "[" + x + "," + y + "]";
+    }
+}
+
+TEST(MatchInPlace, RandomHeadsAndGoalsAsTheLiteralCopies) {
+    std::mt19937 rng(2026);
+    for (int round = 0; round < 300; ++round) {
+        auto args = [&](int depth, bool general) {
+            return randomTerm(rng, depth, general) + "," + randomTerm(rng, depth, general) + "," +
+                   randomTerm(rng, depth, general);
+        };
+        std::string goal = args(2, true);
+        std::vector<std::string> program = {
+            "p(" + args(3, false) + ").",
+            "p(" + args(2, false) + ").",
+            "q :- p(" + goal + "), write(_X/_Y/_Z), write(' '), fail.",
+            "q.",
+            "?- q, nl.",
+            "?- p(" + goal + "), write(_X/_Y/_Z), nl.",
+            "?- ВЫП(p(" + goal + ")), write(_X/_Y/_Z), nl.",
+        };
+        Outcome literal = runProgram(program, true);
+        Outcome quick = runProgram(program, false);
+        ASSERT_EQ(quick.screen, literal.screen) << program[0] << "\n" << program[1] << "\n" << goal;
+        ASSERT_EQ(quick.permBlocks, literal.permBlocks) << program[0];
     }
 }
 

@@ -506,6 +506,7 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
 
 // ---- matching a head's match code -------------------------------------------------------------
 
+// unifyStructure out of line: the match code's deeper structures, matched on their text.
 bool Interpreter::unifyStructureText(Node* x, Node* t, Frame* frame) {
     return unifyStructure(x, t, frame);
 }

@@ -34,7 +34,10 @@ inline double realOf(const Number& v) { return v.isInt ? v.i : v.r; }
 
 // The five operators (113..117) on two numbers: 0 with the result, or the error the evaluator
 // reports (134 for a zero divisor, 100 for the remainder of reals).
-int16_t computeOperator(int code, const Number& x, const Number& y, Number& out) {
+// Inline at each reading: the assignment's quick reading would otherwise spend a call and the
+// passing of its numbers through memory on every operation.
+[[gnu::always_inline]] inline int16_t computeOperator(int code, const Number& x, const Number& y,
+                                                      Number& out) {
     if (x.isInt && y.isInt) {
         int32_t a = x.i, b = y.i;
         out.isInt = true;

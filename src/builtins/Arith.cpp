@@ -279,16 +279,15 @@ bool Interpreter::deliverInt(Node* target, int32_t value) {
     return unify(target, n);
 }
 
-void Interpreter::builtinAssign(Activation& act) {
-    Node* g = act.G;
+void Interpreter::builtinAssign(Node* g, Frame* E) {
     Node* expr = g->args ? g->args->link : nullptr;
     Number quick;
     uint32_t nodes = 0;
     Node* v;
     if (!literalMode && !store.readingClauses && !store.storingClause &&
         (expr && isBuiltinKind(expr->kind) && expr->code >= 113 && expr->code <= 117
-             ? binaryQuick(expr, act.E, quick, nodes)
-             : evaluateQuick(expr, act.E, quick, nodes))) {
+             ? binaryQuick(expr, E, quick, nodes)
+             : evaluateQuick(expr, E, quick, nodes))) {
         // Only the value's node is made; the registry counts it with the operands' nodes
         // the evaluator would have made before it, in one run.
         size_t at = store.arenaTop();
@@ -299,13 +298,13 @@ void Interpreter::builtinAssign(Activation& act) {
         if (store.heapLow()) store.pendingError = 111;
         if (store.pendingError) takeStoreError();
     } else {
-        v = evaluate(expr, act.E);
+        v = evaluate(expr, E);
     }
     if (!v) return;
     Node* x = g->args;
     x = x->kind == NK_CVAR ? x : deref(x);
     if (x->kind == NK_CVAR) {
-        Node*& slot = act.E->slots[x->varno - 1];
+        Node*& slot = E->slots[x->varno - 1];
         if (!slot) {
             slot = v;
             return;
@@ -337,7 +336,7 @@ void Interpreter::builtinArith(int code, Activation& act) {
     switch (code) {
     case 121:
     case 124:
-        builtinAssign(act);
+        builtinAssign(act.G, act.E);
         return;
     case 105: case 106: case 107: case 108: {
         if (!isNumber(a1) || !isNumber(a2)) {

@@ -156,15 +156,15 @@ lookup_:
 try_:
     if (builtinGoal) {
         N = nullptr;
-        Activation act{E, G, next, F, freshGoal};
         goalFrame = E;
         if (G->code == 121) {
             // The assignment, the commonest built-in, reads its goal's arguments itself.
             successFlag = true;
-            builtinAssign(act);
+            builtinAssign(G, E);
         } else if (G->code == 1) {
             cut(E);  // the cut needs no arguments
         } else {
+            Activation act{E, G, next, F, freshGoal};
             dispatchBuiltin(act);
         }
         ++inferences;

@@ -581,7 +581,7 @@ public:
     bool binaryQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
     // The assignment, under either of its names (121, 124): the value of the right side given
     // to the left.
-    void builtinAssign(Activation& act);
+    void builtinAssign(Node* g, Frame* E);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.endOfText = false;
     for (int clauses = 0; clauses < 200 && !in.endOfText; ++clauses) {
         in.store.readingClauses = true;
-        in.store.permanentStore = false;
+        in.store.setPermanent(false);
         uint32_t mark = in.store.storeMark();
         if (in.pendingTextStart > 0) {
             in.clauseFirstLine = in.pendingText;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         in.readPastEnd = false;
     }
-    in.store.permanentStore = true;
+    in.store.setPermanent(true);
     in.store.resetAll();
     return 0;
 }

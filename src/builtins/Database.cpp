@@ -41,9 +41,9 @@ Node* Interpreter::storeElement(Frame* frame, Node* t, bool goal) {
 
 void Interpreter::assertClause(Activation& act, bool atEnd) {
     Node* t = resolve(act.E, act.G->args);
-    bool savedPermanent = store.permanentStore;
+    bool savedPermanent = store.permanent();
     store.storingClause = true;
-    store.permanentStore = true;
+    store.setPermanent(true);
     renumberCount = 0;
     varsSeen = false;
     Node* clause = nullptr;
@@ -59,7 +59,7 @@ void Interpreter::assertClause(Activation& act, bool atEnd) {
         errorCode = 220;
     }
     store.storingClause = false;
-    store.permanentStore = savedPermanent;
+    store.setPermanent(savedPermanent);
     if (errorCode > 0 || !clause) return;
     // Frames are cleared up to maxVars slots: the stored clause's variables must fit.
     if (renumberCount > maxVars) maxVars = renumberCount;

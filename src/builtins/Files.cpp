@@ -243,10 +243,10 @@ void Interpreter::builtinFiles(int code, Activation& act) {
             if (line.size() > kMaxDataLine) line.resize(kMaxDataLine);
         }
         if (code == 48) {
-            bool saved = store.permanentStore;
-            store.permanentStore = true;
+            bool saved = store.permanent();
+            store.setPermanent(true);
             Atom* a = intern(line);
-            store.permanentStore = saved;
+            store.setPermanent(saved);
             if (errorCode > 0) return;
             Node* n = newAtomNode(a);
             if (errorCode <= 0) successFlag = unify(a1, n);
@@ -432,7 +432,7 @@ void Interpreter::saveSolverState(SolverState& s) const {
     s.currentFrame = currentFrame;
     s.goalFrame = goalFrame;
     s.readingClauses = store.readingClauses;
-    s.permanentStore = store.permanentStore;
+    s.permanentStore = store.permanent();
 }
 
 void Interpreter::restoreSolverState(const SolverState& s) {
@@ -449,7 +449,7 @@ void Interpreter::restoreSolverState(const SolverState& s) {
     currentFrame = s.currentFrame;
     goalFrame = s.goalFrame;
     store.readingClauses = s.readingClauses;
-    store.permanentStore = s.permanentStore;
+    store.setPermanent(s.permanentStore);
 }
 
 void Interpreter::consult(Activation&) {
@@ -489,7 +489,7 @@ void Interpreter::consult(Activation&) {
             break;
         }
         store.readingClauses = true;
-        store.permanentStore = false;
+        store.setPermanent(false);
         uint32_t mark = store.storeMark();
         if (pendingTextStart > 0) {
             lv.pendingFirst = pendingText;

@@ -20,10 +20,10 @@ Atom* AtomTable::intern(std::string_view text) {
     auto it = index_.find(text);
     if (it != index_.end()) return it->second;
 
-    bool saved = store_.permanentStore;
-    store_.permanentStore = true;
+    bool saved = store_.permanent();
+    store_.setPermanent(true);
     store_.allocBlock(text.size() + 5);
-    store_.permanentStore = saved;
+    store_.setPermanent(saved);
 
     Atom& a = records_.emplace_back();
     a.next = nullptr;

@@ -48,9 +48,9 @@ void Store::checkMark(const Registry& r, uint32_t mark) {
 
 void Store::releaseTo(uint32_t mark) {
 #ifdef KORVENTA_CHECK_REGISTRIES
-    checkMark(permanentStore ? perm_ : temp_, mark);
+    checkMark(*reg_, mark);
 #endif
-    if (permanentStore) {
+    if (permanent_) {
         if (mark >= perm_.count) return;
         perm_.count = mark;
         if (mark == 0) {
@@ -95,11 +95,11 @@ void Store::clearFreeLists() {
 }
 
 void Store::resetAll() {
-    bool saved = permanentStore;
-    permanentStore = true;
+    bool saved = permanent_;
+    setPermanent(true);
     perm_.count = 1;  // force the full reset path below
     releaseTo(0);
-    permanentStore = saved;
+    setPermanent(saved);
     clearFreeLists();
     pendingError = 0;
 }

@@ -93,8 +93,15 @@ class Store {
 public:
     Store();
 
-    // Registry in use: the permanent one while `permanentStore` is on.
-    bool permanentStore = true;
+    // Registry in use: the permanent one while it is set on. The registry, arena and entry flag
+    // in use are kept at hand, since every block made asks for them.
+    bool permanent() const { return permanent_; }
+    void setPermanent(bool on) {
+        permanent_ = on;
+        reg_ = on ? &perm_ : &temp_;
+        arena_ = on ? &permArena_ : &tempArena_;
+        entryFlag_ = on ? 0 : Registry::kInTemp;
+    }
     bool readingClauses = false;
     bool storingClause = false;
 
@@ -108,8 +115,8 @@ public:
         return initNode(allocBlock(sizeof(Node)), kind);
     }
     void* allocBlock(size_t bytes) {
-        Arena& a = permanentStore ? permArena_ : tempArena_;
-        Registry& r = permanentStore ? perm_ : temp_;
+        Arena& a = *arena_;
+        Registry& r = *reg_;
         size_t pos = a.top();
         void* p = a.take(bytes);
         if (r.count < r.recordLimit) writeRun(r, 1, pos);
@@ -117,14 +124,14 @@ public:
         return p;
     }
 
-    uint32_t storeMark() const { return permanentStore ? perm_.count : temp_.count; }
+    uint32_t storeMark() const { return reg_->count; }
     // Records blocks that a copy would have taken where none was made, so that the counts,
     // and the point where error 311 strikes, stay those of the copy.
     void recordUnmade(uint32_t blocks) { recordRun(blocks, arenaTop()); }
     // Records `blocks` blocks that all begin at arena position `pos`: the nodes of a match
     // made unrecorded from `pos` on, counted as the copies the match stands for.
     void recordRun(uint32_t blocks, size_t at) {
-        Registry& r = permanentStore ? perm_ : temp_;
+        Registry& r = *reg_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
         writeRun(r, blocks < room ? blocks : room, at);
         if (r.count >= r.errorAt) pendingError = 311;
@@ -132,15 +139,15 @@ public:
     // recordRun for a run that is known to stay below the registry's error threshold (the
     // solver's in-place matches check their room first).
     void recordRunWithin(uint32_t blocks, size_t at) {
-        Registry& r = permanentStore ? perm_ : temp_;
+        Registry& r = *reg_;
 #ifdef KORVENTA_CHECK_REGISTRIES
         if (blocks && r.count + blocks >= r.errorAt) std::abort();
 #endif
         writeRun(r, blocks, at);
     }
     // The arena in use and its top, for nodes made unrecorded and counted in one run.
-    size_t arenaTop() const { return permanentStore ? permArena_.top() : tempArena_.top(); }
-    Arena& arena() { return permanentStore ? permArena_ : tempArena_; }
+    size_t arenaTop() const { return arena_->top(); }
+    Arena& arena() { return *arena_; }
     Node* takeNode(uint8_t kind) { return initNode(arena().take(sizeof(Node)), kind); }
     // Memory that stands in for a block already counted: not recorded again, and kept until
     // the run ends, since no mark of the query covers it.
@@ -148,7 +155,7 @@ public:
     // Forgets the records of the newest blocks: they stay where they are, counted with the
     // block recorded before them, as blocks past a full registry are.
     void unrecord(uint32_t blocks) {
-        Registry& r = permanentStore ? perm_ : temp_;
+        Registry& r = *reg_;
         uint32_t count = blocks < r.count ? r.count - blocks : 0;
 #ifdef KORVENTA_CHECK_REGISTRIES
         checkMark(r, count);
@@ -157,7 +164,7 @@ public:
     }
     // Blocks still to go before the registry in use raises error 311.
     uint32_t headroom() const {
-        const Registry& r = permanentStore ? perm_ : temp_;
+        const Registry& r = *reg_;
         return r.count < r.errorAt ? r.errorAt - r.count : 0;
     }
     void releaseTo(uint32_t mark);
@@ -197,15 +204,14 @@ public:
             return n;
         }
         --owed[kind];
-        Arena& a = permanentStore ? permArena_ : tempArena_;
-        return static_cast<Node*>(a.take(sizeof(Node)));
+        return static_cast<Node*>(arena_->take(sizeof(Node)));
     }
 
 private:
     // Records `n` blocks (room checked by the caller) that begin at arena position `at`.
     void writeRun(Registry& r, uint32_t n, size_t at) {
         if (!n) return;
-        r.entry[r.count] = static_cast<uint32_t>(at) | (permanentStore ? 0 : Registry::kInTemp);
+        r.entry[r.count] = static_cast<uint32_t>(at) | entryFlag_;
 #ifdef KORVENTA_CHECK_REGISTRIES
         r.runStart[r.count] = 1;
         for (uint32_t i = 1; i < n; ++i) r.runStart[r.count + i] = 0;
@@ -223,6 +229,10 @@ private:
     // handed out again before the run ends.
     size_t tempFloor_ = 0;
     size_t heapBudget_ = kDefaultHeapBudget;
+    bool permanent_ = true;
+    Registry* reg_ = &perm_;
+    Arena* arena_ = &permArena_;
+    uint32_t entryFlag_ = 0;
 };
 
 }  // namespace korventa::term

@@ -94,7 +94,7 @@ void Interpreter::writeStatusLine() {
 void Interpreter::resetRun(char mode, char solutions, char markers) {
     endOfText = false;
     store.resetAll();
-    store.permanentStore = true;
+    store.setPermanent(true);
     store.readingClauses = false;
     store.storingClause = false;
     atoms.reset();
@@ -153,7 +153,7 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     closeOutput();
     closeInput();
     retiredClauses.clear();
-    store.permanentStore = true;
+    store.setPermanent(true);
     store.resetAll();
     return result;
 }
@@ -165,7 +165,7 @@ bool Interpreter::lineLoop() {
     for (;;) {
         if (!keepMark) {
             store.readingClauses = true;
-            store.permanentStore = false;
+            store.setPermanent(false);
             lineMark = store.storeMark();
         }
         keepMark = false;

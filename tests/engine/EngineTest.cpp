@@ -85,7 +85,7 @@ TEST(Unify, LongListsDoNotRecurse) {
 TEST(Registries, ErrorAtThresholdAndReleaseToMark) {
     TestInterpreter t;
     Store& st = t.in->store;
-    st.permanentStore = false;
+    st.setPermanent(false);
     uint32_t mark = st.storeMark();
     while (st.tempCount() < kTempErrorAt - 1) st.newNode(NK_INT);
     EXPECT_EQ(st.pendingError, 0);

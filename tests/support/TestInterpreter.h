@@ -52,7 +52,7 @@ struct TestInterpreter {
         in->setStackLimitHere(size_t(4) << 20);
         in->resetRun('N', 'S', '0');
         in->fromEditor = false;
-        in->store.permanentStore = false;
+        in->store.setPermanent(false);
         in->store.readingClauses = true;
     }
 

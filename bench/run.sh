@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The benchmarks: builds the release binary, installs the reference systems when they are
-# missing (swi-prolog-nox, gprolog), and times the shared reference set and the project's own
-# programs (bench/programs) side by side with the shared runner. Prints its tables.
+# The benchmarks: builds the release binary (tools/build-release.sh), installs the reference
+# systems when they are missing (swi-prolog-nox, gprolog), and times the shared reference set
+# and the project's own programs (bench/programs) side by side with the shared runner. Prints
+# its tables.
 # Usage: bench/run.sh [REPS]    (environment: SHARED_BENCH, the reference set's directory)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,9 +17,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DKORVENTA_TESTS=OFF >/dev/null
-cmake --build "$root/build-release" -j"$(nproc)" --target korventa >/dev/null
-korventa=$root/build-release/korventa
+# The profile-guided release build, trained on bench/programs only: the reference set is
+# never part of its training.
+korventa=$("$root/tools/build-release.sh" "$root/build-release")
 
 echo "== the reference set"
 "$shared/run.sh" "$korventa"

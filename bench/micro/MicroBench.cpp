@@ -42,7 +42,7 @@ void UnifyAndUndo(benchmark::State& state) {
     term::Node* a = t.in->nthArg(g, 1);
     term::Node* b = t.in->nthArg(g, 2);
     for (auto _ : state) {
-        term::Node* saved = t.in->trailTop;
+        Interpreter::TrailMark saved = t.in->trailTop;
         benchmark::DoNotOptimize(t.in->unify(a, b));
         t.in->undoTo(saved, t.in->store.storeMark());
     }

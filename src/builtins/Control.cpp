@@ -129,7 +129,7 @@ void Interpreter::builtinControl(int code, Activation& act) {
     case 102: {
         // Each branch runs with the rest of the query; the left branch's bindings are undone
         // before the right one starts, so both see the terms as the disjunction found them.
-        Node* savedTrail = trailTop;
+        TrailMark savedTrail = trailTop;
         uint32_t mark = store.storeMark();
         Node* left = newRef(g->args);
         if (errorCode > 0) return;
@@ -149,7 +149,7 @@ void Interpreter::builtinControl(int code, Activation& act) {
         successFlag = unify(a1, a2);
         break;
     case 104: {
-        Node* savedTrail = trailTop;
+        TrailMark savedTrail = trailTop;
         uint32_t mark = store.storeMark();
         if (unify(a1, a2)) {
             undoTo(savedTrail, mark);
@@ -341,7 +341,7 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
                 successFlag = false;
                 return;
             }
-            Node* savedTrail = trailTop;
+            TrailMark savedTrail = trailTop;
             uint32_t mark = store.storeMark();
             Node* in = newInt(static_cast<int16_t>(i));
             if (errorCode > 0) return;
@@ -353,7 +353,7 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
             undoTo(savedTrail, mark);
         }
     }
-    Node* savedTrail = trailTop;
+    TrailMark savedTrail = trailTop;
     uint32_t mark = store.storeMark();
     successFlag = false;
     for (int i = 1;; ++i) {

@@ -178,7 +178,7 @@ void Interpreter::recycleRetired() {
 }
 
 void Interpreter::clauseBuiltin(Activation& act) {
-    Node* savedTrail = trailTop;
+    TrailMark savedTrail = trailTop;
     uint32_t mark = store.storeMark();
     Node* h0 = resolve(act.E, act.G->args);
     Atom* functor = nullptr;

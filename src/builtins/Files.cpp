@@ -406,7 +406,7 @@ void Interpreter::listing(Node* a) {
 // The calling query's solver state, which reading clauses and solving the file's own queries
 // would otherwise overwrite.
 struct Interpreter::SolverState {
-    Node* trailTop;
+    TrailMark trailTop;
     int solveDepth;
     std::vector<int16_t> levels, floors;
     uint32_t inferences;

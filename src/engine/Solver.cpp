@@ -16,7 +16,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
         return false;
     }
     const int savedDepth = solveDepth;
-    Node* const savedTrail = trailTop;
+    const TrailMark savedTrail = trailTop;
     const uint32_t savedMark = store.storeMark();
     successFlag = false;
     Frame* F = nullptr;
@@ -29,7 +29,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     Node* next = nullptr;
     Node* C = nullptr;
     Node* N = nullptr;
-    Node* clauseTrail = nullptr;
+    TrailMark clauseTrail = nullptr;
     uint32_t clauseMark = 0;
     bool builtinGoal = false;
     bool freshGoal = false;

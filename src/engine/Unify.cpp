@@ -1,5 +1,5 @@
-// Unification with the trail threaded through the bound nodes themselves, undoing to a saved
-// trail top and storage mark, and the copies between clause text and run-time terms:
+// Unification with the bound variables kept on the trail, undoing to a saved trail top and
+// storage mark, and the copies between clause text and run-time terms:
 // instantiation against a frame, and the storing copy that turns a run-time term back into
 // clause text for the assertion built-ins.
 #include "toplevel/Interpreter.h"
@@ -50,7 +50,7 @@ void Interpreter::pollKeyboard() {
     }
 }
 
-void Interpreter::undoTo(Node* savedTrail, uint32_t mark) {
+void Interpreter::undoTo(TrailMark savedTrail, uint32_t mark) {
     unbindTo(savedTrail);
     store.releaseTo(mark);
 }
@@ -90,7 +90,7 @@ bool Interpreter::unify(Node* x, Node* y) {
         }
         if (x->functor != y->functor) return false;
         // Unification makes no nodes: undoing a failed match is unbinding what it bound.
-        Node* savedTrail = trailTop;
+        TrailMark savedTrail = trailTop;
         bool list = x->functor == dotAtom;
         Node* a = x->args;
         Node* b = y->args;
@@ -136,8 +136,7 @@ bool Interpreter::unify(Node* x, Node* y) {
         var->target = value;
         break;
     }
-    var->trail = trailTop;
-    trailTop = var;
+    bind(var);
     return true;
 }
 
@@ -155,7 +154,7 @@ bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
         return false;
     }
     if (goal->functor != head->functor) return false;
-    Node* savedTrail = trailTop;
+    TrailMark savedTrail = trailTop;
     Node* a = goal->args;
     Node* b = head->args;
     bool result;
@@ -202,7 +201,6 @@ inline Node* copySlot(NodeCursor& c, Node*& slot) {
     Node* n;
     if (!slot) {
         n = c.take(NK_VAR);
-        n->trail = nullptr;
         slot = n;
         return n;
     }
@@ -396,10 +394,7 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     // Unrecorded: the solver counts the goal's blocks, these among them, in one run.
     auto make = [&](const Node* v) {
         Node*& slot = frame->slots[v->varno - 1];
-        if (!slot) {
-            slot = store.takeNode(NK_VAR);
-            slot->trail = nullptr;
-        }
+        if (!slot) slot = store.takeNode(NK_VAR);
     };
     for (;;) {
         if (t->kind == NK_CVAR) {
@@ -420,7 +415,7 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
 bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F, bool polled) {
     if (!polled && pollStops()) return false;
     if (goal->functor != head->functor) return false;
-    Node* savedTrail = trailTop;
+    TrailMark savedTrail = trailTop;
     Node* a = goal->args;
     Node* b = head->args;
     bool result;
@@ -533,7 +528,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
         return false;
     }
     if (goal->functor != code->text->functor) return false;
-    Node* savedTrail = trailTop;
+    TrailMark savedTrail = trailTop;
     Node* a = goal->args;
     const HeadStep* step = code + 1;
     for (uint32_t i = code->arity; i; --i, a = a->link) {

@@ -155,7 +155,7 @@ Node* Interpreter::readClause() {
     bracketDepth = 0;
     bracketIsArgs[0] = true;
     solveDepth = 0;
-    trailTop = nullptr;
+    trailTop = trail.base();
     levelStack[0] = 0;
     inferences = 0;
     answerShown = false;

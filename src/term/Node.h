@@ -1,7 +1,6 @@
 // Term nodes, atoms and binding frames: the records every other subsystem reads and builds.
-// A node is one fixed-size record whatever its kind; the payload fields are laid out so that a
-// run-time variable can be bound in place (its value overlays `ival`/`atom`/`target`) while its
-// `trail` link, which lies apart from the value, survives the binding.
+// A node is one fixed-size record whatever its kind; a run-time variable is bound in place (its
+// value overlays `ival`/`atom`/`target`) and unbound by resetting its kind.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,10 +34,7 @@ struct Node {
         uint8_t varno;   // NK_CVAR
     };
     Node* args;  // structures: first argument, nil for none
-    union {
-        Node* body;   // NK_STRUCT as a clause head: first body goal
-        Node* trail;  // NK_VAR: the variable bound before this one
-    };
+    Node* body;  // NK_STRUCT as a clause head: first body goal
     int16_t code;  // built-in kinds: built-in number or 100 + operator position
     uint8_t kind;
     uint8_t spare;      // body goals in the database: kGoalMeasured, kGoalEvaluates, ...

@@ -1,4 +1,5 @@
 #include "term/Store.h"
+#include "term/Trail.h"
 
 #include <sys/mman.h>
 
@@ -16,6 +17,16 @@ Arena::Arena() {
 }
 
 Arena::~Arena() { munmap(base_, kArenaReserve); }
+
+Trail::Trail() {
+    // Reserved, not committed: only the pages the deepest binding reaches are ever touched.
+    void* p = mmap(nullptr, kTrailEntries * sizeof(Node*), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    base_ = static_cast<Node**>(p);
+}
+
+Trail::~Trail() { munmap(base_, kTrailEntries * sizeof(Node*)); }
 
 Store::Store() {
     perm_.recordLimit = kPermRecordLimit;

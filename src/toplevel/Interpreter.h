@@ -18,6 +18,7 @@
 #include "term/Atoms.h"
 #include "term/Node.h"
 #include "term/Store.h"
+#include "term/Trail.h"
 
 namespace korventa::platform {
 class GraphicsDevice;
@@ -222,7 +223,7 @@ public:
         n->functor = f; n->args = nullptr; n->body = nullptr; n->code = code;
         return n;
     }
-    Node* newVar() { Node* n = newNode(term::NK_VAR); n->trail = nullptr; return n; }
+    Node* newVar() { return newNode(term::NK_VAR); }
     Node* newRef(Node* t) { Node* n = newNode(term::NK_REF); n->target = t; return n; }
     Node* consCell(Node* head, Node* tail);
     // Makes a frame if `frame` is nil; copies `source` over it, or clears it.
@@ -390,7 +391,10 @@ public:
     bool parenFollows() const;
 
     // ---- unification and copying (engine/Unify.cpp) ---------------------------------------------
-    Node* trailTop = nullptr;
+    // The trail's top: one past the newest bound variable. A saved top is a TrailMark.
+    using TrailMark = Node**;
+    term::Trail trail;
+    TrailMark trailTop = trail.base();
     bool noBindMode = false;
     // The storing copy's renumbering table: run-time variable nodes or clause-variable numbers.
     struct RenumberKey { const Node* var; int cvar; };
@@ -399,14 +403,11 @@ public:
     bool varsSeen = false;
     Frame* goalFrame = nullptr;  // the solver's current goal frame: where ВЫЧ may be evaluated
     bool unify(Node* x, Node* y);
-    void undoTo(Node* savedTrail, uint32_t mark);
-    void bind(Node* v) { v->trail = trailTop; trailTop = v; }
+    void undoTo(TrailMark savedTrail, uint32_t mark);
+    void bind(Node* v) { *trailTop++ = v; }
     // Unbinds every variable bound since the saved trail top, newest first.
-    void unbindTo(Node* savedTrail) {
-        while (trailTop != savedTrail) {
-            trailTop->kind = term::NK_VAR;
-            trailTop = trailTop->trail;
-        }
+    void unbindTo(TrailMark savedTrail) {
+        while (trailTop != savedTrail) (*--trailTop)->kind = term::NK_VAR;
     }
     Node* instantiate(Frame* frame, Node* t);
     // The goal matched against a clause head in place: clause variables bound in the frame,

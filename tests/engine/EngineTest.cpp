@@ -28,12 +28,12 @@ TEST(Unify, FailureUndoesItsBindings) {
     Terms s("?- x(f(_X, _X), f(a, b)).");
     EXPECT_FALSE(s.t.in->unify(s.arg(1), s.arg(2)));
     EXPECT_EQ(deref(s.frame->slots[0])->kind, NK_VAR);
-    EXPECT_EQ(s.t.in->trailTop, nullptr);
+    EXPECT_EQ(s.t.in->trailTop, s.t.in->trail.base());
 }
 
 TEST(Unify, VariablesBoundToEachOtherAreReleasedByUndo) {
     Terms s("?- x(f(_A, _A), f(_X, _Y)).");
-    Node* savedTrail = s.t.in->trailTop;
+    Interpreter::TrailMark savedTrail = s.t.in->trailTop;
     uint32_t mark = s.t.in->store.storeMark();
     ASSERT_TRUE(s.t.in->unify(s.arg(2), s.arg(1)));
     EXPECT_EQ(deref(s.frame->slots[1]), deref(s.frame->slots[2]));

@@ -1,0 +1,28 @@
+// The trail: the variables bound since the run began, oldest first, so that backtracking can
+// unbind them newest first. It is an array rather than a chain through the variables, so that
+// undoing a try reads memory in order instead of waiting on each variable for the next one.
+#pragma once
+#include <cstddef>
+
+#include "term/Node.h"
+#include "term/Store.h"
+
+namespace korventa::term {
+
+// Every entry is a distinct variable node that is bound now, and every node lies in one of the
+// two arenas: the entries never outnumber the nodes the arenas can hold.
+constexpr size_t kTrailEntries = 2 * kArenaReserve / Arena::blockSize(sizeof(Node)) + 1024;
+
+class Trail {
+public:
+    Trail();
+    ~Trail();
+    Trail(const Trail&) = delete;
+    Trail& operator=(const Trail&) = delete;
+    Node** base() const { return base_; }
+
+private:
+    Node** base_;
+};
+
+}  // namespace korventa::term

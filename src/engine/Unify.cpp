@@ -576,13 +576,17 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                     errorCode = 199;
                     goto fail;
                 }
+                // The variable becomes the structure itself, as a variable bound to a number
+                // becomes the number: no node of its own to make, no reference to follow
+                // later, and unbinding resets its kind as for any binding. Its kind changes
+                // only once the arguments are made, so that an argument naming the variable
+                // refers to it as to the unbound variable it was.
                 NodeCursor cursor(store.arena());
-                Node* s = cursor.take(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
-                s->functor = t->functor;
-                s->body = t->body;
-                s->code = t->code;
-                s->args = nullptr;
-                Node** tail = &s->args;
+                x->functor = t->functor;
+                x->body = t->body;
+                x->code = t->code;
+                x->args = nullptr;
+                Node** tail = &x->args;
                 for (; leaf != step; ++leaf) {
                     Node* c = leaf->kind == HS_CONST ? copyLeaf(cursor, F, leaf->text)
                                                      : copySlot(cursor, F->slots[leaf->slot]);
@@ -590,8 +594,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                     tail = &c->link;
                 }
                 cursor.handBack();
-                x->kind = NK_REF;
-                x->target = s;
+                x->kind = isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT;
                 bind(x);
                 continue;
             }

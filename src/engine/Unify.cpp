@@ -251,7 +251,7 @@ inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
 // Clause text copied into a run-time term for a match in place: the nodes are taken from the
 // arena unrecorded, and the match records the blocks its copies stand for in one run. The
 // text holds no evaluation call (such clauses are matched by the recorded copy).
-Node* Interpreter::copyText(Frame* frame, Node* t) {
+Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
     if (stackLow()) {
         errorCode = 199;
         return nullptr;
@@ -265,7 +265,13 @@ Node* Interpreter::copyText(Frame* frame, Node* t) {
             cursor.handBack();
             return first;
         }
-        Node* n = cursor.take(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
+        Node* n;
+        if (into) {  // the top structure, made in the given node; its kind is the caller's
+            n = into;
+            into = nullptr;
+        } else {
+            n = cursor.take(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
+        }
         n->functor = t->functor;
         n->body = t->body;
         n->code = t->code;
@@ -292,6 +298,16 @@ Node* Interpreter::copyText(Frame* frame, Node* t) {
         out = tail;
         t = a;
     }
+}
+
+// The variable becomes the copy's top structure, as a variable bound to a number becomes the
+// number; its kind changes only once the whole copy is made, so that the copy's variables
+// naming it refer to it as to the unbound variable it was. Unbinding resets its kind.
+bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
+    if (!copyText(frame, t, x)) return false;
+    x->kind = isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT;
+    bind(x);
+    return true;
 }
 
 // A run-time term (dereferenced) against a head's leaf: 1 matched, 0 failed, -1 when the head
@@ -351,14 +367,7 @@ bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
 // which watches the stack; this first level runs in its caller's frame.
 inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
     for (;;) {
-        if (x->kind == NK_VAR) {
-            Node* copy = copyText(frame, t);
-            if (!copy) return false;
-            x->kind = NK_REF;
-            x->target = copy;
-            bind(x);
-            return true;
-        }
+        if (x->kind == NK_VAR) return buildInto(x, frame, t);
         if (x->kind == NK_CVAR) {
             errorCode = 110;
             return false;

@@ -431,7 +431,11 @@ public:
     // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
-    Node* copyText(Frame* frame, Node* t);
+    // Clause text copied for a match in place; a structure at the top is made in `into` when
+    // one is given.
+    Node* copyText(Frame* frame, Node* t, Node* into = nullptr);
+    // Binds the unbound variable x to a copy of the structure text t, made in x itself.
+    bool buildInto(Node* x, Frame* frame, Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();

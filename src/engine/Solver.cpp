@@ -189,16 +189,33 @@ try_:
                 if (kbd.asyncKeyWaiting() && errorCode <= 0) pollKeyboard();
                 if (errorCode > 0) goto exit_;
                 if (!tracing) {
+                    // The goal's key is not 0 here (it clashed). The records of one predicate
+                    // mostly lie one after another: the step to the neighbour is taken on a
+                    // predicted branch, so that the next comparison need not wait for the
+                    // link to be read, and the count is kept apart from memory.
+                    const ClauseRecord* const base = clauseRecords.data();
+                    uint64_t passed = 0;
                     for (;;) {
-                        ++inferences;
+                        ++passed;
                         uint32_t n = cr->nextSame;
                         if (!n) {
+                            inferences += passed;
                             successFlag = false;
                             goto fail_;
                         }
-                        cr = &clauseRecords[n];
-                        if (!keysClash(goalKey, cr->firstKey) || cr->matchNodes >= placeRoom) break;
+                        const ClauseRecord* step = cr + 1;
+                        if (__builtin_expect(step == base + n, 1)) {
+                            // Hidden from the optimiser, which would otherwise see that both
+                            // ways give the same record and wait for the link after all.
+                            asm("" : "+r"(step));
+                        } else {
+                            step = base + n;
+                        }
+                        cr = step;
+                        uint64_t key = cr->firstKey;
+                        if (key == 0 || key == goalKey || cr->matchNodes >= placeRoom) break;
                     }
+                    inferences += passed;
                     C = cr->head;
                     polled = true;
                     goto matched_;

@@ -37,6 +37,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     uint64_t goalKey = 0;   // matchKey of the goal's first argument
     uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
     bool polled = false;     // the keyboard was looked at after the last unification
+    const ClauseRecord* cr = nullptr;  // the record of the clause C
 
 continue_:
     if (!G) {
@@ -91,7 +92,10 @@ goal_:
             if (!f->firstClause) goto lookup_;
             // The set-up below for a text goal, without the tests that cannot hold here.
             builtinGoal = false;
-            C = clauseRecords[f->firstClause].head;
+            // The record is read straight from the functor, not through its head: the
+            // comparison of keys below need not wait for two more reads.
+            cr = &clauseRecords[f->firstClause];
+            C = cr->head;
             goalKey = 0;
             if (Node* a = G->args) {
                 if (a->kind == NK_CVAR) a = E->slots[a->varno - 1];
@@ -100,7 +104,7 @@ goal_:
             // The room left once the goal's blocks are counted, less the margin for the head.
             uint32_t extra = 3 * G->clauseId + 64;
             placeRoom = room > extra ? room - extra : 0;
-            goto try_;
+            goto tryRecord_;
         }
     }
     if (G->kind == NK_BUILTIN_V && !literalMode &&
@@ -171,13 +175,14 @@ try_:
         if (errorCode > 0) [[unlikely]] goto exit_;
         goto after_;
     }
+    cr = &clauseRecords[C->clauseId];
+tryRecord_:
     {
         int level = E->level + 1;
         if (level >= kLevelLimit) {
             errorCode = 108;
             goto exit_;
         }
-        const ClauseRecord* cr = &clauseRecords[C->clauseId];
         polled = false;
         if (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom) {
             // Heads whose first argument cannot meet the goal's fail at their first

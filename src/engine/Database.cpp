@@ -152,7 +152,10 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
             clauseTail = clause;
         }
         r.prevSame = f->lastClause;
-        if (f->lastClause) clauseRecords[f->lastClause].nextSame = id;
+        if (f->lastClause) {
+            clauseRecords[f->lastClause].nextSame = id;
+            clauseRecords[f->lastClause].nextAdjacent = id == f->lastClause + 1;
+        }
         else f->firstClause = id;
         f->lastClause = id;
     } else {
@@ -177,7 +180,10 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     if (predecessor) predecessor->link = clause->link;
     ClauseRecord& r = clauseRecords[clause->clauseId];
     Atom* f = clause->functor;
-    if (r.prevSame) clauseRecords[r.prevSame].nextSame = r.nextSame;
+    if (r.prevSame) {
+        clauseRecords[r.prevSame].nextSame = r.nextSame;
+        clauseRecords[r.prevSame].nextAdjacent = r.nextSame && r.nextSame == r.prevSame + 1;
+    }
     else f->firstClause = r.nextSame;
     if (r.nextSame) clauseRecords[r.nextSame].prevSame = r.prevSame;
     else f->lastClause = r.prevSame;

@@ -202,21 +202,17 @@ tryRecord_:
                     uint64_t passed = 0;
                     for (;;) {
                         ++passed;
-                        uint32_t n = cr->nextSame;
-                        if (!n) {
-                            inferences += passed;
-                            successFlag = false;
-                            goto fail_;
-                        }
-                        const ClauseRecord* step = cr + 1;
-                        if (__builtin_expect(step == base + n, 1)) {
-                            // Hidden from the optimiser, which would otherwise see that both
-                            // ways give the same record and wait for the link after all.
-                            asm("" : "+r"(step));
+                        if (__builtin_expect(cr->nextAdjacent, 1)) {
+                            ++cr;
                         } else {
-                            step = base + n;
+                            uint32_t n = cr->nextSame;
+                            if (!n) {
+                                inferences += passed;
+                                successFlag = false;
+                                goto fail_;
+                            }
+                            cr = base + n;
                         }
-                        cr = step;
                         uint64_t key = cr->firstKey;
                         if (key == 0 || key == goalKey || cr->matchNodes >= placeRoom) break;
                     }

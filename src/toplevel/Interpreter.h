@@ -135,6 +135,9 @@ struct ClauseRecord {
     // Where the head's match code begins in Interpreter::headCode; 0 for a head matched on
     // its text alone.
     uint32_t code = 0;
+    // nextSame is the record right after this one, as it mostly is for clauses read in order:
+    // the solver then steps to it without reading the link.
+    bool nextAdjacent = false;
 };
 
 // The match code of a clause head: one step per argument, so that the arguments the heads of

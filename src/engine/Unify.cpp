@@ -536,7 +536,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
     } else if (!polled && pollStops()) {
         return false;
     }
-    if (goal->functor != code->text->functor) return false;
+    // The functors are the same: the solver takes heads from the chain of the goal's own.
     TrailMark savedTrail = trailTop;
     Node* a = goal->args;
     const HeadStep* step = code + 1;

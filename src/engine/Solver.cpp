@@ -28,7 +28,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
 
     Node* next = nullptr;
     Node* C = nullptr;
-    Node* N = nullptr;
+    uint32_t N = 0;  // the record of the next clause to try, 0 for none
     TrailMark clauseTrail = nullptr;
     uint32_t clauseMark = 0;
     bool builtinGoal = false;
@@ -115,7 +115,8 @@ goal_:
             ++inferences;
             if (errorCode > 0) [[unlikely]] goto exit_;
             builtinGoal = true;
-            C = N = nullptr;
+            C = nullptr;
+            N = 0;
             goto after_;
         }
         goalFrame = E;
@@ -159,7 +160,7 @@ lookup_:
 
 try_:
     if (builtinGoal) {
-        N = nullptr;
+        N = 0;
         goalFrame = E;
         if (G->code == 121) {
             // The assignment, the commonest built-in, reads its goal's arguments itself.
@@ -240,7 +241,7 @@ tryRecord_:
             C = cr->head;
         }
     matched_:
-        N = cr->nextSame ? clauseRecords[cr->nextSame].head : nullptr;
+        N = cr->nextSame;
         const ClauseRecord& rec = *cr;
         // A head matched in place: its copies are made unrecorded and the registry counts the
         // blocks of the literal copies in one run. Near the registry's end, on low heap or for
@@ -288,7 +289,7 @@ tryRecord_:
     headDone:
         if (!successFlag || rec.body == kBodyNone) goto after_;
         if (rec.body == kBodyCut) {
-            N = nullptr;
+            N = 0;
             goto after_;
         }
         Node* B = C->body;
@@ -329,15 +330,16 @@ after_:
     }
     if (!builtinGoal) {
         if (levelStack[solveDepth + 1] < 0) {
-            N = nullptr;
+            N = 0;
         } else {
             undoTo(clauseTrail, clauseMark);
         }
     }
-    C = N;
-    if (C) {
+    if (N) {
         if (tracing) [[unlikely]] tracePort(G, kPortRedo, E);
-        goto try_;
+        cr = &clauseRecords[N];
+        C = cr->head;
+        goto tryRecord_;
     }
 
 fail_:

@@ -155,8 +155,9 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
         if (f->lastClause) {
             clauseRecords[f->lastClause].nextSame = id;
             clauseRecords[f->lastClause].nextAdjacent = id == f->lastClause + 1;
+        } else {
+            f->firstClause = id;
         }
-        else f->firstClause = id;
         f->lastClause = id;
     } else {
         clause->link = clauseHead;
@@ -182,9 +183,10 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     Atom* f = clause->functor;
     if (r.prevSame) {
         clauseRecords[r.prevSame].nextSame = r.nextSame;
-        clauseRecords[r.prevSame].nextAdjacent = r.nextSame && r.nextSame == r.prevSame + 1;
+        clauseRecords[r.prevSame].nextAdjacent = r.nextSame == r.prevSame + 1;
+    } else {
+        f->firstClause = r.nextSame;
     }
-    else f->firstClause = r.nextSame;
     if (r.nextSame) clauseRecords[r.nextSame].prevSame = r.prevSame;
     else f->lastClause = r.prevSame;
     // A goal that already holds this clause as its next candidate still steps on from it to

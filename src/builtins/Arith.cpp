@@ -185,7 +185,14 @@ inline bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint3
         nodes += static_cast<uint32_t>(r);
         return r > 0;
     }
-    return operationQuick(t, frame, out, nodes);
+    // The operation is read out of line into numbers of its own, so that the caller's never
+    // have their address taken and can stay in registers.
+    Number value;
+    uint32_t n = nodes;
+    if (!operationQuick(t, frame, value, n)) return false;
+    out = value;
+    nodes = n;
+    return true;
 }
 
 namespace {

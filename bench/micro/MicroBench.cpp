@@ -26,7 +26,7 @@ void Instantiation(benchmark::State& state) {
     term::Frame* frame = nullptr;
     for (auto _ : state) {
         uint32_t mark = t.in->store.storeMark();
-        t.in->frameInit(frame, nullptr);
+        frame = t.in->frameInit(frame, nullptr);
         benchmark::DoNotOptimize(t.in->instantiate(frame, q));
         t.in->store.releaseTo(mark);
     }
@@ -37,7 +37,7 @@ void UnifyAndUndo(benchmark::State& state) {
     TestInterpreter t;
     term::Node* q = t.read("?- x(f(_A, [1, 2, 3 | _T], g(_B)), f(a, [1, 2, 3, 4], g(h(_C)))).");
     term::Frame* frame = nullptr;
-    t.in->frameInit(frame, nullptr);
+    frame = t.in->frameInit(frame, nullptr);
     term::Node* g = t.in->instantiate(frame, q);
     term::Node* a = t.in->nthArg(g, 1);
     term::Node* b = t.in->nthArg(g, 2);
@@ -71,7 +71,7 @@ void SolverNrev(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t mark = in.store.storeMark();
         term::Frame* frame = nullptr;
-        in.frameInit(frame, nullptr);
+        frame = in.frameInit(frame, nullptr);
         in.errorCode = 0;
         in.solveDepth = 0;
         in.levelStack[0] = 0;

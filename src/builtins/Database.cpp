@@ -120,7 +120,7 @@ void Interpreter::retractClause(Activation& act) {
     Node* pred = nullptr;
     for (Node* c = clauseHead; c; pred = c, c = c->link) {
         if (c->functor != p->functor) continue;
-        frameInit(act.F, nullptr);
+        act.F = frameInit(act.F, nullptr);
         if (errorCode > 0) return;
         Node* h = c;
         if (c->kind == NK_STRUCT_V) {
@@ -191,7 +191,7 @@ void Interpreter::clauseBuiltin(Activation& act) {
     Node* b = goalArg2;
     for (Node* c = firstClause(functor); c; c = nextClause(c)) {
         successFlag = false;
-        frameInit(act.F, nullptr);
+        act.F = frameInit(act.F, nullptr);
         if (errorCode > 0) return;
         Node* h = h0->kind == NK_ATOM ? newStruct(h0->atom, nullptr) : h0;
         if (errorCode > 0) return;

@@ -13,7 +13,7 @@ Node* Interpreter::nthArg(Node* goal, int n) const {
 }
 
 bool Interpreter::solveRest(Activation& act, Node* goals) {
-    frameInit(act.F, act.E);
+    act.F = frameInit(act.F, act.E);
     if (errorCode > 0) return false;
     return solve(act.F, goals);
 }

@@ -519,7 +519,7 @@ void Interpreter::consult(Activation&) {
             pendingText.clear();
             pendingTextStart = 0;
             Frame* queryFrame = nullptr;
-            frameInit(queryFrame, nullptr);
+            queryFrame = frameInit(queryFrame, nullptr);
             bool solved = errorCode <= 0 && solve(queryFrame, head);
             if (errorCode > 0 && errorCode < kQueryDone) {
                 reportError();

@@ -53,7 +53,7 @@ continue_:
             if (tracing) [[unlikely]] tracePort(cur->current, kPortExit, cur);
             G = cur->current->link;
             if (G) {
-                frameInit(E, cur);
+                E = frameInit(E, cur);
                 break;
             }
         }
@@ -171,6 +171,8 @@ try_:
         } else {
             Activation act{E, G, next, F, freshGoal};
             dispatchBuiltin(act);
+            next = act.next;
+            F = act.F;
         }
         ++inferences;
         if (errorCode > 0) [[unlikely]] goto exit_;
@@ -324,7 +326,7 @@ after_:
             if (!G) goto continue_;
             goto goal_;
         }
-        frameInit(F, E);
+        F = frameInit(F, E);
         successFlag = solve(F, next);
         if (errorCode > 0) [[unlikely]] goto exit_;
     }

@@ -92,8 +92,10 @@ struct BuiltinSlot {
 struct Activation {
     Frame* E;
     Node* G;
-    Node*& next;
-    Frame*& F;
+    // The goals after G and the solver's spare frame: a built-in may change either, and the
+    // solver takes them back once it returns.
+    Node* next;
+    Frame* F;
     bool fresh;  // G was instantiated for this call: its argument nodes are its own
 };
 
@@ -229,8 +231,8 @@ public:
     Node* newVar() { return newNode(term::NK_VAR); }
     Node* newRef(Node* t) { Node* n = newNode(term::NK_REF); n->target = t; return n; }
     Node* consCell(Node* head, Node* tail);
-    // Makes a frame if `frame` is nil; copies `source` over it, or clears it.
-    void frameInit(Frame*& frame, const Frame* source);
+    // Makes a frame if `frame` is nil; copies `source` over it, or clears it; gives the frame.
+    [[nodiscard]] Frame* frameInit(Frame* frame, const Frame* source);
     // The solver's spare frame: made if `frame` is nil, its slots left as they are, since every
     // clause tried clears the slots it uses and every built-in sets up the frame it takes.
     void frameFresh(Frame*& frame) {

@@ -52,9 +52,9 @@ Node* Interpreter::consCell(Node* head, Node* tail) {
     return newStruct(dotAtom, head);
 }
 
-void Interpreter::frameInit(Frame*& frame, const Frame* source) {
+Frame* Interpreter::frameInit(Frame* frame, const Frame* source) {
     frameFresh(frame);
-    if (errorCode == 111) return;
+    if (errorCode == 111) return frame;
     int n = maxVars;
     if (source) {
         frame->parent = source->parent;
@@ -70,6 +70,7 @@ void Interpreter::frameInit(Frame*& frame, const Frame* source) {
     } else {
         for (int i = 0; i < n; ++i) frame->slots[i] = nullptr;
     }
+    return frame;
 }
 
 void Interpreter::writeStatusLine() {
@@ -236,7 +237,7 @@ bool Interpreter::lineLoop() {
                 pendingText.clear();
                 pendingTextStart = 0;
                 Frame* queryFrame = nullptr;
-                frameInit(queryFrame, nullptr);
+                queryFrame = frameInit(queryFrame, nullptr);
                 bool solved = false;
                 if (errorCode <= 0) solved = solve(queryFrame, head);
                 if (errorCode < kQueryDone) {

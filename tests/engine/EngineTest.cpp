@@ -17,7 +17,7 @@ struct Terms {
     explicit Terms(const char* query) {
         Node* q = t.read(query);
         EXPECT_NE(q, nullptr) << query;
-        t.in->frameInit(frame, nullptr);
+        frame = t.in->frameInit(frame, nullptr);
         t.in->goalFrame = frame;
         goal = t.in->instantiate(frame, q);
     }

@@ -333,7 +333,9 @@ after_:
     if (!builtinGoal) {
         if (levelStack[solveDepth + 1] < 0) {
             N = 0;
-        } else {
+        } else if (N || tracing) {
+            // Without another clause to try, the undoing below, to the activation's own marks,
+            // covers this one; for the tracer the goal is shown with the clause undone first.
             undoTo(clauseTrail, clauseMark);
         }
     }

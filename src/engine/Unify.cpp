@@ -246,6 +246,15 @@ inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
     }
 }
 
+// The fields of a structure copied from the text t into n, its arguments still to come.
+inline Node** startStructure(Node* n, const Node* t) {
+    n->functor = t->functor;
+    n->body = t->body;
+    n->code = t->code;
+    n->args = nullptr;
+    return &n->args;
+}
+
 }  // namespace
 
 // Clause text copied into a run-time term for a match in place: the nodes are taken from the
@@ -272,17 +281,13 @@ Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
         } else {
             n = cursor.take(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
         }
-        n->functor = t->functor;
-        n->body = t->body;
-        n->code = t->code;
-        n->args = nullptr;
+        Node** tail = startStructure(n, t);
         *out = n;
         Node* a = t->args;
         if (!a) {
             cursor.handBack();
             return first;
         }
-        Node** tail = &n->args;
         for (; a->link; a = a->link) {
             Node* c = copyLeaf(cursor, frame, a);
             if (!c) {
@@ -300,13 +305,18 @@ Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
     }
 }
 
-// The variable becomes the copy's top structure, as a variable bound to a number becomes the
-// number; its kind changes only once the whole copy is made, so that the copy's variables
-// naming it refer to it as to the unbound variable it was. Unbinding resets its kind.
-bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
-    if (!copyText(frame, t, x)) return false;
+// The variable x becomes the structure made in it from the text t, as a variable bound to a
+// number becomes the number: no node of its own and no reference to follow later. Its kind
+// changes only once the structure's arguments are made, so that an argument naming it refers
+// to it as to the unbound variable it was; unbinding resets its kind as for any binding.
+inline void Interpreter::bindAsStructure(Node* x, const Node* t) {
     x->kind = isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT;
     bind(x);
+}
+
+bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
+    if (!copyText(frame, t, x)) return false;
+    bindAsStructure(x, t);
     return true;
 }
 
@@ -585,17 +595,9 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                     errorCode = 199;
                     goto fail;
                 }
-                // The variable becomes the structure itself, as a variable bound to a number
-                // becomes the number: no node of its own to make, no reference to follow
-                // later, and unbinding resets its kind as for any binding. Its kind changes
-                // only once the arguments are made, so that an argument naming the variable
-                // refers to it as to the unbound variable it was.
+                // Made in the variable itself (bindAsStructure).
                 NodeCursor cursor(store.arena());
-                x->functor = t->functor;
-                x->body = t->body;
-                x->code = t->code;
-                x->args = nullptr;
-                Node** tail = &x->args;
+                Node** tail = startStructure(x, t);
                 for (; leaf != step; ++leaf) {
                     Node* c = leaf->kind == HS_CONST ? copyLeaf(cursor, F, leaf->text)
                                                      : copySlot(cursor, F->slots[leaf->slot]);
@@ -603,8 +605,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                     tail = &c->link;
                 }
                 cursor.handBack();
-                x->kind = isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT;
-                bind(x);
+                bindAsStructure(x, t);
                 continue;
             }
             if (x->kind == NK_CVAR) {

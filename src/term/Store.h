@@ -125,11 +125,9 @@ public:
     }
 
     uint32_t storeMark() const { return reg_->count; }
-    // Records blocks that a copy would have taken where none was made, so that the counts,
-    // and the point where error 311 strikes, stay those of the copy.
-    void recordUnmade(uint32_t blocks) { recordRun(blocks, arenaTop()); }
     // Records `blocks` blocks that all begin at arena position `pos`: the nodes of a match
-    // made unrecorded from `pos` on, counted as the copies the match stands for.
+    // made unrecorded from `pos` on, counted as the copies the match stands for, so that the
+    // counts, and the point where error 311 strikes, stay those of the copies.
     void recordRun(uint32_t blocks, size_t at) {
         Registry& r = *reg_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;

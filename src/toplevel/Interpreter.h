@@ -441,6 +441,7 @@ public:
     Node* copyText(Frame* frame, Node* t, Node* into = nullptr);
     // Binds the unbound variable x to a copy of the structure text t, made in x itself.
     bool buildInto(Node* x, Frame* frame, Node* t);
+    void bindAsStructure(Node* x, const Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();

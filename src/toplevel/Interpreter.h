@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -232,7 +233,19 @@ public:
     Node* newRef(Node* t) { Node* n = newNode(term::NK_REF); n->target = t; return n; }
     Node* consCell(Node* head, Node* tail);
     // Makes a frame if `frame` is nil; copies `source` over it, or clears it; gives the frame.
-    [[nodiscard]] Frame* frameInit(Frame* frame, const Frame* source);
+    // The solver copies a frame at every choice point: a spare frame that holds the slots
+    // of the program's clauses is copied here in one fixed-size stroke.
+    [[nodiscard]] Frame* frameInit(Frame* frame, const Frame* source) {
+        if (frame && source && maxVars <= kFrameMinSlots) [[likely]] {
+            frame->parent = source->parent;
+            frame->current = source->current;
+            frame->level = source->level;
+            std::memcpy(frame->slots, source->slots, sizeof(Node*) * kFrameMinSlots);
+            return frame;
+        }
+        return frameInitAny(frame, source);
+    }
+    [[nodiscard]] Frame* frameInitAny(Frame* frame, const Frame* source);
     // The solver's spare frame: made if `frame` is nil, its slots left as they are, since every
     // clause tried clears the slots it uses and every built-in sets up the frame it takes.
     void frameFresh(Frame*& frame) {

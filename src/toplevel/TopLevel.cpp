@@ -52,7 +52,7 @@ Node* Interpreter::consCell(Node* head, Node* tail) {
     return newStruct(dotAtom, head);
 }
 
-Frame* Interpreter::frameInit(Frame* frame, const Frame* source) {
+Frame* Interpreter::frameInitAny(Frame* frame, const Frame* source) {
     frameFresh(frame);
     if (errorCode == 111) return frame;
     int n = maxVars;

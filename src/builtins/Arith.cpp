@@ -107,7 +107,7 @@ inline int quickOperand(Node*& t, Frame* frame, Number& out) {
         if (!slot) return 0;
         t = slot;
     }
-    t = deref(t);
+    t = derefBound(t);
     if (t->kind == NK_INT || t->kind == NK_REAL) {
         out = numberOf(t);
         return 1;
@@ -138,7 +138,7 @@ Node* Interpreter::evaluate(Node* t, Frame* frame) {
         }
         t = slot;
     }
-    t = deref(t);
+    t = derefBound(t);
     switch (t->kind) {
     case NK_INT: return newInt(t->ival);
     case NK_REAL: return newReal(t->rval);
@@ -204,7 +204,7 @@ inline const Node* intOperand(Node* t, Frame* frame) {
         t = frame ? frame->slots[t->varno - 1] : nullptr;
         if (!t) return nullptr;
     }
-    t = deref(t);
+    t = derefBound(t);
     return t->kind == NK_INT ? t : nullptr;
 }
 
@@ -316,7 +316,7 @@ void Interpreter::builtinAssign(Node* g, Frame* E) {
             slot = v;
             return;
         }
-        x = deref(slot);
+        x = derefBound(slot);
     }
     if (x->kind == NK_VAR) {
         if (v->kind == NK_INT) {

@@ -99,7 +99,7 @@ goal_:
             goalKey = 0;
             if (Node* a = G->args) {
                 if (a->kind == NK_CVAR) a = E->slots[a->varno - 1];
-                if (a) goalKey = matchKey(deref(a));
+                if (a) goalKey = matchKey(derefBound(a));
             }
             // The room left once the goal's blocks are counted, less the margin for the head.
             uint32_t extra = 3 * G->clauseId + 64;
@@ -395,7 +395,7 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
         if (a->kind == NK_CVAR) {
             Node* slot = E->slots[a->varno - 1];
             if (!slot) return false;
-            arg[i] = deref(slot);
+            arg[i] = derefBound(slot);
         } else if (a->kind == NK_INT || a->kind == NK_REAL || a->kind == NK_ATOM) {
             arg[i] = a;
         } else {

@@ -204,7 +204,7 @@ inline Node* copySlot(NodeCursor& c, Node*& slot) {
         slot = n;
         return n;
     }
-    Node* v = deref(slot);
+    Node* v = derefBound(slot);
     if (v->kind == NK_INT) {
         n = c.take(NK_INT);
         n->ival = v->ival;
@@ -390,7 +390,7 @@ inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
             Node* na = a->link;
             Node* nb = b->link;
             if (!na && !nb) break;  // the last arguments (a list's tail): in the outer loop
-            Node* xa = deref(a);
+            Node* xa = derefBound(a);
             int r = matchLeaf(xa, b, frame);
             if (r == 0) return false;
             if (r < 0 && !unifyText(xa, b, frame)) return false;
@@ -445,7 +445,7 @@ bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F, bool
         }
         if (a->kind == NK_CVAR) {
             // The common case: a goal variable against the head's argument.
-            Node* x = deref(E->slots[a->varno - 1]);
+            Node* x = derefBound(E->slots[a->varno - 1]);
             int r = matchLeaf(x, b, F);
             if (r == 0 || (r < 0 && !unifyStructure(x, b, F))) {
                 result = false;
@@ -471,7 +471,7 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
     }
     for (;;) {
         if (g->kind == NK_CVAR) {
-            Node* x = deref(E->slots[g->varno - 1]);
+            Node* x = derefBound(E->slots[g->varno - 1]);
             int r = matchLeaf(x, h, F);
             return r >= 0 ? r : unifyStructure(x, h, F);
         }
@@ -560,13 +560,13 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                 step += step->kind == HS_FLAT ? 1 + step->arity : 1;
                 continue;
             }
-            x = deref(E->slots[a->varno - 1]);
+            x = derefBound(E->slots[a->varno - 1]);
         } else {
             if (stackLow()) {
                 errorCode = 199;
                 goto fail;
             }
-            x = deref(a);
+            x = derefBound(a);
         }
         if (step->kind == HS_FIRST) {
             F->slots[step->slot] = x;
@@ -620,8 +620,8 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             }
             // Pairs of arguments in order; arities that differ fail once the shorter is done.
             for (;;) {
-                if (leaf->kind == HS_FIRST) F->slots[leaf->slot] = deref(b);
-                else if (!matchLeafStep(deref(b), leaf, F)) goto fail;
+                if (leaf->kind == HS_FIRST) F->slots[leaf->slot] = derefBound(b);
+                else if (!matchLeafStep(derefBound(b), leaf, F)) goto fail;
                 b = b->link;
                 if (++leaf == step) {
                     if (b) goto fail;

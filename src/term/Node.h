@@ -54,6 +54,11 @@ inline Node* deref(Node* n) {
     while (n && n->kind == NK_REF) n = n->target;
     return n;
 }
+// deref of a term that is there: the matcher's inner loops spare the test for nil.
+inline Node* derefBound(Node* n) {
+    while (n->kind == NK_REF) n = n->target;
+    return n;
+}
 
 // An interned name of 0..80 characters (CP866). Atoms compare by address.
 struct Atom {

@@ -286,6 +286,56 @@ bool Interpreter::deliverInt(Node* target, int32_t value) {
     return unify(target, n);
 }
 
+// An operand of a simple assignment: a number, or a variable holding one; nil for anything
+// else.
+inline const Node* numberOperand(Node* t, Frame* frame) {
+    if (t->kind == NK_CVAR) {
+        t = frame->slots[t->varno - 1];
+        if (!t) return nullptr;
+        t = derefBound(t);
+    }
+    return t->kind == NK_INT || t->kind == NK_REAL ? t : nullptr;
+}
+
+// A simple assignment (kGoalSimpleAssign: a variable taking one operator of two leaves), read
+// off the clause text as the quick reading below reads it and with the same checks. False,
+// with nothing done, wherever that reading would not decide it: the general one then runs.
+bool Interpreter::assignQuick(Node* g, Frame* E) {
+    Node* x = g->args;
+    Node* expr = x->link;
+    const Node* left = numberOperand(expr->args, E);
+    if (!left) return false;
+    const Node* right = numberOperand(expr->args->link, E);
+    if (!right) return false;
+    Node*& slot = E->slots[x->varno - 1];
+    Node* target = slot ? derefBound(slot) : nullptr;
+    if ((target && target->kind != NK_VAR) || literalMode || store.readingClauses ||
+        store.storingClause || stackLow())
+        return false;
+    Number value;
+    if (computeOperator(expr->code, numberOf(left), numberOf(right), value)) return false;
+    // The value's node, counted with the two of the operands the evaluator would have made.
+    size_t at = store.arenaTop();
+    Node* v = store.takeNode(value.isInt ? NK_INT : NK_REAL);
+    if (value.isInt) v->ival = value.i;
+    else v->rval = value.r;
+    store.recordRun(3, at);
+    if (store.heapLow()) store.pendingError = 111;
+    if (store.pendingError) takeStoreError();
+    if (!target) {
+        slot = v;
+    } else if (value.isInt) {
+        target->kind = NK_INT;
+        target->ival = value.i;
+        bind(target);
+    } else {
+        target->kind = NK_REF;
+        target->target = v;
+        bind(target);
+    }
+    return true;
+}
+
 void Interpreter::builtinAssign(Node* g, Frame* E) {
     Node* expr = g->args ? g->args->link : nullptr;
     Number quick;

@@ -23,6 +23,21 @@ void measure(const Node* t, uint32_t& nodes, bool& evaluates) {
     for (const Node* a = t->args; a; a = a->link) measure(a, nodes, evaluates);
 }
 
+// `V is A op B` with V a clause variable and A, B numbers or clause variables, op one of the
+// five operators.
+bool isSimpleAssignment(const Node* g) {
+    if (g->kind != term::NK_BUILTIN || g->code != 121) return false;
+    const Node* x = g->args;
+    if (!x || x->kind != term::NK_CVAR || !x->link || x->link->link) return false;
+    const Node* e = x->link;
+    if (!term::isBuiltinKind(e->kind) || e->code < 113 || e->code > 117) return false;
+    auto leaf = [](const Node* t) {
+        return t->kind == term::NK_CVAR || t->kind == term::NK_INT || t->kind == term::NK_REAL;
+    };
+    const Node* a = e->args;
+    return a && leaf(a) && a->link && leaf(a->link) && !a->link->link;
+}
+
 // The clause variables a term holds, one bit per number, and the highest number.
 void variablesOf(const Node* t, uint64_t& vars, int& highest) {
     for (;;) {
@@ -124,6 +139,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
             g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
             if (seenKnown && (vars & ~seen) == 0) g->spare |= term::kGoalKnownVariables;
         }
+        if (isSimpleAssignment(g)) g->spare |= term::kGoalSimpleAssign;
         seen |= vars;
     }
     if (!seenKnown) highest = term::kMaxVars;

@@ -165,7 +165,7 @@ try_:
         if (G->code == 121) {
             // The assignment, the commonest built-in, reads its goal's arguments itself.
             successFlag = true;
-            builtinAssign(G, E);
+            if (!(G->spare & term::kGoalSimpleAssign) || !assignQuick(G, E)) builtinAssign(G, E);
         } else if (G->code == 1) {
             cut(E);  // the cut needs no arguments
         } else {

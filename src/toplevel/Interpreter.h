@@ -606,6 +606,7 @@ public:
     // The assignment, under either of its names (121, 124): the value of the right side given
     // to the left.
     void builtinAssign(Node* g, Frame* E);
+    bool assignQuick(Node* g, Frame* E);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

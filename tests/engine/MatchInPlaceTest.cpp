@@ -67,6 +67,28 @@ const Case kCases[] = {
       "?- _A is 32767 + 1, _B is 3 - 5, _C is 7 mod 3, 2 is 1 + 1, write(_A/_B/_C), nl.",
       "?- _D is 7 mod 0.", "?- a is 1 + 1.", "?- 3 is 1 + 1."},
      "Ошибка"},
+    {"simple assignments",
+     {"a(_X,_Y) :- _S is _X + _Y, _D is _X - _Y, _P is _X * _Y, _Q is _X / _Y,",
+      "  write(_S/_D/_P/_Q), nl.",
+      "m(_X,_Y) :- _M is _X mod _Y, write(_M), nl.", "n(_X,_Y) :- _Y is 0 - _X.",
+      "f(_X,_Y) :- _Y is _X + 1.", "g(_V) :- _V is 2 + 3.5.",
+      "k(_L) :- _L = [_E,_F], _E is 3 * 3, _F is _E - 0.5.",
+      "r(_N) :- _N > 0, _M is _N - 1, r(_M).", "r(0).",
+      "?- n(7,_A), n(32767,_B), n(3,_C), a(_A,3), a(2.5,2), a(3,0.5), a(32767,1),",
+      "   a(200,200), a(_B,_C).",
+      "?- m(7,3), n(7,_D), m(_D,3), n(3,_C), m(7,_C), f(1,2).",
+      "?- f(2.5,_W), f(_W,_Z), write(_W/_Z), nl, g(_V), write(_V), nl.",
+      "?- k(_L), write(_L), nl, r(200).", "?- f(1,3).", "?- f(1,2.0).", "?- g(5.5).",
+      "?- m(1,0)."},
+     "134"},
+    {"the registry fills through simple assignments",
+     {"s(0).",
+      "s(_N) :- _N > 0, _A is _N + 1, _B is _A * 2, _C is _B - 3, _D is _C mod 7,",
+      "  _E is _D + _A, _F is _E * 1.5, _G is _F - _E, _H is _G / 2, _I is _H + _A,",
+      "  _J is _I * _B, _K is _J - _C, _L is _K + _D, _O is _L * 2, _P is _O - _F,",
+      "  _Q is _P + 1, _M is _N - 1, write(_N), write(' '), s(_M), write(_Q).",
+      "?- s(250)."},
+     "311"},
     {"the registry fills while heads are copied into",
      {"grow(_L,0,_L).",
       "grow(_L,_N,_R) :- _N > 0, _M is _N - 1,",
@@ -126,6 +148,20 @@ TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
         EXPECT_EQ(quick.permBlocks, literal.permBlocks) << c.name;
         EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
             << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
+    }
+}
+
+// A simple assignment's errors, each ending its run: reported as the evaluator reports them.
+TEST(MatchInPlace, SimpleAssignmentErrorsAsTheLiteralCopies) {
+    const char* const kQueries[] = {"m(2.5,2)", "a(1,0)", "f(1,a)", "f(_U,_V)", "f(a,_)"};
+    for (const char* q : kQueries) {
+        std::vector<std::string> program = {
+            "a(_X,_Y) :- _Q is _X / _Y, write(_Q), nl.", "m(_X,_Y) :- _M is _X mod _Y.",
+            "f(_X,_Y) :- _Y is _X + 1.", std::string("?- ") + q + "."};
+        Outcome literal = runProgram(program, true);
+        Outcome quick = runProgram(program, false);
+        EXPECT_EQ(quick.screen, literal.screen) << q;
+        EXPECT_NE(literal.screen.find("Ошибка"), std::string::npos) << q << ":\n" << literal.screen;
     }
 }
 

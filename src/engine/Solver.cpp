@@ -255,9 +255,11 @@ tryRecord_:
         if (rec.varCount <= kFrameMinSlots) {
             // A fixed-size clear: a string store of unknown length starts far too slowly.
             std::memset(F->slots, 0, sizeof(Node*) * kFrameMinSlots);
+            F->used = rec.varCount;
         } else {
             int used = rec.varCount < maxVars ? rec.varCount : maxVars;
             for (int i = 0; i < used; ++i) F->slots[i] = nullptr;
+            F->used = static_cast<uint16_t>(used);
         }
         F->level = static_cast<uint8_t>(level);
         clauseTrail = trailTop;

@@ -80,6 +80,8 @@ struct Frame {
     Node* current;
     uint8_t level;
     uint16_t cap;
+    // The slots that matter: those of the clause the frame holds (a copy takes no more).
+    uint16_t used;
     Node* slots[1];
 };
 

@@ -233,13 +233,14 @@ public:
     Node* newRef(Node* t) { Node* n = newNode(term::NK_REF); n->target = t; return n; }
     Node* consCell(Node* head, Node* tail);
     // Makes a frame if `frame` is nil; copies `source` over it, or clears it; gives the frame.
-    // The solver copies a frame at every choice point: a spare frame that holds the slots
-    // of the program's clauses is copied here in one fixed-size stroke.
+    // The solver copies a frame at every choice point: the slots of a clause of few variables
+    // are copied here in one fixed-size stroke (every frame holds at least that many).
     [[nodiscard]] Frame* frameInit(Frame* frame, const Frame* source) {
-        if (frame && source && maxVars <= kFrameMinSlots) [[likely]] {
+        if (frame && source && source->used <= kFrameMinSlots) [[likely]] {
             frame->parent = source->parent;
             frame->current = source->current;
             frame->level = source->level;
+            frame->used = source->used;
             std::memcpy(frame->slots, source->slots, sizeof(Node*) * kFrameMinSlots);
             return frame;
         }
@@ -270,6 +271,7 @@ public:
         size_t bytes = sizeof(Frame) + sizeof(Node*) * static_cast<size_t>(n - 1);
         Frame* f = static_cast<Frame*>(recorded ? store.allocBlock(bytes) : store.takeUnrecorded(bytes));
         f->cap = static_cast<uint16_t>(n);
+        f->used = f->cap;
         return f;
     }
     static constexpr int kFrameMinSlots = 8;

@@ -55,11 +55,14 @@ Node* Interpreter::consCell(Node* head, Node* tail) {
 Frame* Interpreter::frameInitAny(Frame* frame, const Frame* source) {
     frameFresh(frame);
     if (errorCode == 111) return frame;
-    int n = maxVars;
     if (source) {
         frame->parent = source->parent;
         frame->current = source->current;
         frame->level = source->level;
+        // Only the slots of the source's clause (the frame made ready above holds as many as
+        // the largest clause has variables).
+        int n = source->used < frame->cap ? source->used : frame->cap;
+        frame->used = static_cast<uint16_t>(n);
         if (n <= kFrameMinSlots) {
             // Every frame holds at least this many slots: a copy of fixed size starts far
             // faster than one of unknown length.
@@ -68,6 +71,8 @@ Frame* Interpreter::frameInitAny(Frame* frame, const Frame* source) {
             for (int i = 0; i < n; ++i) frame->slots[i] = source->slots[i];
         }
     } else {
+        int n = maxVars;
+        frame->used = static_cast<uint16_t>(n);
         for (int i = 0; i < n; ++i) frame->slots[i] = nullptr;
     }
     return frame;

@@ -252,16 +252,16 @@ tryRecord_:
         bool inPlace = target < placeRoom;
         if (F->cap < maxVars) F = newFrame(false);
         F->parent = E;
-        if (rec.varCount <= kFrameMinSlots) {
+        uint8_t used = rec.varCount;
+        if (used <= kFrameMinSlots) {
             // A fixed-size clear: a string store of unknown length starts far too slowly.
             std::memset(F->slots, 0, sizeof(Node*) * kFrameMinSlots);
-            F->used = rec.varCount;
         } else {
-            int used = rec.varCount < maxVars ? rec.varCount : maxVars;
+            if (used > maxVars) used = static_cast<uint8_t>(maxVars);
             for (int i = 0; i < used; ++i) F->slots[i] = nullptr;
-            F->used = static_cast<uint16_t>(used);
         }
         F->level = static_cast<uint8_t>(level);
+        F->used = used;
         clauseTrail = trailTop;
         clauseMark = store.storeMark();
         F->current = C;

@@ -79,9 +79,9 @@ struct Frame {
     Frame* parent;
     Node* current;
     uint8_t level;
-    uint16_t cap;
     // The slots that matter: those of the clause the frame holds (a copy takes no more).
-    uint16_t used;
+    uint8_t used;
+    uint16_t cap;
     Node* slots[1];
 };
 

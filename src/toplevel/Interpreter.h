@@ -271,7 +271,7 @@ public:
         size_t bytes = sizeof(Frame) + sizeof(Node*) * static_cast<size_t>(n - 1);
         Frame* f = static_cast<Frame*>(recorded ? store.allocBlock(bytes) : store.takeUnrecorded(bytes));
         f->cap = static_cast<uint16_t>(n);
-        f->used = f->cap;
+        f->used = static_cast<uint8_t>(n);
         return f;
     }
     static constexpr int kFrameMinSlots = 8;

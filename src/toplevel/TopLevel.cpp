@@ -62,7 +62,7 @@ Frame* Interpreter::frameInitAny(Frame* frame, const Frame* source) {
         // Only the slots of the source's clause (the frame made ready above holds as many as
         // the largest clause has variables).
         int n = source->used < frame->cap ? source->used : frame->cap;
-        frame->used = static_cast<uint16_t>(n);
+        frame->used = static_cast<uint8_t>(n);
         if (n <= kFrameMinSlots) {
             // Every frame holds at least this many slots: a copy of fixed size starts far
             // faster than one of unknown length.
@@ -72,7 +72,7 @@ Frame* Interpreter::frameInitAny(Frame* frame, const Frame* source) {
         }
     } else {
         int n = maxVars;
-        frame->used = static_cast<uint16_t>(n);
+        frame->used = static_cast<uint8_t>(n);
         for (int i = 0; i < n; ++i) frame->slots[i] = nullptr;
     }
     return frame;

@@ -527,7 +527,17 @@ bool Interpreter::unifyStructureText(Node* x, Node* t, Frame* frame) {
 
 // A run-time term (dereferenced) against a leaf's step met before (HS_VAR) or a constant's.
 inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* step, Frame* F) {
-    if (step->kind == HS_VAR) return unify(x, F->slots[step->slot]);
+    if (step->kind == HS_VAR) {
+        // The same constant twice is decided here, with the unification's look at the
+        // keyboard; anything else is unified.
+        Node* y = derefBound(F->slots[step->slot]);
+        if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && errorCode <= 0 &&
+            !stackLow()) {
+            if (pollStops()) return false;
+            return x->kind == NK_ATOM ? x->atom == y->atom : x->ival == y->ival;
+        }
+        return unify(x, y);
+    }
     return matchLeaf(x, step->text, F);
 }
 

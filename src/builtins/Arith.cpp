@@ -297,10 +297,75 @@ inline const Node* numberOperand(Node* t, Frame* frame) {
     return t->kind == NK_INT || t->kind == NK_REAL ? t : nullptr;
 }
 
+namespace {
+
+bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes);
+
+// An operand of a nested simple expression, a leaf read here or an operation: its value, and
+// the evaluator's count of the nodes it makes (one per operand, one per result).
+inline bool operandValue(Node* t, Frame* E, Number& out, uint32_t& nodes) {
+    if (t->kind == NK_CVAR || t->kind == NK_INT || t->kind == NK_REAL) {
+        const Node* v = numberOperand(t, E);
+        if (!v) return false;
+        out = numberOf(v);
+        ++nodes;
+        return true;
+    }
+    return operationValue(t, E, out, nodes);
+}
+
+// An operator of a simple expression (nested no deeper than kSimpleExpressionDepth) on its
+// operands; false where the evaluator would meet anything but numbers or report an error.
+inline bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes) {
+    Number x{}, y{};
+    if (!operandValue(t->args, E, x, nodes) || !operandValue(t->args->link, E, y, nodes))
+        return false;
+    ++nodes;
+    return computeOperator(t->code, x, y, out) == 0;
+}
+
+}  // namespace
+
+// An assignment of a nested simple expression (kGoalNestedAssign), read as assignQuick reads
+// one of a single operator on two leaves.
+bool Interpreter::assignNested(Node* g, Frame* E) {
+    Node* x = g->args;
+    Node*& slot = E->slots[x->varno - 1];
+    Node* target = slot ? derefBound(slot) : nullptr;
+    if ((target && target->kind != NK_VAR) || literalMode || store.readingClauses ||
+        store.storingClause || stackLow())
+        return false;
+    Number value{};
+    uint32_t nodes = 0;
+    if (!operationValue(x->link, E, value, nodes)) return false;
+    // The value's node, counted with the operands' and the inner results' the evaluator would
+    // have made before it.
+    size_t at = store.arenaTop();
+    Node* v = store.takeNode(value.isInt ? NK_INT : NK_REAL);
+    if (value.isInt) v->ival = value.i;
+    else v->rval = value.r;
+    store.recordRun(nodes, at);
+    if (store.heapLow()) store.pendingError = 111;
+    if (store.pendingError) takeStoreError();
+    if (!target) {
+        slot = v;
+    } else if (value.isInt) {
+        target->kind = NK_INT;
+        target->ival = value.i;
+        bind(target);
+    } else {
+        target->kind = NK_REF;
+        target->target = v;
+        bind(target);
+    }
+    return true;
+}
+
 // A simple assignment (kGoalSimpleAssign: a variable taking one operator of two leaves), read
 // off the clause text as the quick reading below reads it and with the same checks. False,
 // with nothing done, wherever that reading would not decide it: the general one then runs.
 bool Interpreter::assignQuick(Node* g, Frame* E) {
+    if (g->spare & term::kGoalNestedAssign) return assignNested(g, E);
     Node* x = g->args;
     Node* expr = x->link;
     const Node* left = numberOperand(expr->args, E);

@@ -609,6 +609,7 @@ public:
     // to the left.
     void builtinAssign(Node* g, Frame* E);
     bool assignQuick(Node* g, Frame* E);
+    bool assignNested(Node* g, Frame* E);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

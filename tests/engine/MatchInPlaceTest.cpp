@@ -74,6 +74,10 @@ const Case kCases[] = {
       "f(_X,_Y) :- _Y is _X + 1.", "g(_V) :- _V is 2 + 3.5.",
       "k(_L) :- _L = [_E,_F], _E is 3 * 3, _F is _E - 0.5.",
       "r(_N) :- _N > 0, _M is _N - 1, r(_M).", "r(0).",
+      "h(_X,_Y,_Z) :- _A is (_X + _Y) * _Z, _B is _X * 100.0 / _Y,",
+      "  _C is (_X - 1) * (_Y + 2) - _Z mod 3, _D is ((_X + 1) * 2 + 3) * 4,",
+      "  _E is (((_X + 1) + 1) + 1) + _Z, write(_A/_B/_C/_D/_E), nl.",
+      "?- h(1,2,3), h(300,200,7), h(2.5,2,1).",
       "?- n(7,_A), n(32767,_B), n(3,_C), a(_A,3), a(2.5,2), a(3,0.5), a(32767,1),",
       "   a(200,200), a(_B,_C).",
       "?- m(7,3), n(7,_D), m(_D,3), n(3,_C), m(7,_C), f(1,2).",
@@ -86,7 +90,7 @@ const Case kCases[] = {
       "s(_N) :- _N > 0, _A is _N + 1, _B is _A * 2, _C is _B - 3, _D is _C mod 7,",
       "  _E is _D + _A, _F is _E * 1.5, _G is _F - _E, _H is _G / 2, _I is _H + _A,",
       "  _J is _I * _B, _K is _J - _C, _L is _K + _D, _O is _L * 2, _P is _O - _F,",
-      "  _Q is _P + 1, _M is _N - 1, write(_N), write(' '), s(_M), write(_Q).",
+      "  _Q is (_P + 1) * 2 - _A / 4, _M is _N - 1, write(_N), write(' '), s(_M), write(_Q).",
       "?- s(250)."},
      "311"},
     {"the registry fills while heads are copied into",
@@ -153,11 +157,14 @@ TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
 
 // A simple assignment's errors, each ending its run: reported as the evaluator reports them.
 TEST(MatchInPlace, SimpleAssignmentErrorsAsTheLiteralCopies) {
-    const char* const kQueries[] = {"m(2.5,2)", "a(1,0)", "f(1,a)", "f(_U,_V)", "f(a,_)"};
+    const char* const kQueries[] = {"m(2.5,2)", "a(1,0)",   "f(1,a)",   "f(_U,_V)", "f(a,_)",
+                                    "h(1,0,1)", "h(a,1,1)", "h(_U,1,1)", "h(1,2,2.5)", "h(1,2,_)"};
     for (const char* q : kQueries) {
         std::vector<std::string> program = {
             "a(_X,_Y) :- _Q is _X / _Y, write(_Q), nl.", "m(_X,_Y) :- _M is _X mod _Y.",
-            "f(_X,_Y) :- _Y is _X + 1.", std::string("?- ") + q + "."};
+            "f(_X,_Y) :- _Y is _X + 1.",
+            "h(_X,_Y,_Z) :- _A is (_X + _Y) * 2, _B is _X * 100.0 / _Y, _C is (_X - 1) * _Z mod 3.",
+            std::string("?- ") + q + "."};
         Outcome literal = runProgram(program, true);
         Outcome quick = runProgram(program, false);
         EXPECT_EQ(quick.screen, literal.screen) << q;

@@ -488,7 +488,7 @@ public:
     uint32_t graphicsPollCount = 0;
     void presentGraphicsNow();
     // pollWanted, then the key acted on: true when the run is to stop.
-    bool pollStops() {
+    [[gnu::always_inline]] bool pollStops() {
         if (pollWanted() && errorCode <= 0) pollKeyboard();
         return errorCode > 0;
     }

@@ -286,6 +286,8 @@ bool Interpreter::deliverInt(Node* target, int32_t value) {
     return unify(target, n);
 }
 
+namespace {
+
 // An operand of a simple assignment: a number, or a variable holding one; nil for anything
 // else.
 inline const Node* numberOperand(Node* t, Frame* frame) {
@@ -296,8 +298,6 @@ inline const Node* numberOperand(Node* t, Frame* frame) {
     }
     return t->kind == NK_INT || t->kind == NK_REAL ? t : nullptr;
 }
-
-namespace {
 
 bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes);
 
@@ -326,20 +326,11 @@ inline bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes) {
 
 }  // namespace
 
-// An assignment of a nested simple expression (kGoalNestedAssign), read as assignQuick reads
-// one of a single operator on two leaves.
-bool Interpreter::assignNested(Node* g, Frame* E) {
-    Node* x = g->args;
-    Node*& slot = E->slots[x->varno - 1];
-    Node* target = slot ? derefBound(slot) : nullptr;
-    if ((target && target->kind != NK_VAR) || literalMode || store.readingClauses ||
-        store.storingClause || stackLow())
-        return false;
-    Number value{};
-    uint32_t nodes = 0;
-    if (!operationValue(x->link, E, value, nodes)) return false;
-    // The value's node, counted with the operands' and the inner results' the evaluator would
-    // have made before it.
+// The value of a quick assignment made into its node, counted with the nodes the evaluator
+// would have made before it (`nodes` in all, the value's own among them), and given to the
+// target: an empty slot takes the node, an unbound variable the value.
+[[gnu::always_inline]] inline void Interpreter::assignValue(Node*& slot, Node* target,
+                                                             const Number& value, uint32_t nodes) {
     size_t at = store.arenaTop();
     Node* v = store.takeNode(value.isInt ? NK_INT : NK_REAL);
     if (value.isInt) v->ival = value.i;
@@ -358,6 +349,21 @@ bool Interpreter::assignNested(Node* g, Frame* E) {
         target->target = v;
         bind(target);
     }
+}
+
+// An assignment of a nested simple expression (kGoalNestedAssign), read as assignQuick reads
+// one of a single operator on two leaves.
+bool Interpreter::assignNested(Node* g, Frame* E) {
+    Node* x = g->args;
+    Node*& slot = E->slots[x->varno - 1];
+    Node* target = slot ? derefBound(slot) : nullptr;
+    if ((target && target->kind != NK_VAR) || literalMode || store.readingClauses ||
+        store.storingClause || stackLow())
+        return false;
+    Number value{};
+    uint32_t nodes = 0;
+    if (!operationValue(x->link, E, value, nodes)) return false;
+    assignValue(slot, target, value, nodes);
     return true;
 }
 
@@ -379,25 +385,7 @@ bool Interpreter::assignQuick(Node* g, Frame* E) {
         return false;
     Number value;
     if (computeOperator(expr->code, numberOf(left), numberOf(right), value)) return false;
-    // The value's node, counted with the two of the operands the evaluator would have made.
-    size_t at = store.arenaTop();
-    Node* v = store.takeNode(value.isInt ? NK_INT : NK_REAL);
-    if (value.isInt) v->ival = value.i;
-    else v->rval = value.r;
-    store.recordRun(3, at);
-    if (store.heapLow()) store.pendingError = 111;
-    if (store.pendingError) takeStoreError();
-    if (!target) {
-        slot = v;
-    } else if (value.isInt) {
-        target->kind = NK_INT;
-        target->ival = value.i;
-        bind(target);
-    } else {
-        target->kind = NK_REF;
-        target->target = v;
-        bind(target);
-    }
+    assignValue(slot, target, value, 3);  // the two operands' nodes and the value's
     return true;
 }
 

@@ -610,6 +610,7 @@ public:
     void builtinAssign(Node* g, Frame* E);
     bool assignQuick(Node* g, Frame* E);
     bool assignNested(Node* g, Frame* E);
+    void assignValue(Node*& slot, Node* target, const Number& value, uint32_t nodes);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

@@ -289,7 +289,7 @@ bool Interpreter::deliverInt(Node* target, int32_t value) {
 namespace {
 
 // An operand of a simple assignment: a number, or a variable holding one; nil for anything
-// else.
+// else. (quickOperand, without its tests for what a marked assignment cannot hold.)
 inline const Node* numberOperand(Node* t, Frame* frame) {
     if (t->kind == NK_CVAR) {
         t = frame->slots[t->varno - 1];
@@ -351,15 +351,22 @@ inline bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes) {
     }
 }
 
+// The target of a quick assignment, from its slot: the unbound variable it holds, or nil for
+// an empty slot. False where the quick reading does not apply: a bound target, the literal
+// mode, clauses being read or stored, a low stack.
+[[gnu::always_inline]] inline bool Interpreter::quickTarget(Node* slot, Node*& target) {
+    target = slot ? derefBound(slot) : nullptr;
+    return !(target && target->kind != NK_VAR) && !literalMode && !store.readingClauses &&
+           !store.storingClause && !stackLow();
+}
+
 // An assignment of a nested simple expression (kGoalNestedAssign), read as assignQuick reads
 // one of a single operator on two leaves.
 bool Interpreter::assignNested(Node* g, Frame* E) {
     Node* x = g->args;
     Node*& slot = E->slots[x->varno - 1];
-    Node* target = slot ? derefBound(slot) : nullptr;
-    if ((target && target->kind != NK_VAR) || literalMode || store.readingClauses ||
-        store.storingClause || stackLow())
-        return false;
+    Node* target;
+    if (!quickTarget(slot, target)) return false;
     Number value{};
     uint32_t nodes = 0;
     if (!operationValue(x->link, E, value, nodes)) return false;
@@ -379,10 +386,8 @@ bool Interpreter::assignQuick(Node* g, Frame* E) {
     const Node* right = numberOperand(expr->args->link, E);
     if (!right) return false;
     Node*& slot = E->slots[x->varno - 1];
-    Node* target = slot ? derefBound(slot) : nullptr;
-    if ((target && target->kind != NK_VAR) || literalMode || store.readingClauses ||
-        store.storingClause || stackLow())
-        return false;
+    Node* target;
+    if (!quickTarget(slot, target)) return false;
     Number value;
     if (computeOperator(expr->code, numberOf(left), numberOf(right), value)) return false;
     assignValue(slot, target, value, 3);  // the two operands' nodes and the value's

@@ -611,6 +611,7 @@ public:
     bool assignQuick(Node* g, Frame* E);
     bool assignNested(Node* g, Frame* E);
     void assignValue(Node*& slot, Node* target, const Number& value, uint32_t nodes);
+    bool quickTarget(Node* slot, Node*& target);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ struct RunOptions {
     uint64_t stopAfter = 0;    // test setting: F10 after this many unifications
     std::string graphics;      // --graphics=KIND
     std::string graphicsPng;   // --graphics-png=FILE
+    term::MemoryModel memoryModel = term::MemoryModel::Small;  // --memory-model=MODEL
 };
 
 template <typename T>
@@ -54,9 +56,10 @@ bool wholeNumber(const std::string& text, T& out) {
 const char kUsage[] =
     "usage: korventa [FILE]\n"
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
-    "                     [--graphics=KIND] [--graphics-png=FILE]\n"
+    "                     [--memory-model=MODEL] [--graphics=KIND] [--graphics-png=FILE]\n"
     "       korventa --keytest | --help | --version\n"
-    "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n";
+    "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
+    "  MODEL: small (the default), large\n";
 
 void usage() { std::fputs(kUsage, stderr); }
 
@@ -87,6 +90,7 @@ void* interpreterThread(void* arg) {
     }
     if (lowest) interp->setStackBottom(lowest);
     else interp->setStackLimitHere(kInterpreterStack - (size_t(64) << 10));
+    interp->setMemoryModel(job->options->memoryModel);
     if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
     interp->stopAfterUnifications = job->options->stopAfter;
     interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
@@ -153,6 +157,10 @@ int main(int argc, char** argv) {
     if (argc == 1 || (argc == 2 && std::strncmp(argv[1], "--", 2) != 0))
         return ide::runEnvironment(argc, argv);
     RunOptions options;
+    // The model of KORVENTA_MEMORY_MODEL, unless the command line names one.
+    if (const char* env = std::getenv("KORVENTA_MEMORY_MODEL"); env && *env &&
+        !term::parseMemoryModel(env, options.memoryModel))
+        std::fprintf(stderr, "korventa: unknown memory model %s\n", env);
     bool run = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -185,6 +193,8 @@ int main(int argc, char** argv) {
                    a[10] <= '7') {
             options.markers = a[10];
         } else if (a.rfind("--memory=", 0) == 0 && wholeNumber(a.substr(9), options.heapMegabytes)) {
+        } else if (a.rfind("--memory-model=", 0) == 0 &&
+                   term::parseMemoryModel(a.substr(15), options.memoryModel)) {
         } else if (a.rfind("--stop-after=", 0) == 0 && wholeNumber(a.substr(13), options.stopAfter)) {
         } else {
             std::fprintf(stderr, "korventa: bad option %s (see korventa --help)\n", a.c_str());

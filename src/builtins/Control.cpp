@@ -70,18 +70,18 @@ Node* Interpreter::spliceGoals(Node* args, Node* next, bool fresh) {
     return first;
 }
 
-void cutLevels(int16_t* levels, int16_t* floors, int depth, int level) {
+void cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level) {
     // Entries are written only as the depth grows one step at a time, so the negative entries
     // between a negative entry and its floor stay negative until that entry is written again.
     int d = depth;
     while (d >= 0) {
-        int16_t v = levels[d];
+        LevelEntry v = levels[d];
         if (v < 0) {
             int f = floors[d];
             d = f < d ? f : d - 1;
         } else if (v >= level) {
-            levels[d] = static_cast<int16_t>(-v);
-            floors[d] = static_cast<int16_t>(d - 1);
+            levels[d] = -v;
+            floors[d] = d - 1;
             --d;
         } else {
             break;
@@ -90,7 +90,7 @@ void cutLevels(int16_t* levels, int16_t* floors, int depth, int level) {
     // Every entry passed leads straight to where this cut stopped.
     for (int e = depth; e > d;) {
         int below = floors[e];
-        floors[e] = static_cast<int16_t>(d);
+        floors[e] = d;
         e = below;
     }
 }

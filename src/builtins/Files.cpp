@@ -408,7 +408,7 @@ void Interpreter::listing(Node* a) {
 struct Interpreter::SolverState {
     TrailMark trailTop;
     int solveDepth;
-    std::vector<int16_t> levels, floors;
+    std::vector<LevelEntry> levels, floors;
     uint32_t inferences;
     std::string varNames[kMaxVars + 1];
     int queryVarCount;

@@ -58,7 +58,7 @@ continue_:
             }
         }
     }
-    if (solveDepth >= kMaxSolveDepth) {
+    if (solveDepth >= maxSolveDepth) {
         errorCode = 109;
         goto exit_;
     }
@@ -182,7 +182,7 @@ try_:
 tryRecord_:
     {
         int level = E->level + 1;
-        if (level >= kLevelLimit) {
+        if (level >= levelLimit) {
             errorCode = 108;
             goto exit_;
         }
@@ -260,7 +260,7 @@ tryRecord_:
             if (used > maxVars) used = static_cast<uint8_t>(maxVars);
             for (int i = 0; i < used; ++i) F->slots[i] = nullptr;
         }
-        F->level = static_cast<uint8_t>(level);
+        F->level = static_cast<uint32_t>(level);
         F->used = used;
         clauseTrail = trailTop;
         clauseMark = store.storeMark();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ide/FileCommands.h"
@@ -61,7 +62,14 @@ Environment::Environment(screen::Screen& screen, screen::Keyboard& keyboard, siz
         case SearchRequest::GoToLine: goToLine(editor, -1); break;
         }
     };
-    optionsDialog = [this] { ide::optionsDialog(win, editor.options); };
+    optionsDialog = [this] {
+        ide::optionsDialog(win, editor.options);
+        applyMemoryModel();
+    };
+    // The memory model a user's environment asks for, until the options dialog changes it.
+    const char* model = std::getenv("KORVENTA_MEMORY_MODEL");
+    editor.options.largeMemory = model && std::strcmp(model, "large") == 0;
+    applyMemoryModel();
     // The environment's windows have double lines and no sound until the user asks for it.
     win.frameStyle = screen::kDoubleFrame;
     win.scheme.sound = false;
@@ -174,6 +182,8 @@ void Environment::runProgram(char mode) {
         auto interp = std::make_unique<Interpreter>(scr, kbd);
         interp->editor = &buffer;
         interp->graphicsDevice = graphics;
+        interp->setMemoryModel(editor.options.largeMemory ? term::MemoryModel::Large
+                                                          : term::MemoryModel::Small);
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
         back = interp->runTopLevel(mode, solutions, markers);
@@ -203,6 +213,13 @@ bool Environment::quitProgram() {
     deleteTempFile();
     ended = EndReason::Quit;
     return true;
+}
+
+void Environment::applyMemoryModel() {
+    // The large model reads as many lines as a run's byte budget holds at their longest.
+    buffer.maxLines = editor.options.largeMemory
+                          ? static_cast<int32_t>(term::kDefaultHeapBudget / kMaxLine)
+                          : kMaxEditorLines;
 }
 
 void Environment::showUserScreen() {

@@ -80,6 +80,8 @@ private:
     void fileMenu();
     void searchMenu();
     static void deleteTempFile();
+    // The text's room and the runs' memory model as the options give them.
+    void applyMemoryModel();
 
     size_t stackAvailable_;
     HelpViewer help_;

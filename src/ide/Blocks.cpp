@@ -93,7 +93,7 @@ bool copyLines(Editor& ed) {
         return false;
     }
     // The new lines must fit in the text's room.
-    if (ed.buf.lastLine() + n > Editor::kMaxLines) return false;
+    if (ed.buf.lastLine() + n > ed.buf.maxLines) return false;
     line.resize(static_cast<size_t>(ed.cursorCol), ' ');
     std::vector<std::string> made;
     made.reserve(static_cast<size_t>(n));

@@ -60,6 +60,8 @@ struct Options {
     bool findAllSolutions = false;
     bool smoothScrolling = true;
     bool highlighting = true;
+    // The large memory model for the runs (KORVENTA_MEMORY_MODEL=large at start).
+    bool largeMemory = false;
     // The switched-on comment markers: 1 for "&", 2 for "@", 4 for "$".
     int commentMarkers = 0;
 };
@@ -178,7 +180,7 @@ public:
     screen::Windows& win;
 
 private:
-    bool canMakeLine() const { return buf.lastLine() + 1 < kMaxLines; }
+    bool canMakeLine() const { return buf.lastLine() + 1 < buf.maxLines; }
     bool onNameChar() const;
     void scrollRightIfNeeded();
     void bell() { scr.writeChar(7); }

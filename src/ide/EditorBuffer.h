@@ -16,6 +16,9 @@ struct EditorBuffer {
     std::vector<std::string> lines{std::string()};
     // Longest line editing may produce: 128 until the environment opens the editor with 150.
     int maxLineLength = 128;
+    // Lines the text may hold: kMaxEditorLines, or in the large memory model as many as the
+    // byte budget of a run can read.
+    int32_t maxLines = kMaxEditorLines;
 
     int32_t lastLine() const { return static_cast<int32_t>(lines.size()) - 1; }
 };

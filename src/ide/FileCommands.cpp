@@ -79,8 +79,8 @@ bool loadText(Editor& ed) {
     ProgramText text = parseProgramFile(decodeFileBytes(bytes, form));
     if (status == ReadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
     // The text's room is the editor's limit: what lies beyond is not read.
-    if (text.lines.size() > static_cast<size_t>(Editor::kMaxLines)) {
-        text.lines.resize(static_cast<size_t>(Editor::kMaxLines));
+    if (text.lines.size() > static_cast<size_t>(ed.buf.maxLines)) {
+        text.lines.resize(static_cast<size_t>(ed.buf.maxLines));
         ed.win.messageBox(0, 0, cp("Не хватает памяти"));
     }
     ed.win.restoreArea(std::move(box));

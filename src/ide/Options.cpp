@@ -11,7 +11,9 @@ namespace {
 
 std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
 
-enum : int { kItemSolutions = 1, kItemScrolling, kItemHighlighting, kItemOk, kItemCancel };
+enum : int {
+    kItemSolutions = 1, kItemScrolling, kItemHighlighting, kItemMemory, kItemOk, kItemCancel
+};
 
 }  // namespace
 
@@ -20,6 +22,7 @@ std::vector<std::string> optionLines(const Options& o) {
         cp(o.findAllSolutions ? " Поиск [всех решений]   " : " Поиск [одного решения] "),
         cp(o.smoothScrolling ? " Прокрутка [плавная]    " : " Прокрутка [быстрая]    "),
         cp(o.highlighting ? " Подсветка [включена]   " : " Подсветка [выключена]  "),
+        cp(o.largeMemory ? " Большая память [ X ]   " : " Большая память [   ]   "),
         "  [Ok]     [Cancel]       ",
     };
 }
@@ -35,12 +38,13 @@ void optionsDialog(screen::Windows& win, Options& o) {
             std::copy(fresh.begin(), fresh.end(), lines.begin());
         }};
     };
-    const screen::MenuAction actions[] = {
-        toggle(o.findAllSolutions), toggle(o.smoothScrolling), toggle(o.highlighting)};
+    const screen::MenuAction actions[] = {toggle(o.findAllSolutions), toggle(o.smoothScrolling),
+                                          toggle(o.highlighting), toggle(o.largeMemory)};
     if (win.menuWithActions(0, 0, lines, kItemSolutions, actions) == kItemCancel) {
         o.findAllSolutions = opened.findAllSolutions;
         o.smoothScrolling = opened.smoothScrolling;
         o.highlighting = opened.highlighting;
+        o.largeMemory = opened.largeMemory;
     }
 }
 

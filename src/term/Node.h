@@ -81,7 +81,8 @@ struct Atom {
 struct Frame {
     Frame* parent;
     Node* current;
-    uint8_t level;
+    // The call level: below 255 in the small memory model, below 2^31 in the large one.
+    uint32_t level;
     // The slots that matter: those of the clause the frame holds (a copy takes no more).
     uint8_t used;
     uint16_t cap;

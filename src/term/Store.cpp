@@ -9,40 +9,102 @@
 
 namespace korventa::term {
 
-Arena::Arena() {
-    void* p = mmap(nullptr, kArenaReserve, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    base_ = static_cast<char*>(p);
+void* reserveAddressSpace(size_t& bytes, size_t least) {
+    // Reserved, not committed: only the pages a run reaches are ever touched. Under a limit
+    // on the address space (ulimit -v) less is taken, and the budget of the run follows it.
+    for (;;) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) return p;
+        if (bytes / 2 < least) throw std::bad_alloc();
+        bytes /= 2;
+    }
 }
 
-Arena::~Arena() { munmap(base_, kArenaReserve); }
+Arena::Arena() {
+    reserve_ = kArenaReserve;
+    base_ = static_cast<char*>(reserveAddressSpace(reserve_, 4 * kLowHeap));
+}
 
-Trail::Trail() {
-    // Reserved, not committed: only the pages the deepest binding reaches are ever touched.
-    void* p = mmap(nullptr, kTrailEntries * sizeof(Node*), PROT_READ | PROT_WRITE,
+Arena::~Arena() { munmap(base_, reserve_); }
+
+Trail::Trail(size_t entries) : entries_(entries) {
+    size_t bytes = entries * sizeof(Node*);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     base_ = static_cast<Node**>(p);
 }
 
-Trail::~Trail() { munmap(base_, kTrailEntries * sizeof(Node*)); }
+Trail::~Trail() { munmap(base_, entries_ * sizeof(Node*)); }
 
-Store::Store() {
-    perm_.recordLimit = kPermRecordLimit;
-    perm_.errorAt = kPermErrorAt;
-    perm_.entry.resize(kPermRecordLimit);
-    temp_.recordLimit = kTempRecordLimit;
-    temp_.errorAt = kTempErrorAt;
-    temp_.entry.resize(kTempRecordLimit);
-#ifdef KORVENTA_CHECK_REGISTRIES
-    perm_.runStart.assign(kPermRecordLimit, 1);
-    temp_.runStart.assign(kTempRecordLimit, 1);
-#endif
+bool parseMemoryModel(std::string_view text, MemoryModel& out) {
+    if (text == "small") out = MemoryModel::Small;
+    else if (text == "large") out = MemoryModel::Large;
+    else return false;
+    return true;
 }
 
-void Store::noteLimits(const Registry& r) {
-    if (r.count >= r.errorAt) pendingError = 311;
+Store::Store() {
+    setModel(MemoryModel::Small);
+    setHeapBudget(kDefaultHeapBudget);
+}
+
+void Store::setModel(MemoryModel model) {
+    model_ = model;
+    const bool large = model == MemoryModel::Large;
+    for (Registry* r : {&perm_, &temp_}) {
+        const bool perm = r == &perm_;
+        uint32_t records = large ? kLargeRegistryStart : perm ? kPermRecordLimit : kTempRecordLimit;
+        std::vector<uint32_t>(records).swap(r->entry);
+#ifdef KORVENTA_CHECK_REGISTRIES
+        std::vector<uint8_t>(records, 1).swap(r->runStart);
+#endif
+        r->count = 0;
+        r->recordLimit = records;
+        r->errorAt = large ? records - kLargeRegistryMargin : perm ? kPermErrorAt : kTempErrorAt;
+    }
+    applyBudget();
+}
+
+void Store::setHeapBudget(size_t bytes) {
+    size_t most = std::min(permArena_.reserve(), tempArena_.reserve());
+    budget_ = bytes < 2 * kLowHeap ? 2 * kLowHeap : bytes > most ? most : bytes;
+    applyBudget();
+}
+
+void Store::applyBudget() {
+    // The small model's registries are the fixed arrays they always were, outside the heap.
+    size_t beside = databaseBytes_ + (model_ == MemoryModel::Large ? registryBytes() : 0);
+    heapBudget_ = budget_ > beside + 2 * kLowHeap ? budget_ - beside : 2 * kLowHeap;
+    if (heapLow()) pendingError = 111;
+}
+
+void Store::grow(Registry& r) {
+    size_t records = r.entry.size();
+    // The arenas' positions stay below 2^30, so no registry needs more records than that;
+    // the doubled records must fit the budget beside what the arenas hold.
+    size_t taken = tempArena_.top() + permArena_.top() + kLowHeap;
+    if (records >= (size_t(1) << 28) || taken + records * sizeof(uint32_t) > heapBudget_) {
+        pendingError = 111;
+        return;
+    }
+    r.entry.resize(records * 2);
+#ifdef KORVENTA_CHECK_REGISTRIES
+    r.runStart.resize(records * 2, 1);
+#endif
+    r.recordLimit = static_cast<uint32_t>(records * 2);
+    r.errorAt = r.recordLimit - kLargeRegistryMargin;
+    applyBudget();
+}
+
+void Store::noteRegistryEnd(Registry& r) {
+    if (model_ == MemoryModel::Large) grow(r);
+    else pendingError = 311;
+}
+
+void Store::noteLimits(Registry& r) {
+    if (r.count >= r.errorAt) noteRegistryEnd(r);
     // Past the budget's low-water line the run stops with error 111; the block handed out
     // comes from the safety margin.
     if (heapLow()) pendingError = 111;
@@ -92,7 +154,7 @@ void Store::promoteSince(uint32_t& mark) {
 #endif
             ++perm_.count;
         }
-        if (perm_.count >= perm_.errorAt) pendingError = 311;
+        if (perm_.count >= perm_.errorAt) noteRegistryEnd(perm_);
     }
     if (mark < temp_.count) temp_.count = mark;
     // Whatever lies in the temporary arena now, recorded or not, belongs to kept clauses.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "term/Node.h"
@@ -24,6 +25,17 @@ constexpr uint32_t kPermRecordLimit = 3331;
 constexpr uint32_t kPermErrorAt = 3316;
 constexpr uint32_t kTempRecordLimit = 10918;
 constexpr uint32_t kTempErrorAt = 10903;
+
+// The memory model of a run. Small: the registries hold their fixed numbers of records, and
+// error 311 strikes where it always has. Large: the registries grow with the program's needs,
+// so that only the byte budget of the run (error 111) limits its storage.
+enum class MemoryModel : uint8_t { Small, Large };
+// "small" or "large", as the command line and KORVENTA_MEMORY_MODEL give it.
+bool parseMemoryModel(std::string_view text, MemoryModel& out);
+// Registry records a large-model registry starts with, and the records kept free below its
+// end: reaching that margin grows the registry instead of raising error 311.
+constexpr uint32_t kLargeRegistryStart = 16384;
+constexpr uint32_t kLargeRegistryMargin = 64;
 
 // Largest number of clause variables in one clause or query.
 constexpr int kMaxVars = 40;
@@ -46,6 +58,8 @@ inline Node* initNode(void* p, uint8_t kind) {
 
 class Arena {
 public:
+    // Reserves up to kArenaReserve bytes of address space, less where the machine's limit on
+    // it allows less (see reserve()).
     Arena();
     ~Arena();
     Arena(const Arena&) = delete;
@@ -61,19 +75,24 @@ public:
     size_t top() const { return top_; }
     void resetTo(size_t pos) { top_ = pos; }
     char* base() const { return base_; }
-    bool full() const { return top_ + kLowHeap > kArenaReserve; }
+    bool full() const { return top_ + kLowHeap > reserve_; }
     bool owns(const void* p) const {
         auto c = static_cast<const char*>(p);
-        return c >= base_ && c < base_ + kArenaReserve;
+        return c >= base_ && c < base_ + reserve_;
     }
+    // The address space the arena could take: the byte budget of a run never exceeds it.
+    size_t reserve() const { return reserve_; }
 
 private:
     char* base_;
     size_t top_ = 0;
+    size_t reserve_ = 0;
 };
 
 struct Registry {
     uint32_t count = 0;
+    // Blocks are recorded while the count is below recordLimit; reaching errorAt raises error
+    // 311 in the small model, and grows the registry in the large one (Store::grow).
     uint32_t recordLimit;
     uint32_t errorAt;
     // Each recorded block: its arena position, with kInTemp set when it lies in the temporary
@@ -92,6 +111,12 @@ struct Registry {
 class Store {
 public:
     Store();
+
+    // The memory model: set before a run starts (resetAll keeps it). Only the registries'
+    // limits and what happens when one is reached depend on it; every block is recorded and
+    // released the same way in both.
+    void setModel(MemoryModel model);
+    MemoryModel model() const { return model_; }
 
     // Registry in use: the permanent one while it is set on. The registry, arena and entry flag
     // in use are kept at hand, since every block made asks for them.
@@ -132,7 +157,7 @@ public:
         Registry& r = *reg_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
         writeRun(r, blocks < room ? blocks : room, at);
-        if (r.count >= r.errorAt) pendingError = 311;
+        if (r.count >= r.errorAt) [[unlikely]] noteRegistryEnd(r);
     }
     // recordRun for a run that is known to stay below the registry's error threshold (the
     // solver's in-place matches check their room first).
@@ -170,10 +195,16 @@ public:
     // The budget never exceeds an arena's reserve, so a full arena is also a low heap.
     bool heapLow() const { return tempArena_.top() + permArena_.top() + kLowHeap > heapBudget_; }
     // The byte budget of a run's heap, kept within the arenas' reserve.
-    void setHeapBudget(size_t bytes) {
-        heapBudget_ = bytes < 2 * kLowHeap ? 2 * kLowHeap : bytes > kArenaReserve ? kArenaReserve : bytes;
+    void setHeapBudget(size_t bytes);
+    // The budget as set: the arenas get what the records beside them leave of it.
+    size_t heapBudget() const { return budget_; }
+    // The bytes of the clause database's tables beside the arenas (its clause records and head
+    // code): counted against the budget like the registries' own records. Error 111 when the
+    // arenas are then past it.
+    void setDatabaseBytes(size_t bytes) {
+        databaseBytes_ = bytes;
+        applyBudget();
     }
-    size_t heapBudget() const { return heapBudget_; }
     // What the heap of the run still holds.
     long freeBytes() const {
         size_t taken = tempArena_.top() + permArena_.top() + kLowHeap;
@@ -190,6 +221,10 @@ public:
     void resetAll();
 
     uint32_t permCount() const { return perm_.count; }
+    // The trail's room: as many entries as the arenas can hold variables.
+    size_t trailEntries() const {
+        return (permArena_.reserve() + tempArena_.reserve()) / Arena::blockSize(sizeof(Node)) + 1024;
+    }
     uint32_t tempCount() const { return temp_.count; }
 
     Node* freeList[kKindCount] = {};
@@ -206,6 +241,13 @@ public:
     }
 
 private:
+    // The registry reached its error threshold: error 311, or in the large model more room.
+    [[gnu::cold]] void noteRegistryEnd(Registry& r);
+    // A large-model registry's records doubled (error 111 when the budget cannot take them).
+    void grow(Registry& r);
+    // The arenas' share of the budget, less what the tables beside them hold.
+    void applyBudget();
+    size_t registryBytes() const { return (perm_.entry.capacity() + temp_.entry.capacity()) * 4; }
     // Records `n` blocks (room checked by the caller) that begin at arena position `at`.
     void writeRun(Registry& r, uint32_t n, size_t at) {
         if (!n) return;
@@ -216,7 +258,7 @@ private:
 #endif
         r.count += n;
     }
-    void noteLimits(const Registry& r);
+    [[gnu::cold]] void noteLimits(Registry& r);
 #ifdef KORVENTA_CHECK_REGISTRIES
     static void checkMark(const Registry& r, uint32_t mark);
 #endif
@@ -226,7 +268,12 @@ private:
     // Temporary blocks below this arena position belong to promoted clauses and are never
     // handed out again before the run ends.
     size_t tempFloor_ = 0;
+    // The arenas' share of the budget (checked at every block), the budget as set, and what
+    // the database's tables take of it.
     size_t heapBudget_ = kDefaultHeapBudget;
+    size_t budget_ = kDefaultHeapBudget;
+    size_t databaseBytes_ = 0;
+    MemoryModel model_ = MemoryModel::Small;
     bool permanent_ = true;
     Registry* reg_ = &perm_;
     Arena* arena_ = &permArena_;

@@ -9,13 +9,11 @@
 
 namespace korventa::term {
 
-// Every entry is a distinct variable node that is bound now, and every node lies in one of the
-// two arenas: the entries never outnumber the nodes the arenas can hold.
-constexpr size_t kTrailEntries = 2 * kArenaReserve / Arena::blockSize(sizeof(Node)) + 1024;
-
 class Trail {
 public:
-    Trail();
+    // Every entry is a distinct variable node that is bound now, and every node lies in one
+    // of the two arenas: `entries` is as many as the arenas can hold (Store::trailEntries).
+    explicit Trail(size_t entries);
     ~Trail();
     Trail(const Trail&) = delete;
     Trail& operator=(const Trail&) = delete;
@@ -23,6 +21,7 @@ public:
 
 private:
     Node** base_;
+    size_t entries_;
 };
 
 }  // namespace korventa::term

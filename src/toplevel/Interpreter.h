@@ -41,8 +41,12 @@ constexpr int kMaxBrackets = 10;        // nested brackets
 constexpr int kMaxOps = 30;             // operator table entries (24 built in)
 constexpr int kBuiltinOps = 24;
 constexpr int kBuiltinSlots = 168;      // built-in name table
-constexpr int kMaxSolveDepth = 2399;    // goal entries active at once
-constexpr int kLevelLimit = 255;        // a frame may not reach this call level
+constexpr int kMaxSolveDepth = 2399;    // goal entries active at once (small memory model)
+constexpr int kLevelLimit = 255;        // a frame may not reach this call level (small model)
+// The large memory model: the call level is limited by the width of its entry, the goal
+// entries by as many as its level stack could take (and the machine stack, error 199).
+constexpr int kLargeLevelLimit = INT32_MAX - 1;
+constexpr size_t kLargeSolveDepth = size_t(1) << 26;
 constexpr int kMaxConsultDepth = 4;
 
 // Stop requests that travel in errorCode but are never reported.
@@ -116,7 +120,9 @@ constexpr uint8_t kBodyNone = 0, kBodyCut = 1, kBodyGoals = 2;
 // above the level is made negative (its goal's alternatives are cut), passing over entries made
 // negative before, down to the first entry below the level (or through entry 0). `floors` beside
 // each negative entry leads past the negative entries below it.
-void cutLevels(int16_t* levels, int16_t* floors, int depth, int level);
+// Entries of the level stack: levels, negative where cut, and the depths of their floors.
+using LevelEntry = int32_t;
+void cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level);
 
 struct ClauseRecord {
     Node* head;
@@ -413,7 +419,7 @@ public:
     // ---- unification and copying (engine/Unify.cpp) ---------------------------------------------
     // The trail's top: one past the newest bound variable. A saved top is a TrailMark.
     using TrailMark = Node**;
-    term::Trail trail;
+    term::Trail trail{store.trailEntries()};
     TrailMark trailTop = trail.base();
     bool noBindMode = false;
     // The storing copy's renumbering table: run-time variable nodes or clause-variable numbers.
@@ -509,10 +515,22 @@ public:
 
     // ---- solver (engine/Solver.cpp) -------------------------------------------------------------
     int solveDepth = 0;
-    int16_t levelStack[kMaxSolveDepth + 3] = {};
+    // The limits of the memory model (setMemoryModel): goal entries active at once (error 109)
+    // and the call level no frame may reach (error 108).
+    int maxSolveDepth = kMaxSolveDepth;
+    int levelLimit = kLevelLimit;
+    // Entry d: the level of the frame of the goal entered at depth d, made negative by a cut.
+    LevelEntry* levelStack = smallLevels_;
     // Beside each entry the cut made negative: where below it the next entry not made negative
     // may lie (cutLevels), so that a cut passes over what earlier cuts marked in one step.
-    int16_t cutFloor[kMaxSolveDepth + 3] = {};
+    LevelEntry* cutFloor = smallFloors_;
+    // The two stacks of the small model, and the large model's (maxSolveDepth + 3 entries each,
+    // reserved and touched only as deep as the search goes).
+    LevelEntry smallLevels_[kMaxSolveDepth + 3] = {};
+    LevelEntry smallFloors_[kMaxSolveDepth + 3] = {};
+    std::unique_ptr<LevelEntry[]> largeLevels_, largeFloors_;
+    // The memory model of the runs to come: the store's registries and the solver's limits.
+    void setMemoryModel(term::MemoryModel model);
     bool successFlag = false;
     uint32_t inferences = 0;
     Frame* currentFrame = nullptr;

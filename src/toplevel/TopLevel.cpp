@@ -2,6 +2,7 @@
 // the program's clauses and embedded queries, then queries typed at the prompt until F10 or
 // Ctrl-C. Everything a run makes is released when it returns.
 #include <cstring>
+#include <new>
 
 #include "toplevel/Interpreter.h"
 
@@ -31,6 +32,31 @@ Interpreter::Interpreter(screen::Screen& screen, screen::Keyboard& keyboard)
 }
 
 Interpreter::~Interpreter() { closeOutput(); }
+
+void Interpreter::setMemoryModel(term::MemoryModel model) {
+    store.setModel(model);
+    levelStack = smallLevels_;
+    cutFloor = smallFloors_;
+    maxSolveDepth = kMaxSolveDepth;
+    levelLimit = kLevelLimit;
+    largeLevels_.reset();
+    largeFloors_.reset();
+    if (model != term::MemoryModel::Large) return;
+    // Left unset, the stacks take memory only as deep as a search reaches; where the address
+    // space is limited, fewer entries are asked for.
+    for (size_t entries = kLargeSolveDepth + 3; entries > kMaxSolveDepth + 3; entries /= 2) {
+        largeLevels_.reset(new (std::nothrow) LevelEntry[entries]);
+        largeFloors_.reset(new (std::nothrow) LevelEntry[entries]);
+        if (largeLevels_ && largeFloors_) {
+            largeLevels_[0] = largeFloors_[0] = 0;
+            levelStack = largeLevels_.get();
+            cutFloor = largeFloors_.get();
+            maxSolveDepth = static_cast<int>(entries - 3);
+            break;
+        }
+    }
+    levelLimit = kLargeLevelLimit;
+}
 
 void Interpreter::setStackLimitHere(size_t available) {
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
@@ -85,16 +111,22 @@ void Interpreter::writeStatusLine() {
         scr.writeAt(text, 1, col, attr);
         col += static_cast<int>(text.size());
     };
+    // The large memory model says so at the right; the keys' texts are shorter to leave it room.
+    const bool large = store.model() == term::MemoryModel::Large;
     put(" ", kTextAttr);
     put(";", kKeyAttr);
-    put(cp(" - Альтернативные решения"), kTextAttr);
+    put(cp(large ? " - Другие решения" : " - Альтернативные решения"), kTextAttr);
     put(" ", kTextAttr);
     put("F10", kKeyAttr);
-    put(cp(" - Возврат в редактор"), kTextAttr);
+    put(cp(large ? " - Редактор" : " - Возврат в редактор"), kTextAttr);
     put(" ", kTextAttr);
     put("Ctrl-C", kKeyAttr);
-    put(cp(" - Выход из системы"), kTextAttr);
+    put(cp(large ? " - Выход" : " - Выход из системы"), kTextAttr);
     if (col <= screen::kCols) scr.fillAt(screen::kCols - col + 1, ' ', 1, col, kTextAttr);
+    if (large) {
+        const std::string model = cp("Большая память ");
+        scr.writeAt(model, 1, screen::kCols + 1 - static_cast<int>(model.size()), kKeyAttr);
+    }
 }
 
 void Interpreter::resetRun(char mode, char solutions, char markers) {

@@ -12,10 +12,10 @@
 namespace korventa {
 namespace {
 
-void cutEveryEntry(std::vector<int16_t>& levels, int depth, int level) {
+void cutEveryEntry(std::vector<LevelEntry>& levels, int depth, int level) {
     for (int d = depth; levels[d] >= level || levels[d] < 0; --d) {
-        int16_t v = levels[d];
-        levels[d] = static_cast<int16_t>(v < 0 ? v : -v);
+        LevelEntry v = levels[d];
+        levels[d] = static_cast<LevelEntry>(v < 0 ? v : -v);
         if (d == 0) break;
     }
 }
@@ -24,14 +24,14 @@ TEST(CutLevels, MarksWhatTheWalkOverEveryEntryMarks) {
     constexpr int kSize = 300;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
-        std::vector<int16_t> quick(kSize + 2, 0), walk(kSize + 2, 0), floors(kSize + 2, 0);
+        std::vector<LevelEntry> quick(kSize + 2, 0), walk(kSize + 2, 0), floors(kSize + 2, 0);
         int depth = 0;
         for (int step = 0; step < 4000; ++step) {
             int what = static_cast<int>(rng() % 10);
             if (what < 5 && depth < kSize) {
                 // A goal entered: its entry takes its frame's level, the one above it 0.
                 ++depth;
-                int16_t level = static_cast<int16_t>(1 + rng() % 12);
+                LevelEntry level = static_cast<LevelEntry>(1 + rng() % 12);
                 quick[depth] = walk[depth] = level;
                 quick[depth + 1] = walk[depth + 1] = 0;
             } else if (what < 7 && depth > 0) {

@@ -129,11 +129,13 @@ TEST(OptionsLines, TextsFollowTheSwitches) {
     EXPECT_EQ(optionLines(o), (std::vector<std::string>{cp(" Поиск [одного решения] "),
                                                        cp(" Прокрутка [плавная]    "),
                                                        cp(" Подсветка [включена]   "),
+                                                       cp(" Большая память [   ]   "),
                                                        "  [Ok]     [Cancel]       "}));
-    o = {true, false, false, 0};
+    o = {true, false, false, true, 0};
     EXPECT_EQ(optionLines(o)[0], cp(" Поиск [всех решений]   "));
     EXPECT_EQ(optionLines(o)[1], cp(" Прокрутка [быстрая]    "));
     EXPECT_EQ(optionLines(o)[2], cp(" Подсветка [выключена]  "));
+    EXPECT_EQ(optionLines(o)[3], cp(" Большая память [ X ]   "));
 }
 
 using OptionsDialogTest = test::EnvironmentTest;
@@ -152,8 +154,8 @@ TEST_F(OptionsDialogTest, ItemsToggleInPlaceOkKeepsCancelRestoresEscKeeps) {
         seen.clear();
         env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
         env->bannerDelayMs = 0;
-        // Two switches toggled: the first and the third.
-        start("", std::string(kToOptions) + "<Enter><Down><Down><Enter>" + c.close);
+        // Three switches toggled: the first, the third and the memory model.
+        start("", std::string(kToOptions) + "<Enter><Down><Down><Enter><Down><Enter>" + c.close);
         EXPECT_TRUE(shown(" Поиск одного решения")) << c.close;
         EXPECT_TRUE(shown(" Поиск всех решений")) << c.close;
         EXPECT_TRUE(shown(" Подсветка выключена")) << c.close;
@@ -161,6 +163,9 @@ TEST_F(OptionsDialogTest, ItemsToggleInPlaceOkKeepsCancelRestoresEscKeeps) {
         EXPECT_EQ(o.findAllSolutions, c.kept) << c.close;
         EXPECT_EQ(o.highlighting, !c.kept) << c.close;
         EXPECT_TRUE(o.smoothScrolling) << c.close;
+        EXPECT_EQ(o.largeMemory, c.kept) << c.close;
+        // The text's room follows the model.
+        EXPECT_EQ(env->buffer.maxLines > kMaxEditorLines, c.kept) << c.close;
     }
 }
 

@@ -1,6 +1,7 @@
 // The database built-ins: adding clauses at either end through the storing copy, removing the
 // first clause whose head matches, enumerating clauses with their bodies, and listing the
 // names defined.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -157,9 +158,11 @@ void Interpreter::retireClause(Node* clause) {
     for (Node* g = clause->body; g; g = g->link) eachClauseNode(g, emptyList, count);
     eachClauseNode(clause, emptyList, count);
     retiredClauses.push_back(clause);
+    retiredNewest = std::max(retiredNewest, clauseLife[clause->clauseId].born);
+    chargeDatabase();
 }
 
-void Interpreter::recycleRetired() {
+void Interpreter::releaseClause(Node* c) {
     // The free lists get back as many nodes as are still owed to them; the rest were handed
     // out as fresh memory meanwhile.
     auto give = [&](Node* n) {
@@ -168,13 +171,54 @@ void Interpreter::recycleRetired() {
             store.recycle(n);
         }
     };
-    for (Node* c : retiredClauses) {
-        std::vector<Node*> goals;
-        for (Node* g = c->body; g; g = g->link) goals.push_back(g);
-        for (Node* g : goals) eachClauseNode(g, emptyList, give);
-        eachClauseNode(c, emptyList, give);
+    const uint32_t id = c->clauseId;
+    ClauseRecord& r = clauseRecords[id];
+    if (r.nextSame) --clauseLife[r.nextSame].heldBy;
+    const uint32_t steps = clauseLife[id].codeSteps;
+    if (r.code && steps) {
+        if (freeCode.size() <= steps) freeCode.resize(steps + 1);
+        freeCode[steps].push_back(r.code);
     }
+    r = ClauseRecord{};
+    clauseLife[id] = ClauseLife{};
+    freeRecords.push_back(id);
+    std::vector<Node*> goals;
+    for (Node* g = c->body; g; g = g->link) goals.push_back(g);
+    for (Node* g : goals) eachClauseNode(g, emptyList, give);
+    eachClauseNode(c, emptyList, give);
+}
+
+void Interpreter::recycleRetired() {
+    // The query has ended: nothing refers to a removed clause any more.
+    for (Node* c : retiredClauses) releaseClause(c);
     retiredClauses.clear();
+    retiredNewest = 0;
+    chargeDatabase();
+}
+
+void Interpreter::reclaimRetired(uint64_t enteredAt) {
+    // An activation entered at clock `enteredAt` has failed: whatever it made is undone, so a
+    // removed clause added after it was entered is referred to by nothing, unless a removed
+    // record kept for a goal still leads to it (heldBy). Giving one back may free another.
+    bool again = true;
+    while (again) {
+        again = false;
+        size_t kept = 0;
+        uint64_t newest = 0;
+        for (Node* c : retiredClauses) {
+            const ClauseLife& life = clauseLife[c->clauseId];
+            if (life.born > enteredAt && life.heldBy == 0) {
+                again |= clauseRecords[c->clauseId].nextSame != 0;
+                releaseClause(c);
+                continue;
+            }
+            newest = std::max(newest, life.born);
+            retiredClauses[kept++] = c;
+        }
+        retiredClauses.resize(kept);
+        retiredNewest = newest;
+        if (newest <= enteredAt) break;
+    }
 }
 
 void Interpreter::clauseBuiltin(Activation& act) {

@@ -9,8 +9,24 @@ void Interpreter::resetClauses() {
     clauseHead = clauseTail = nullptr;
     clauseRecords.clear();
     clauseRecords.push_back(ClauseRecord{});  // record 0 stands for "none"
+    clauseLife.assign(1, ClauseLife{});
     headCode.clear();
     headCode.push_back(HeadStep{});  // code 0 stands for "none"
+    freeRecords.clear();
+    freeCode.clear();
+    clauseClock = 0;
+    retiredNewest = 0;
+    chargeDatabase();
+}
+
+void Interpreter::chargeDatabase() {
+    size_t bytes = clauseRecords.capacity() * sizeof(ClauseRecord) +
+                   clauseLife.capacity() * sizeof(ClauseLife) +
+                   headCode.capacity() * sizeof(HeadStep) +
+                   (retiredClauses.capacity() + freeRecords.capacity()) * sizeof(void*);
+    if (bytes == store.databaseBytes()) return;
+    store.setDatabaseBytes(bytes);
+    if (store.pendingError) takeStoreError();
 }
 
 namespace {
@@ -114,7 +130,12 @@ bool compileHead(Node* head, std::vector<HeadStep>& out) {
 }  // namespace
 
 void Interpreter::addClause(Node* clause, bool atEnd) {
+    // A record given back by a removed clause is taken before a new one.
     uint32_t id = static_cast<uint32_t>(clauseRecords.size());
+    if (!freeRecords.empty()) {
+        id = freeRecords.back();
+        freeRecords.pop_back();
+    }
     uint32_t nodes = 0;
     bool evaluates = false;
     if (!stackLow()) measure(clause, nodes, evaluates);
@@ -158,13 +179,32 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
                    : !b->link && term::isBuiltinKind(b->kind) && b->code == 1 ? kBodyCut
                                                                                : kBodyGoals;
     uint32_t code = 0;
-    if (!evaluates) {
-        size_t at = headCode.size();
-        if (at <= UINT32_MAX && compileHead(clause, headCode)) code = static_cast<uint32_t>(at);
-        else headCode.resize(at);
+    uint32_t steps = 0;
+    codeScratch.clear();
+    if (!evaluates && compileHead(clause, codeScratch)) {
+        // Into the place of removed code of the same length, or at the end.
+        steps = static_cast<uint32_t>(codeScratch.size());
+        if (steps < freeCode.size() && !freeCode[steps].empty()) {
+            code = freeCode[steps].back();
+            freeCode[steps].pop_back();
+            std::copy(codeScratch.begin(), codeScratch.end(), headCode.begin() + code);
+        } else if (headCode.size() + steps <= UINT32_MAX) {
+            code = static_cast<uint32_t>(headCode.size());
+            headCode.insert(headCode.end(), codeScratch.begin(), codeScratch.end());
+        } else {
+            steps = 0;
+        }
     }
-    clauseRecords.push_back(ClauseRecord{clause, 0, 0, nodes, static_cast<uint8_t>(highest),
-                                         matchNodes, body, firstKey, code});
+    const ClauseRecord made{clause, 0, 0, nodes, static_cast<uint8_t>(highest),
+                            matchNodes, body, firstKey, code};
+    const ClauseLife life{++clauseClock, 0, steps};
+    if (id == clauseRecords.size()) {
+        clauseRecords.push_back(made);
+        clauseLife.push_back(life);
+    } else {
+        clauseRecords[id] = made;
+        clauseLife[id] = life;
+    }
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];
@@ -193,6 +233,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
         else f->lastClause = id;
         f->firstClause = id;
     }
+    chargeDatabase();
 }
 
 Node* Interpreter::nextClause(const Node* clause) const {
@@ -215,7 +256,9 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     if (r.nextSame) clauseRecords[r.nextSame].prevSame = r.prevSame;
     else f->lastClause = r.prevSame;
     // A goal that already holds this clause as its next candidate still steps on from it to
-    // the clause that followed it (its own chain link is kept), as the single list did.
+    // the clause that followed it (its own chain link is kept), as the single list did: that
+    // record is then not given back while this one is kept.
+    if (r.nextSame) ++clauseLife[r.nextSame].heldBy;
 }
 
 }  // namespace korventa

@@ -18,6 +18,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     const int savedDepth = solveDepth;
     const TrailMark savedTrail = trailTop;
     const uint32_t savedMark = store.storeMark();
+    const uint64_t savedClock = clauseClock;
     successFlag = false;
     Frame* F = nullptr;
     frameFresh(F);
@@ -351,6 +352,8 @@ after_:
 fail_:
     if (tracing) [[unlikely]] tracePort(G, kPortFail, E);
     undoTo(savedTrail, savedMark);
+    // Everything made since the entry is undone: removed clauses added since can be reused.
+    if (retiredNewest > savedClock) [[unlikely]] reclaimRetired(savedClock);
 
 exit_:
     solveDepth = savedDepth;

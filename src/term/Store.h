@@ -201,6 +201,7 @@ public:
     // The bytes of the clause database's tables beside the arenas (its clause records and head
     // code): counted against the budget like the registries' own records. Error 111 when the
     // arenas are then past it.
+    size_t databaseBytes() const { return databaseBytes_; }
     void setDatabaseBytes(size_t bytes) {
         databaseBytes_ = bytes;
         applyBudget();

@@ -149,6 +149,14 @@ struct ClauseRecord {
     bool nextAdjacent = false;
 };
 
+// What the database keeps of a record's life beside it, apart from what the solver reads: when
+// its clause was added, and what must be given back when the record is.
+struct ClauseLife {
+    uint64_t born = 0;       // the database's clock when the clause was added
+    uint32_t heldBy = 0;     // removed records whose kept link still leads to this one
+    uint32_t codeSteps = 0;  // the length of its head's match code
+};
+
 // The match code of a clause head: one step per argument, so that the arguments the heads of
 // most programs hold (a variable, a constant, a structure of variables and constants such as
 // a list cell) are matched, or built where a goal variable meets them, without walking and
@@ -505,6 +513,17 @@ public:
     std::vector<ClauseRecord> clauseRecords;
     // The match code of every head in the database (ClauseRecord::code); step 0 is unused.
     std::vector<HeadStep> headCode;
+    // Beside each record, its life (ClauseLife), and the records and match code given back by
+    // removed clauses, to be handed out again: the code by its length in steps.
+    std::vector<ClauseLife> clauseLife;
+    std::vector<uint32_t> freeRecords;
+    std::vector<std::vector<uint32_t>> freeCode;
+    std::vector<HeadStep> codeScratch;  // a head's match code while it is being made
+    // Counts additions to the database: a clause added after an activation was entered can be
+    // referred to by nothing older than that activation.
+    uint64_t clauseClock = 0;
+    // The largest `born` among the removed clauses still kept (retiredClauses), 0 for none.
+    uint64_t retiredNewest = 0;
     void resetClauses();
     void addClause(Node* clause, bool atEnd);
     Node* firstClause(const Atom* functor) const {
@@ -585,10 +604,16 @@ public:
     void clauseBuiltin(Activation& act);
     void baseBuiltin();
     void opBuiltin(Activation& act);
-    // Clauses removed while a query runs: their nodes go back to the free lists when it ends.
+    // Clauses removed while a query runs: their nodes, records and match code are given back
+    // when the query ends, or earlier, when an activation entered before they were added fails
+    // (reclaimRetired): nothing can then refer to them any more.
     std::vector<Node*> retiredClauses;
     void retireClause(Node* clause);
     void recycleRetired();
+    [[gnu::cold]] void reclaimRetired(uint64_t enteredAt);
+    void releaseClause(Node* clause);
+    // The database's tables as the byte budget counts them.
+    void chargeDatabase();
     // text, time and random
     bool deliverAtom(Node* target, const std::string& text);
     std::mt19937 random;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "ide/App.h"
@@ -73,10 +74,10 @@ struct ThreadJob {
     screen::Screen* screen;
     screen::Keyboard* keyboard;
     platform::GraphicsDevice* graphics;
+    bool failed = false;  // the interpreter could not be made
 };
 
-void* interpreterThread(void* arg) {
-    auto* job = static_cast<ThreadJob*>(arg);
+void runInterpreter(ThreadJob* job) {
     auto interp = std::make_unique<Interpreter>(*job->screen, *job->keyboard);
     interp->editor = job->buffer;
     interp->graphicsDevice = job->graphics;
@@ -94,6 +95,18 @@ void* interpreterThread(void* arg) {
     if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
     interp->stopAfterUnifications = job->options->stopAfter;
     interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
+}
+
+void* interpreterThread(void* arg) {
+    auto* job = static_cast<ThreadJob*>(arg);
+    try {
+        runInterpreter(job);
+    } catch (const std::bad_alloc&) {
+        // Not even the interpreter's own tables fit the address space the machine allows (a
+        // run itself ends such a refusal in error 111).
+        std::fprintf(stderr, "korventa: not enough memory to start the interpreter\n");
+        job->failed = true;
+    }
     return nullptr;
 }
 
@@ -145,6 +158,7 @@ int runFile(RunOptions& options) {
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
     sink.flush();
+    if (job.failed) return 2;
     if (!graphics.pngError().empty())
         std::fprintf(stderr, "korventa: %s\n", graphics.pngError().c_str());
     return 0;

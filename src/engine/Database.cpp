@@ -198,13 +198,12 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     const ClauseRecord made{clause, 0, 0, nodes, static_cast<uint8_t>(highest),
                             matchNodes, body, firstKey, code};
     const ClauseLife life{++clauseClock, 0, steps};
-    if (id == clauseRecords.size()) {
-        clauseRecords.push_back(made);
-        clauseLife.push_back(life);
-    } else {
-        clauseRecords[id] = made;
-        clauseLife[id] = life;
-    }
+    // Each table is written by index, so that a table that could not grow (the run then ends
+    // in error 111) leaves the others in step.
+    if (id == clauseRecords.size()) clauseRecords.push_back(made);
+    else clauseRecords[id] = made;
+    if (clauseLife.size() <= id) clauseLife.resize(id + 1);
+    clauseLife[id] = life;
     clause->clauseId = id;
     Atom* f = clause->functor;
     ClauseRecord& r = clauseRecords[id];

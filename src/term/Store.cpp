@@ -28,12 +28,10 @@ Arena::Arena() {
 
 Arena::~Arena() { munmap(base_, reserve_); }
 
-Trail::Trail(size_t entries) : entries_(entries) {
+Trail::Trail(size_t entries) {
     size_t bytes = entries * sizeof(Node*);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    base_ = static_cast<Node**>(p);
+    base_ = static_cast<Node**>(reserveAddressSpace(bytes, size_t(1) << 20));
+    entries_ = bytes / sizeof(Node*);
 }
 
 Trail::~Trail() { munmap(base_, entries_ * sizeof(Node*)); }
@@ -67,8 +65,14 @@ void Store::setModel(MemoryModel model) {
     applyBudget();
 }
 
+void Store::limitToTrail(size_t entries) {
+    size_t nodes = entries > 1024 ? entries - 1024 : 0;
+    trailBytes_ = nodes * Arena::blockSize(sizeof(Node));
+    setHeapBudget(budget_);
+}
+
 void Store::setHeapBudget(size_t bytes) {
-    size_t most = std::min(permArena_.reserve(), tempArena_.reserve());
+    size_t most = std::min({permArena_.reserve(), tempArena_.reserve(), trailBytes_});
     budget_ = bytes < 2 * kLowHeap ? 2 * kLowHeap : bytes > most ? most : bytes;
     applyBudget();
 }

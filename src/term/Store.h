@@ -226,6 +226,9 @@ public:
     size_t trailEntries() const {
         return (permArena_.reserve() + tempArena_.reserve()) / Arena::blockSize(sizeof(Node)) + 1024;
     }
+    // The trail got `entries`, perhaps fewer than trailEntries() asked for: the budget keeps
+    // the arenas to as many nodes as it can hold.
+    void limitToTrail(size_t entries);
     uint32_t tempCount() const { return temp_.count; }
 
     Node* freeList[kKindCount] = {};
@@ -274,6 +277,7 @@ private:
     size_t heapBudget_ = kDefaultHeapBudget;
     size_t budget_ = kDefaultHeapBudget;
     size_t databaseBytes_ = 0;
+    size_t trailBytes_ = SIZE_MAX;  // the arenas' bytes the trail can take the nodes of
     MemoryModel model_ = MemoryModel::Small;
     bool permanent_ = true;
     Registry* reg_ = &perm_;

@@ -12,12 +12,14 @@ namespace korventa::term {
 class Trail {
 public:
     // Every entry is a distinct variable node that is bound now, and every node lies in one
-    // of the two arenas: `entries` is as many as the arenas can hold (Store::trailEntries).
+    // of the two arenas: `entries` is as many as the arenas can hold (Store::trailEntries),
+    // or fewer where the address space is limited (Store::limitToTrail).
     explicit Trail(size_t entries);
     ~Trail();
     Trail(const Trail&) = delete;
     Trail& operator=(const Trail&) = delete;
     Node** base() const { return base_; }
+    size_t entries() const { return entries_; }
 
 private:
     Node** base_;

@@ -28,6 +28,7 @@ const char* const kNegationClauses[4] = {
 
 Interpreter::Interpreter(screen::Screen& screen, screen::Keyboard& keyboard)
     : scr(screen), kbd(keyboard) {
+    store.limitToTrail(trail.entries());
     resetClauses();
 }
 
@@ -185,7 +186,14 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     scr.clearWindow();
     writeStatusLine();
     scr.gotoXY(1, 2);
-    bool result = lineLoop();
+    bool result = true;
+    try {
+        result = lineLoop();
+    } catch (const std::bad_alloc&) {
+        // Memory refused outside a line (the run's own tables): the run ends in error 111.
+        errorCode = 111;
+        reportError();
+    }
     if (graphicsOn) closeGraphics();
     scr.flushSink();
     closeOutput();
@@ -210,6 +218,7 @@ bool Interpreter::lineLoop() {
         failOnUndefined = false;
         keyboardQuery = false;
         errorShown = false;
+        const TrailMark lineTrail = trailTop;
 
         // The first line of the next clause or query.
         std::string line;
@@ -251,7 +260,7 @@ bool Interpreter::lineLoop() {
         clauseFirstLine = line;
         firstLineTaken = false;
 
-        {
+        try {
             Node* head = readClause();
             if (lineInputResult == 1 || errorCode == kStopF10) return true;
             if (lineInputResult == 2 || errorCode == kStopCtrlC) return false;
@@ -297,6 +306,20 @@ bool Interpreter::lineLoop() {
                 if (errorCode == kStopF10) return true;
                 if (errorCode == kStopCtrlC) return false;
             }
+        } catch (const std::bad_alloc&) {
+            // The machine refused memory (a limit on the address space, or none left): the
+            // line ends in error 111 like a heap spent, never in an abort.
+            unbindTo(lineTrail);
+            solveDepth = 0;
+            noBindMode = false;
+            store.storingClause = false;
+            store.readingClauses = false;
+            store.setPermanent(false);
+            errorCode = 111;
+            reportError();
+            store.releaseTo(lineMark);
+            recycleRetired();
+            if (fromEditor) return true;
         }
     lineDone:
         // The last editor line may hold more than one clause: the keyboard takes over only

@@ -1,6 +1,8 @@
 // The clause database: one list of clause heads in the order of addition, and beside it, for
 // each functor, the chain of its own clauses in the same order, so that the solver steps from
 // candidate to candidate without passing the clauses of other predicates.
+#include <algorithm>
+
 #include "toplevel/Interpreter.h"
 
 namespace korventa {
@@ -16,6 +18,8 @@ void Interpreter::resetClauses() {
     freeCode.clear();
     clauseClock = 0;
     retiredNewest = 0;
+    argIndexes.assign(1, FirstArgIndex{});
+    indexBytes = 0;
     chargeDatabase();
 }
 
@@ -23,7 +27,8 @@ void Interpreter::chargeDatabase() {
     size_t bytes = clauseRecords.capacity() * sizeof(ClauseRecord) +
                    clauseLife.capacity() * sizeof(ClauseLife) +
                    headCode.capacity() * sizeof(HeadStep) +
-                   (retiredClauses.capacity() + freeRecords.capacity()) * sizeof(void*);
+                   (retiredClauses.capacity() + freeRecords.capacity()) * sizeof(void*) +
+                   indexBytes;
     if (bytes == store.databaseBytes()) return;
     store.setDatabaseBytes(bytes);
     if (store.pendingError) takeStoreError();
@@ -206,6 +211,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     clauseLife[id] = life;
     clause->clauseId = id;
     Atom* f = clause->functor;
+    ++f->clauseCount;
     ClauseRecord& r = clauseRecords[id];
     if (atEnd) {
         clause->link = nullptr;
@@ -223,7 +229,9 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
             f->firstClause = id;
         }
         f->lastClause = id;
+        indexAppend(f, id);
     } else {
+        indexStale(f);
         clause->link = clauseHead;
         clauseHead = clause;
         if (!clauseTail) clauseTail = clause;
@@ -246,6 +254,9 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     if (predecessor) predecessor->link = clause->link;
     ClauseRecord& r = clauseRecords[clause->clauseId];
     Atom* f = clause->functor;
+    --f->clauseCount;
+    clauseLife[clause->clauseId].removed = true;
+    indexStale(f);
     if (r.prevSame) {
         clauseRecords[r.prevSame].nextSame = r.nextSame;
         clauseRecords[r.prevSame].nextAdjacent = r.nextSame == r.prevSame + 1;
@@ -258,6 +269,89 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     // the clause that followed it (its own chain link is kept), as the single list did: that
     // record is then not given back while this one is kept.
     if (r.nextSame) ++clauseLife[r.nextSame].heldBy;
+}
+
+void Interpreter::indexAppend(Atom* f, uint32_t id) {
+    if (!f->indexSlot) {
+        // Made stale, to be built when the solver first asks.
+        if (f->clauseCount < kIndexFrom || argIndexes.size() > UINT32_MAX - 1) return;
+        f->indexSlot = static_cast<uint32_t>(argIndexes.size());
+        argIndexes.emplace_back();
+        return;
+    }
+    FirstArgIndex& x = argIndexes[f->indexSlot];
+    if (!x.valid) return;
+    const ClauseRecord& r = clauseRecords[id];
+    const uint32_t at = static_cast<uint32_t>(x.order.size());
+    x.order.push_back(id);
+    clauseLife[id].position = at;
+    if (!r.firstKey) {
+        x.open.push_back(at);
+    } else {
+        auto [it, made] = x.byKey.try_emplace(r.firstKey);
+        it->second.push_back(at);
+        if (made) indexBytes += 64;
+        x.maxMatch = std::max(x.maxMatch, r.matchNodes);
+    }
+    indexBytes += 2 * sizeof(uint32_t);
+}
+
+void Interpreter::rebuildIndex(const Atom* f, FirstArgIndex& x) {
+    for (auto& [key, places] : x.byKey) indexBytes -= 64 + places.capacity() * sizeof(uint32_t);
+    indexBytes -= (x.order.capacity() + x.open.capacity()) * sizeof(uint32_t);
+    x.order.clear();
+    x.open.clear();
+    x.byKey.clear();
+    x.maxMatch = 0;
+    for (uint32_t id = f->firstClause; id; id = clauseRecords[id].nextSame) {
+        const ClauseRecord& r = clauseRecords[id];
+        const uint32_t at = static_cast<uint32_t>(x.order.size());
+        x.order.push_back(id);
+        clauseLife[id].position = at;
+        if (!r.firstKey) {
+            x.open.push_back(at);
+        } else {
+            x.byKey[r.firstKey].push_back(at);
+            x.maxMatch = std::max(x.maxMatch, r.matchNodes);
+        }
+    }
+    for (auto& [key, places] : x.byKey) indexBytes += 64 + places.capacity() * sizeof(uint32_t);
+    indexBytes += (x.order.capacity() + x.open.capacity()) * sizeof(uint32_t);
+    x.valid = true;
+    x.staleLookups = 0;
+}
+
+bool Interpreter::passByIndex(const Atom* f, const ClauseRecord*& cr, uint64_t goalKey,
+                              uint32_t placeRoom, uint64_t& passed) {
+    if (!f->indexSlot) return false;
+    FirstArgIndex& x = argIndexes[f->indexSlot];
+    if (!x.valid) {
+        // A functor whose clauses change at the front or lose some between lookups is
+        // stepped through a few times before the index is made again.
+        if (++x.staleLookups < 4) return false;
+        rebuildIndex(f, x);
+        chargeDatabase();
+        if (errorCode > 0) return false;
+    }
+    const uint32_t id = static_cast<uint32_t>(cr - clauseRecords.data());
+    // A removed clause a goal still holds is not in the chain; a head too large to be matched
+    // in place is tried as a copy rather than passed over.
+    if (clauseLife[id].removed || x.maxMatch >= placeRoom) return false;
+    const uint32_t from = clauseLife[id].position;
+    auto after = [from](const std::vector<uint32_t>& places) {
+        auto it = std::upper_bound(places.begin(), places.end(), from);
+        return it == places.end() ? UINT32_MAX : *it;
+    };
+    uint32_t next = after(x.open);
+    if (auto it = x.byKey.find(goalKey); it != x.byKey.end()) next = std::min(next, after(it->second));
+    if (next == UINT32_MAX) {
+        passed += x.order.size() - from;
+        cr = nullptr;
+    } else {
+        passed += next - from;
+        cr = &clauseRecords[x.order[next]];
+    }
+    return true;
 }
 
 }  // namespace korventa

@@ -204,6 +204,20 @@ tryRecord_:
                     // link to be read, and the count is kept apart from memory.
                     const ClauseRecord* const base = clauseRecords.data();
                     uint64_t passed = 0;
+                    // A functor of many clauses: its index finds the next candidate at once.
+                    if (G->functor->clauseCount >= kIndexFrom) [[unlikely]] {
+                        if (passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
+                            inferences += passed;
+                            if (!cr) {
+                                successFlag = false;
+                                goto fail_;
+                            }
+                            C = cr->head;
+                            polled = true;
+                            goto matched_;
+                        }
+                        if (errorCode > 0) goto exit_;
+                    }
                     for (;;) {
                         ++passed;
                         if (__builtin_expect(cr->nextAdjacent, 1)) {

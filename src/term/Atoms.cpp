@@ -30,6 +30,7 @@ Atom* AtomTable::intern(std::string_view text) {
     a.name.assign(text);
     a.builtinSlot = 0;
     a.firstClause = a.lastClause = 0;
+    a.clauseCount = a.indexSlot = 0;
     if (!head_) head_ = &a;
     if (tail_) tail_->next = &a;
     tail_ = &a;

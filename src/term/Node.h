@@ -73,6 +73,8 @@ struct Atom {
     int16_t builtinSlot; // first slot of the built-in name table holding this name, 0 for none
     uint32_t firstClause;  // database records of this functor's clauses, 0 for none
     uint32_t lastClause;
+    uint32_t clauseCount;  // clauses in the database with this functor
+    uint32_t indexSlot;    // its first-argument index among the database's, 0 for none
     bool startsWithLetter() const;
 };
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ide/EditorBuffer.h"
@@ -155,6 +156,22 @@ struct ClauseLife {
     uint64_t born = 0;       // the database's clock when the clause was added
     uint32_t heldBy = 0;     // removed records whose kept link still leads to this one
     uint32_t codeSteps = 0;  // the length of its head's match code
+    uint32_t position = 0;   // its place in its functor's chain, while the index is valid
+    bool removed = false;    // out of the chain (a goal may still hold it)
+};
+
+// The first-argument index of a functor with many clauses: the candidates for a goal's key are
+// the clauses of that key and those of key 0, in chain order. The solver reads from it where it
+// would pass over the heads between them one by one: the same heads are passed over (counted
+// one inference each, by their places in the chain) and the same candidate is tried.
+constexpr uint32_t kIndexFrom = 32;  // clauses a functor has before it is indexed
+struct FirstArgIndex {
+    bool valid = false;          // set by a rebuild; an addition at the front or a removal clears it
+    uint32_t staleLookups = 0;   // lookups since it was cleared: a rebuild pays once they are many
+    uint32_t maxMatch = 0;       // the largest matchNodes of a clause with a key
+    std::vector<uint32_t> order;  // the records of the chain, in its order
+    std::vector<uint32_t> open;   // the places in `order` of the clauses of key 0
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;  // the places of each key's clauses
 };
 
 // The match code of a clause head: one step per argument, so that the arguments the heads of
@@ -522,6 +539,19 @@ public:
     // Counts additions to the database: a clause added after an activation was entered can be
     // referred to by nothing older than that activation.
     uint64_t clauseClock = 0;
+    // The first-argument indexes (Atom::indexSlot; slot 0 unused) and the bytes they take.
+    std::vector<FirstArgIndex> argIndexes;
+    size_t indexBytes = 0;
+    void rebuildIndex(const Atom* functor, FirstArgIndex& index);
+    void indexAppend(Atom* functor, uint32_t id);
+    void indexStale(const Atom* functor) {
+        if (functor->indexSlot) argIndexes[functor->indexSlot].valid = false;
+    }
+    // For the solver's run of heads passed over from `cr` (whose key clashes with the goal's):
+    // false when the index cannot tell (the heads are then stepped through); else the heads
+    // passed over are added to `passed` and `cr` is the next candidate, nil for none.
+    bool passByIndex(const Atom* functor, const ClauseRecord*& cr, uint64_t goalKey,
+                     uint32_t placeRoom, uint64_t& passed);
     // The largest `born` among the removed clauses still kept (retiredClauses), 0 for none.
     uint64_t retiredNewest = 0;
     void resetClauses();

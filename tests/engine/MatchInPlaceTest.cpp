@@ -155,6 +155,37 @@ TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
     }
 }
 
+// A functor of many clauses is indexed by its first argument: the same candidates are tried,
+// the same heads passed over and counted, also while clauses are added at either end and
+// removed between the lookups, and while a goal holds a removed clause.
+TEST(MatchInPlace, TheFirstArgumentIndexGivesWhatTheLiteralCopiesGive) {
+    std::vector<std::string> program;
+    for (int i = 1; i <= 90; ++i) {
+        std::string k = "k" + std::to_string(i % 30);
+        // Ground facts, heads holding variables (tried as copies in the literal mode), and
+        // heads of key 0 (a variable first) among them.
+        if (i % 13 == 0) program.push_back("f(_, any" + std::to_string(i) + ").");
+        else if (i % 3 == 0) program.push_back("f(" + k + ", _Y) :- _Y = v" + std::to_string(i) + ".");
+        else program.push_back("f(" + k + ", " + std::to_string(i) + ").");
+    }
+    for (const char* q : {
+             "?- f(k7, _V), write(_V), write(' '), fail.",
+             "?- f(k29, _V), f(k1, _W), !, f(k0, _U), write(_V/_W/_U), write(' '), fail.",
+             "?- f(nokey, _V).",
+             "?- asserta(f(k7, front)), f(k7, _V), write(_V), write(' '), fail.",
+             "?- retract(f(k7, _)), f(k8, _V), f(k9, _W), !, f(k11, _T), write(_V/_W/_T), fail.",
+             "?- f(k12, _V), write(_V), write(' '), _V = v12, retract(f(k13, _)), assert(f(k12, late)), fail.",
+             "?- f(k12, _V), write(_V), write(' '), fail.",
+             "?- retract(f(k13, 13)), f(k13, _V), write(_V), write(' '), fail.",
+         })
+        program.push_back(q);
+    Outcome literal = runProgram(program, true);
+    Outcome quick = runProgram(program, false);
+    EXPECT_EQ(quick.screen, literal.screen);
+    EXPECT_EQ(quick.permBlocks, literal.permBlocks);
+    EXPECT_NE(literal.screen.find("late"), std::string::npos) << literal.screen;
+}
+
 // A simple assignment's errors, each ending its run: reported as the evaluator reports them.
 TEST(MatchInPlace, SimpleAssignmentErrorsAsTheLiteralCopies) {
     const char* const kQueries[] = {"m(2.5,2)", "a(1,0)",   "f(1,a)",   "f(_U,_V)", "f(a,_)",

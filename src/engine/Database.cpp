@@ -185,23 +185,26 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
                                                                                : kBodyGoals;
     uint32_t code = 0;
     uint32_t steps = 0;
-    codeScratch.clear();
-    if (!evaluates && compileHead(clause, codeScratch)) {
-        // Into the place of removed code of the same length, or at the end.
-        steps = static_cast<uint32_t>(codeScratch.size());
-        if (steps < freeCode.size() && !freeCode[steps].empty()) {
-            code = freeCode[steps].back();
-            freeCode[steps].pop_back();
-            std::copy(codeScratch.begin(), codeScratch.end(), headCode.begin() + code);
-        } else if (headCode.size() + steps <= UINT32_MAX) {
-            code = static_cast<uint32_t>(headCode.size());
-            headCode.insert(headCode.end(), codeScratch.begin(), codeScratch.end());
+    if (!evaluates) {
+        // Made at the end; moved into the place of removed code of the same length if there
+        // is one (the end is then given back).
+        size_t at = headCode.size();
+        if (at <= UINT32_MAX && compileHead(clause, headCode) && headCode.size() - at <= UINT32_MAX) {
+            steps = static_cast<uint32_t>(headCode.size() - at);
+            code = static_cast<uint32_t>(at);
+            if (steps < freeCode.size() && !freeCode[steps].empty()) {
+                code = freeCode[steps].back();
+                freeCode[steps].pop_back();
+                std::copy(headCode.begin() + static_cast<std::ptrdiff_t>(at), headCode.end(),
+                          headCode.begin() + code);
+                headCode.resize(at);
+            }
         } else {
-            steps = 0;
+            headCode.resize(at);
         }
     }
-    const ClauseRecord made{clause, 0, 0, nodes, static_cast<uint8_t>(highest),
-                            matchNodes, body, firstKey, code};
+    const ClauseRecord made{clause, 0, 0, nodes, static_cast<uint8_t>(highest), matchNodes,
+                            body, clause->functor->indexSlot != 0, firstKey, code};
     const ClauseLife life{++clauseClock, 0, steps};
     // Each table is written by index, so that a table that could not grow (the run then ends
     // in error 111) leaves the others in step.
@@ -224,7 +227,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
         r.prevSame = f->lastClause;
         if (f->lastClause) {
             clauseRecords[f->lastClause].nextSame = id;
-            clauseRecords[f->lastClause].nextAdjacent = id == f->lastClause + 1;
+            clauseRecords[f->lastClause].nextAdjacent = id == f->lastClause + 1 && !f->indexSlot;
         } else {
             f->firstClause = id;
         }
@@ -259,7 +262,7 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     indexStale(f);
     if (r.prevSame) {
         clauseRecords[r.prevSame].nextSame = r.nextSame;
-        clauseRecords[r.prevSame].nextAdjacent = r.nextSame == r.prevSame + 1;
+        clauseRecords[r.prevSame].nextAdjacent = r.nextSame == r.prevSame + 1 && !f->indexSlot;
     } else {
         f->firstClause = r.nextSame;
     }
@@ -277,6 +280,11 @@ void Interpreter::indexAppend(Atom* f, uint32_t id) {
         if (f->clauseCount < kIndexFrom || argIndexes.size() > UINT32_MAX - 1) return;
         f->indexSlot = static_cast<uint32_t>(argIndexes.size());
         argIndexes.emplace_back();
+        // The solver's step to an adjacent record does not look at the index.
+        for (uint32_t r = f->firstClause; r; r = clauseRecords[r].nextSame) {
+            clauseRecords[r].indexed = true;
+            clauseRecords[r].nextAdjacent = false;
+        }
         return;
     }
     FirstArgIndex& x = argIndexes[f->indexSlot];
@@ -326,9 +334,9 @@ bool Interpreter::passByIndex(const Atom* f, const ClauseRecord*& cr, uint64_t g
     if (!f->indexSlot) return false;
     FirstArgIndex& x = argIndexes[f->indexSlot];
     if (!x.valid) {
-        // A functor whose clauses change at the front or lose some between lookups is
-        // stepped through a few times before the index is made again.
-        if (++x.staleLookups < 4) return false;
+        // A functor whose clauses change at the front or lose some between lookups is stepped
+        // through a few times (each as long as a rebuild, at most) before it is made again.
+        if (!x.order.empty() && ++x.staleLookups < 8) return false;
         rebuildIndex(f, x);
         chargeDatabase();
         if (errorCode > 0) return false;

@@ -204,25 +204,17 @@ tryRecord_:
                     // link to be read, and the count is kept apart from memory.
                     const ClauseRecord* const base = clauseRecords.data();
                     uint64_t passed = 0;
-                    // A functor of many clauses: its index finds the next candidate at once.
-                    if (G->functor->clauseCount >= kIndexFrom) [[unlikely]] {
-                        if (passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
-                            inferences += passed;
-                            if (!cr) {
-                                successFlag = false;
-                                goto fail_;
-                            }
-                            C = cr->head;
-                            polled = true;
-                            goto matched_;
-                        }
-                        if (errorCode > 0) goto exit_;
-                    }
                     for (;;) {
                         ++passed;
                         if (__builtin_expect(cr->nextAdjacent, 1)) {
                             ++cr;
                         } else {
+                            // A functor of many clauses (whose records are never taken as
+                            // adjacent): its index finds the next candidate at once.
+                            if (cr->indexed) [[unlikely]] {
+                                inferences += passed - 1;  // the heads before this one
+                                goto indexed_;
+                            }
                             uint32_t n = cr->nextSame;
                             if (!n) {
                                 inferences += passed;
@@ -239,6 +231,23 @@ tryRecord_:
                     polled = true;
                     goto matched_;
                 }
+            }
+            if (false) {
+            indexed_:
+                // From the head cr on, the index finds the next candidate and counts the
+                // heads passed over; where it cannot tell, they are stepped through below.
+                uint64_t passed = 0;
+                if (passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
+                    inferences += passed;
+                    if (!cr) {
+                        successFlag = false;
+                        goto fail_;
+                    }
+                    C = cr->head;
+                    polled = true;
+                    goto matched_;
+                }
+                if (errorCode > 0) goto exit_;
             }
             do {
                 ++inferences;
@@ -372,6 +381,7 @@ fail_:
 exit_:
     solveDepth = savedDepth;
     return successFlag;
+
 }
 
 // A head matched as a copy (near the registry's end, on low heap, for a head holding an

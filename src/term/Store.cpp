@@ -61,6 +61,7 @@ void Store::setModel(MemoryModel model) {
         r->count = 0;
         r->recordLimit = records;
         r->errorAt = large ? records - kLargeRegistryMargin : perm ? kPermErrorAt : kTempErrorAt;
+        r->fullError = large ? 0 : 311;
     }
     applyBudget();
 }

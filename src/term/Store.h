@@ -95,6 +95,10 @@ struct Registry {
     // 311 in the small model, and grows the registry in the large one (Store::grow).
     uint32_t recordLimit;
     uint32_t errorAt;
+    // What reaching errorAt in a run of blocks raises: error 311, or in the large model
+    // nothing: the run is recorded as far as there is room, and the next block allocated
+    // grows the registry (the solver's runs in place leave it to a copy near the end).
+    int16_t fullError = 311;
     // Each recorded block: its arena position, with kInTemp set when it lies in the temporary
     // arena (positions stay below 2^30, the arena's reserve).
     // A run of blocks recorded at once (recordRun) holds its position in its first entry only:
@@ -157,7 +161,7 @@ public:
         Registry& r = *reg_;
         uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
         writeRun(r, blocks < room ? blocks : room, at);
-        if (r.count >= r.errorAt) [[unlikely]] noteRegistryEnd(r);
+        if (r.count >= r.errorAt) pendingError = r.fullError;
     }
     // recordRun for a run that is known to stay below the registry's error threshold (the
     // solver's in-place matches check their room first).

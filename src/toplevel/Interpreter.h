@@ -140,6 +140,8 @@ struct ClauseRecord {
     uint32_t matchNodes;
     // What follows the head: kBodyNone, kBodyCut (a lone cut) or kBodyGoals.
     uint8_t body;
+    // Its functor has a first-argument index (FirstArgIndex): set on every record of the chain.
+    bool indexed = false;
     // What the head's first argument must meet (matchKey); 0 when anything may match it.
     uint64_t firstKey;
     // Where the head's match code begins in Interpreter::headCode; 0 for a head matched on
@@ -535,7 +537,6 @@ public:
     std::vector<ClauseLife> clauseLife;
     std::vector<uint32_t> freeRecords;
     std::vector<std::vector<uint32_t>> freeCode;
-    std::vector<HeadStep> codeScratch;  // a head's match code while it is being made
     // Counts additions to the database: a clause added after an activation was entered can be
     // referred to by nothing older than that activation.
     uint64_t clauseClock = 0;

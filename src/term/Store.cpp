@@ -63,6 +63,11 @@ void Store::setModel(MemoryModel model) {
         r->errorAt = large ? records - kLargeRegistryMargin : perm ? kPermErrorAt : kTempErrorAt;
         r->fullError = large ? 0 : 311;
     }
+    // The records are new: whatever they recorded is given back, as at the start of a run.
+    permArena_.resetTo(0);
+    tempArena_.resetTo(0);
+    tempFloor_ = 0;
+    clearFreeLists();
     applyBudget();
 }
 

@@ -116,7 +116,8 @@ class Store {
 public:
     Store();
 
-    // The memory model: set before a run starts (resetAll keeps it). Only the registries'
+    // The memory model: set before a run starts (resetAll keeps it); everything stored is
+    // given back. Only the registries'
     // limits and what happens when one is reached depend on it; every block is recorded and
     // released the same way in both.
     void setModel(MemoryModel model);

@@ -121,9 +121,9 @@ void Editor::setText(ProgramText text, const FileForm& form) {
     fileForm = form;
     block = TextBlock{};  // marks of the old text would mean nothing in the new one
     if (!comments.empty()) commentPane = true;
-    if (editorOpen) reopenWindow();
+    // The view first: reopening draws the status, which reads the cursor's line of the new text.
     resetView();
-    if (editorOpen) redrawText();
+    if (editorOpen) reopenWindow();
     modified = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "ide/Editor.h"
 #include "ide/ProgramFile.h"
@@ -64,14 +65,32 @@ bool saveText(Editor& ed) {
     return false;
 }
 
-bool loadText(Editor& ed) {
+// True when nothing at all stands under the name, in a directory that is there: a new file
+// that the first save creates. A directory, or a file that cannot be read, is something.
+bool newFileName(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
+        return false;
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    return dir.empty() || std::filesystem::is_directory(dir, ec);
+}
+
+enum class LoadResult { Loaded, NewFile, Failed };
+
+LoadResult loadText(Editor& ed, bool startFile) {
     const platform::ResolvedName file = platform::resolveFileName(ed.diskName);
+    if (startFile && !file.exists && newFileName(file.path)) {
+        // The file named at start does not exist yet: an empty text under its name, as any
+        // editor opens a new file; no box swallows the keys the user types ahead.
+        ed.setText(ProgramText{}, FileForm{});
+        return LoadResult::NewFile;
+    }
     std::string bytes;
     const ReadStatus status =
         file.exists ? readFileBytes(file.path, bytes) : ReadStatus::CannotOpen;
     if (status == ReadStatus::CannotOpen) {
         diskMessage(ed, "Невозможно открыть файл !!!");
-        return false;
+        return LoadResult::Failed;
     }
     const std::string line = cp(" Загружается ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
@@ -85,7 +104,7 @@ bool loadText(Editor& ed) {
     }
     ed.win.restoreArea(std::move(box));
     ed.setText(std::move(text), form);
-    return true;
+    return LoadResult::Loaded;
 }
 
 }  // namespace
@@ -193,13 +212,19 @@ bool askWriteFileName(screen::Windows& win, std::string& name) {
 }
 
 bool fileCommand(Editor& ed, FileCommand kind) {
+    // The names before the dialog: a file that could not be opened or created does not
+    // become the text's name, or the next F2 would write the text into it.
+    const std::string oldName = ed.fileName, oldDiskName = ed.diskName;
     bool done = false;
     if ((kind == FC_SAVE_AS || kind == FC_LOAD) && !askFileName(ed, kind)) {
         done = false;
     } else if (kind == FC_SAVE || kind == FC_SAVE_AS) {
         done = saveText(ed);
+        if (!done && kind == FC_SAVE_AS) ed.setNames(oldName, oldDiskName);
     } else {
-        done = loadText(ed);
+        const LoadResult result = loadText(ed, kind == FC_LOAD_CURRENT);
+        done = result != LoadResult::Failed;
+        if (!done && kind == FC_LOAD) ed.setNames(oldName, oldDiskName);
     }
     ed.drawDecorations();
     return done;

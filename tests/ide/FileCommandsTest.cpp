@@ -151,5 +151,71 @@ TEST_F(FileCommandsTest, LinesBeyondTheTextsRoomAreNotRead) {
     EXPECT_EQ(env->buffer.lastLine(), Editor::kMaxLines - 1);
 }
 
+// A text replaced while the cursor stood far below the new text's end: the status is drawn
+// for the new text's line 0, whichever way the text was replaced.
+TEST_F(FileCommandsTest, ReplacingALongTextPutsTheCursorOnTheNewTextsFirstLine) {
+    std::string longText;
+    for (int i = 0; i < 1000; ++i) longText += "f(" + std::to_string(i) + ").\r\n";
+    writeBytes("family.pro", "parent(a, b).\r\n");
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"F2, then F3 with a name", "<C-PgDn><F2><F3>family.pro<Enter>"},
+        {"Да to the save question", "<C-PgDn>x<F3>Дfamily.pro<Enter>"},
+        {"F3 from the file list", "<C-PgDn><F2><F3>fam*.pro<Enter><Enter>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("LONG.PRO", longText);
+        seen.clear();
+        start("long.pro", c.script);
+        EXPECT_EQ(line(0), "parent(a, b).");
+        EXPECT_EQ(env->editor.cursorLine(), 0);
+        EXPECT_NE(test::screenText(scr).find("═ 0:1 [112]"), std::string::npos) << test::screenText(scr);
+        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
+        env->bannerDelayMs = 0;
+        env->helpViewer = {};
+    }
+}
+
+// A load that cannot open its file, or a save under a name that cannot be created, leaves the
+// text under its old name: the next F2 writes the old file, not one named after the failure.
+TEST_F(FileCommandsTest, FailedLoadOrSaveAsKeepsTheOldName) {
+    writeBytes("a.pro", "a(1).\r\n");
+    start("a.pro", "<F3>trace<Enter> <F3>nodir/x.pro<Enter> ");
+    EXPECT_EQ(sound.log, "bell bell");
+    EXPECT_EQ(env->editor.fileName, "A.PRO");
+    EXPECT_NE(title().find("Редактируется: A.PRO"), std::string::npos) << title();
+    resume("<Esc>ФКnodir/y.pro<Enter> <Esc>q<F2>");
+    EXPECT_EQ(env->editor.diskName, "a.pro");
+    EXPECT_EQ(readBytes("a.pro"), "qa(1).\r\n");
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"a.pro"}));
+}
+
+// A name that stands for no file yet opens an empty text under that name, no box in the way of
+// the keys typed ahead; the first save creates the file. A file that exists but cannot be read
+// still has its box.
+TEST_F(FileCommandsTest, StartOnANewFileTakesEveryKeyAndTheFirstSaveCreatesIt) {
+    start("new.pro", "x(1).<Enter>y.<F2>");
+    EXPECT_FALSE(shown("Невозможно открыть файл !!!"));
+    EXPECT_EQ(sound.log, "");
+    EXPECT_NE(title().find("Редактируется: NEW.PRO"), std::string::npos) << title();
+    EXPECT_EQ(readBytes("new.pro"), "x(1).\r\ny.\r\n");
+}
+
+TEST_F(FileCommandsTest, StartOnAFileThatCannotBeReadShowsTheBox) {
+    writeBytes("locked.pro", "l.\r\n");
+    std::filesystem::permissions("locked.pro", std::filesystem::perms::none);
+    if (std::FILE* f = std::fopen("locked.pro", "rb")) {  // the superuser reads it all the same
+        std::fclose(f);
+        GTEST_SKIP() << "files without permissions are readable here";
+    }
+    start("locked.pro", " ");
+    EXPECT_TRUE(shown("Невозможно открыть файл !!!"));
+    EXPECT_EQ(sound.log, "bell");
+}
+
 }  // namespace
 }  // namespace korventa::ide

@@ -204,6 +204,32 @@ TEST_F(ShippedHelp, CompilesAndEveryLinkLeadsToAPage) {
     for (int k = 1; k <= n; ++k) EXPECT_TRUE(reached.count(k)) << "page " << k << ": " << rb.row(k, 0);
 }
 
+// The write topic's examples are the writer's own output, blank for blank: the filling of
+// paragraphs must not squeeze the field of a real or the blanks of an operator.
+TEST_F(ShippedHelp, WriteExamplesShowWhatTheWriterWrites) {
+    ASSERT_TRUE(result_->errors.empty());
+    ReadBack rb(result_->bytes);
+    auto topic = findHelpIndexEntry(rb.index, cp("ВЫВОД"));
+    ASSERT_TRUE(topic);
+    std::string pages;
+    for (int k = *topic; k <= static_cast<int>(rb.pages.size()); ++k) {
+        pages += rb.pages[k - 1].cells;
+        if (!rb.pages[k - 1].nextTopic) break;
+    }
+    korventa::testing::TestInterpreter t;
+    term::Node* query = t.read("?- x(3.5, f(a+b)).");
+    ASSERT_NE(query, nullptr);
+    term::Frame* frame = t.in->frameInit(nullptr, nullptr);
+    t.in->goalFrame = frame;
+    term::Node* goal = t.in->instantiate(frame, query);
+    // Each example's output row: one blank of indentation, then the writer's text.
+    const std::string real = " " + cp(t.show(t.in->nthArg(goal, 1))) + "x ";
+    const std::string op = " " + cp(t.show(t.in->nthArg(goal, 2))) + " ";
+    EXPECT_EQ(real, "           3.5000x ");
+    EXPECT_NE(pages.find(real), std::string::npos);
+    EXPECT_NE(pages.find(op), std::string::npos) << platform::cp866ToUtf8(op);
+}
+
 TEST_F(ShippedHelp, CtrlF1FindsEveryBuiltinNameInItsOwnTopic) {
     ASSERT_TRUE(result_->errors.empty());
     ReadBack rb(result_->bytes);

@@ -275,6 +275,9 @@ int runEnvironment(int argc, char** argv) {
     if (graphicsOptions.display == platform::DisplayChoice::Auto && !isatty(STDOUT_FILENO))
         graphicsOptions.display = platform::DisplayChoice::None;
     graphicsOptions.terminalFd = STDOUT_FILENO;
+    // A picture in the terminal stands where the text screen is: the screen's changes wait
+    // until the picture goes (or a run's last status line would be drawn over it).
+    graphicsOptions.textScreenHeld = [&console](bool held) { console.terminal.holdScreen(held); };
     platform::GraphicsDevice graphics(std::move(graphicsOptions));
     platform::GraphicsKeySource graphicsKeys(console.terminal, graphics);
     console.keyboard.setSource(&graphicsKeys);

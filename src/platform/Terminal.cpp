@@ -337,6 +337,7 @@ void Terminal::handleEvents() {
 void Terminal::present() {
     if (!started_) return;
     handleEvents();
+    if (held_) return;
     lastPresentMs_ = nowMs();
     if (!source_) return;
     out_.clear();
@@ -397,6 +398,16 @@ void Terminal::writeRaw(std::string_view bytes) {
     if (!started_) return;
     present();
     writeAll(fd_, bytes.data(), bytes.size());
+}
+
+void Terminal::holdScreen(bool held) {
+    if (held == held_) return;
+    if (held) present();  // what the user saw up to the picture is complete
+    held_ = held;
+    if (!held) {
+        writer_.invalidate();
+        present();
+    }
 }
 
 void Terminal::consoleBytes(const char*, size_t) { presentRateLimited(); }

@@ -438,15 +438,17 @@ TEST_F(Pty, NoPicturesWithoutATerminal) {
 
 TEST_F(Pty, DeviceGivesTheTextScreenBackAfterATerminalPicture) {
     ScopedEnv term("TERM", "xterm-256color");
-    int redraws = 0;
+    std::string holds;
     GraphicsOptions o;
     o.display = DisplayChoice::Symbols;
     o.terminalFd = slave;
-    o.textScreenLost = [&] { ++redraws; };
+    o.textScreenHeld = [&](bool held) { holds += held ? "held " : "free "; };
     GraphicsDevice dev(o);
     dev.initGraph();
     EXPECT_EQ(dev.displayKind(), DisplayKind::Symbols);
     EXPECT_TRUE(dev.interactive());
+    // The text screen is held from before the picture takes the terminal.
+    EXPECT_EQ(holds, "held ");
     drain();
     auto frames = [](const std::string& out) {
         size_t n = 0;
@@ -461,7 +463,34 @@ TEST_F(Pty, DeviceGivesTheTextScreenBackAfterATerminalPicture) {
     dev.presentNow();  // nothing changed since
     EXPECT_EQ(frames(drain()), 2u);
     dev.closeGraph();
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(holds, "held free ");
+}
+
+// The symbols cannot show drawn letters: a caption stands as text on the row below the
+// picture, which shrinks by that row; the pictures of kitty and sixel draw it themselves.
+TEST_F(Pty, SymbolsShowTheCaptionAsTextBelowThePicture) {
+    ScopedEnv term("TERM", "xterm-256color");
+    const std::string prompt = utf8ToCp866("Для возврата в текстовый режим нажмите любую клавишу");
+    for (DisplayChoice choice : {DisplayChoice::Symbols, DisplayChoice::Kitty}) {
+        GraphicsOptions o;
+        o.display = choice;
+        o.terminalFd = slave;
+        GraphicsDevice dev(o);
+        dev.initGraph();
+        const std::string before = drain();
+        const bool symbols = choice == DisplayChoice::Symbols;
+        EXPECT_EQ(dev.caption(prompt), symbols);
+        const std::string after = drain();
+        if (symbols) {
+            EXPECT_NE(before.find("\x1b[25;1H"), std::string::npos);
+            EXPECT_EQ(after.find("\x1b[25;1H\x1b[2K"), after.rfind("\x1b[25;1H"));
+            EXPECT_NE(after.find("\x1b[25;1H\x1b[2K" + cp866ToUtf8(prompt)), std::string::npos);
+        } else {
+            EXPECT_EQ(after, "");
+        }
+        dev.closeGraph();
+        drain();
+    }
 }
 
 #endif  // KORVENTA_HAVE_CHAFA

@@ -169,6 +169,7 @@ void Environment::runProgram(char mode) {
     win.restoreArea(std::move(userScreen));
 
     bool back;
+    Interpreter::ErrorPlace errorPlace;
     {
         // A fresh interpreter for every run: nothing of one run survives into the next.
         auto interp = std::make_unique<Interpreter>(scr, kbd);
@@ -177,6 +178,7 @@ void Environment::runProgram(char mode) {
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
         back = interp->runTopLevel(mode, solutions, markers);
+        errorPlace = interp->errorPlace;
     }
     if (!back) {
         deleteTempFile();
@@ -188,6 +190,8 @@ void Environment::runProgram(char mode) {
     nextCommand = kItemEditor;
     skipMenu = true;
     editor.drawDecorations();
+    // An error in the text: the editor opens on it, as the report named it.
+    if (errorPlace.line >= 0) editor.showPlace(errorPlace.line, errorPlace.column);
 }
 
 bool Environment::quitProgram() {

@@ -141,6 +141,20 @@ void Editor::resetView() {
     hScroll = 0;
 }
 
+void Editor::showPlace(int32_t line, int column) {
+    line = std::clamp<int32_t>(line, 0, buf.lastLine());
+    const int h = std::max(0, height);
+    const int32_t oldTop = topLine;
+    const int oldScroll = hScroll;
+    if (line < topLine || line > topLine + h) topLine = std::max<int32_t>(0, line - h / 2);
+    cursorRow = static_cast<int>(line - topLine);
+    cursorCol = std::clamp(column, 0, static_cast<int>(buf.lines[static_cast<size_t>(line)].size()));
+    const int shown = displayColumn(cursorCol, currentLine());
+    if (shown <= hScroll || shown > hScroll + width) hScroll = std::max(0, shown - 1 - width / 2);
+    if (editorOpen && (topLine != oldTop || hScroll != oldScroll)) redrawText();
+    showStatus();
+}
+
 EditorExit Editor::openEditor(const std::string& name, int maxLineLength, int l, int t, int w,
                               int h) {
     editorOpen = true;

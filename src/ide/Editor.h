@@ -135,6 +135,9 @@ public:
     void drawRow(int row);
     void redrawText();
     void resetView();  // cursor to line 0, column 0, nothing scrolled
+    // Puts the cursor before character `column` of `line` (both limited to the text), the
+    // window moved as little as it takes to show them; for the place of a run's error.
+    void showPlace(int32_t line, int column);
 
     // Ctrl-F1's word: the word under the cursor or just left of it, without its underscores;
     // empty when there is none.

@@ -201,6 +201,10 @@ public:
     // the user asked to leave the system.
     bool runTopLevel(char mode, char solutions, char markers);
     ide::EditorBuffer* editor = nullptr;
+    // Where the error that ended the run lies in the editor's text: line from 0, column from 0
+    // (-1 where only the line is known); line -1 when the run did not end on such an error.
+    struct ErrorPlace { int32_t line = -1; int column = -1; };
+    ErrorPlace errorPlace;
 
     screen::Screen& scr;
     screen::Keyboard& kbd;

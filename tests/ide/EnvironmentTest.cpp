@@ -66,6 +66,43 @@ TEST_F(EnvTest, RunAnswersQueriesAndF10ReturnsToTheSameEditorScreen) {
     EXPECT_EQ(std::vector<uint16_t>(scr.data(), scr.data() + 80 * 25), cells[0]);
 }
 
+// After an error in the text the editor opens on it: the line of a syntax error and the column
+// where the reader stopped, the line of a failing query, the end of a last clause without its
+// dot. An error in a typed query leaves the cursor where it was.
+TEST_F(EnvTest, ErrorInTheTextPutsTheCursorOnIt) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t line;
+        int column;  // -1: any
+    };
+    const Case cases[] = {
+        {"syntax error", "a.\r\nb :- c d.\r\nc.\r\n", 1, 8},
+        {"after a dot on the same line", "a.\r\nb. c :- d e.\r\n", 1, 11},
+        {"failing query", "a.\r\n\r\n?- X is 1/0.\r\nb.\r\n", 2, -1},
+        {"no dot at the end", "a.\r\nb :- c\r\n", 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("e.pro", c.text);
+        seen.clear();
+        start("e.pro", "<F9> <Esc>");
+        EXPECT_TRUE(shown("Для возврата в редактор нажмите на любую клавишу."));
+        EXPECT_EQ(env->editor.cursorLine(), c.line);
+        if (c.column >= 0) {
+            EXPECT_EQ(env->editor.cursorCol, c.column);
+        }
+        const std::string status = "═ " + std::to_string(c.line) + ":";
+        EXPECT_NE(seen.back().find(status), std::string::npos) << seen.back();
+        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
+        env->bannerDelayMs = 0;
+        env->helpViewer = {};
+    }
+    writeBytes("e.pro", "a.\r\nb.\r\nc.\r\n");
+    start("e.pro", "<Down><Down><F9>x(.<Enter><F10>");
+    EXPECT_EQ(env->editor.cursorLine(), 2);
+}
+
 TEST_F(EnvTest, OtladkaRunsUnderTheTracer) {
     writeBytes("P.PRO", "p(1).\r\n");
     start("p.pro", "<Esc>Оp(_X).<Enter>н<Enter><F10>");

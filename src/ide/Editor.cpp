@@ -120,6 +120,7 @@ void Editor::setText(ProgramText text, const FileForm& form) {
     comments = std::move(text.comments);
     fileForm = form;
     block = TextBlock{};  // marks of the old text would mean nothing in the new one
+    found = Found{};
     if (!comments.empty()) commentPane = true;
     // The view first: reopening draws the status, which reads the cursor's line of the new text.
     resetView();
@@ -230,6 +231,13 @@ void Editor::drawRow(int row) {
             cell = screen::makeCell(screen::cellChar(cell), kBlockAttr);
         }
     }
+    if (found.line == index) {
+        const int from = displayColumn(found.from, line), to = displayColumn(found.to, line);
+        for (int col = std::max(from, hScroll + 1); col < to && col <= hScroll + cols; ++col) {
+            screen::Cell& cell = cells[static_cast<size_t>(col - hScroll - 1)];
+            cell = screen::makeCell(screen::cellChar(cell), kFoundAttr);
+        }
+    }
     for (int i = 0; i < cols; ++i) scr.setCell(screenRow, left + i, cells[static_cast<size_t>(i)]);
 }
 
@@ -337,6 +345,12 @@ EditorExit Editor::editLoop() {
 }
 
 bool Editor::handleKey(KeyCode key, EditorExit& exit) {
+    if (found.line >= 0) {
+        // The key after a search: the found text looks like any other again.
+        const int32_t row = found.line - topLine;
+        found = Found{};
+        if (row >= 0 && row <= height) drawRow(static_cast<int>(row));
+    }
     if (key == 0) {
         exit = EditorExit::Menu;
         return true;

@@ -98,6 +98,10 @@ public:
     std::vector<LineComment> comments;
     bool commentPane = false;  // on after the first load of a file with comments; stays on
     TextBlock block;           // follows the edits; a load starts without one
+    // What the last search found, shown over everything until the next key: line -1 for
+    // nothing, else characters from..to - 1 of that line.
+    struct Found { int32_t line = -1; int from = 0, to = 0; };
+    Found found;
     Bookmarks bookmarks;
 
     // ---- the view ---------------------------------------------------------------------------

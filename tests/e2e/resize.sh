@@ -4,27 +4,8 @@
 # Usage: resize.sh KORVENTA
 set -u
 korventa=$(realpath "$1")
-work=$(mktemp -d)
 socket="korventa-e2e-resize-$$"
-T() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen ---"
-    T capture-pane -p -t e2e 2>/dev/null
-    exit 1
-}
-wait_for() {
-    local text=$1 limit=${2:-10} i
-    for ((i = 0; i < limit * 20; i++)); do
-        T capture-pane -p -t e2e 2>/dev/null | grep -qF -- "$text" && return 0
-        sleep 0.05
-    done
-    fail "waited for: $text"
-}
-keys() { T send-keys -t e2e -H "$@"; }
+. "$(dirname "$0")/tmux.sh"
 
 cd "$work" || exit 1
 printf 'a.\r\n' > P.PRO

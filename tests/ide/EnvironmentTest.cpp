@@ -94,9 +94,7 @@ TEST_F(EnvTest, ErrorInTheTextPutsTheCursorOnIt) {
         }
         const std::string status = "═ " + std::to_string(c.line) + ":";
         EXPECT_NE(seen.back().find(status), std::string::npos) << seen.back();
-        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
-        env->bannerDelayMs = 0;
-        env->helpViewer = {};
+        freshEnvironment();
     }
     writeBytes("e.pro", "a.\r\nb.\r\nc.\r\n");
     start("e.pro", "<Down><Down><F9>x(.<Enter><F10>");

@@ -12,7 +12,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,123 @@ TEST(RescueSignals, EverySignalThatEndsTheProgramKeepsTheChangedText) {
         EXPECT_EQ(readBytes(s.file("P.PRO")), "p(1).\r\n");
         EXPECT_TRUE(s.shows("korventa: изменённый текст программы записан в P.PRO.save"));
     }
+}
+
+// ---- the copy's way onto the disk --------------------------------------------------------------
+
+// An environment variable set for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (had_) ::setenv(name_, old_.c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    std::string old_;
+};
+
+// What the program writes on standard error while `f` runs (through a pipe: a file size
+// limit binds no pipe).
+template <typename F>
+std::string standardError(F f) {
+    std::fflush(stderr);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "no pipe";
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(pipeFds[1], STDERR_FILENO);
+    f();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(pipeFds[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    return text;
+}
+
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+using RescueTest = test::EnvironmentTest;
+
+TEST_F(RescueTest, AnEarlierCopyStaysWholeWhenTheNewOneCannotBe) {
+    const ScopedVariable home("HOME", (dir.path() / "home").string());
+    const ScopedVariable tmp("TMPDIR", (dir.path() / "tmp").string());
+    fs::create_directory("home");
+    fs::create_directory("tmp");
+    writeBytes("X.PRO", "x(1).\r\n");
+    writeBytes("X.PRO.save", "earlier copy\r\n");
+    start("x.pro", "y");
+    // A file size limit below the text: every copy fails part way, as on a full disk.
+    rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string said = standardError([] { rescue::onAbnormalExit(SIGTERM); });
+    std::string path;
+    const bool kept = rescue::saveIfModified(path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(said, "korventa: изменённый текст программы не удалось записать в X.PRO.save\n");
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(path, "X.PRO.save");
+    EXPECT_EQ(readBytes("X.PRO.save"), "earlier copy\r\n");
+    EXPECT_EQ(readBytes("X.PRO"), "x(1).\r\n");
+    // Nothing half-written is left anywhere.
+    EXPECT_EQ(entries("."), (std::set<std::string>{"X.PRO", "X.PRO.save", "home", "tmp"}));
+    EXPECT_TRUE(fs::is_empty("home"));
+    EXPECT_TRUE(fs::is_empty("tmp"));
+
+    // With room again, the new copy replaces the earlier one.
+    EXPECT_TRUE(rescue::saveIfModified(path));
+    EXPECT_EQ(readBytes("X.PRO.save"), "yx(1).\r\n");
+    EXPECT_EQ(entries("."), (std::set<std::string>{"X.PRO", "X.PRO.save", "home", "tmp"}));
+}
+
+TEST_F(RescueTest, AFolderThatCannotBeWrittenSendsTheCopyHomeThenToTheTemporaryFolder) {
+    const std::string homeDir = (dir.path() / "home").string();
+    const std::string tmpDir = (dir.path() / "tmp").string();
+    const ScopedVariable home("HOME", homeDir);
+    const ScopedVariable tmp("TMPDIR", tmpDir);
+    fs::create_directory("home");
+    fs::create_directory("tmp");
+    fs::create_directory("work");
+    writeBytes("work/P.PRO", "p(1).\r\n");
+    start("work/p.pro", "x");
+    fs::remove_all("work");  // the program's folder is gone
+
+    const std::string said = standardError([] { rescue::onAbnormalExit(SIGHUP); });
+    EXPECT_EQ(said, "korventa: изменённый текст программы записан в " + homeDir + "/P.PRO.save\n");
+    EXPECT_EQ(readBytes(homeDir + "/P.PRO.save"), "xp(1).\r\n");
+
+    fs::remove_all("home");
+    std::string path;
+    EXPECT_TRUE(rescue::saveIfModified(path));
+    EXPECT_EQ(path, tmpDir + "/P.PRO.save");
+    EXPECT_EQ(readBytes(path), "xp(1).\r\n");
+    // A shared folder: the copy is the user's alone.
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+
+    fs::remove_all("tmp");
+    EXPECT_FALSE(rescue::saveIfModified(path));
+    EXPECT_EQ(path, "work/P.PRO.save");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs the program with `args`, standard input empty; waits for its end.
-Outcome run(const std::vector<std::string>& args) {
+// Runs the program with `args`, standard input empty; waits for its end. `noDesktop`: as on a
+// machine without one.
+Outcome run(const std::vector<std::string>& args, bool noDesktop = false) {
     Outcome o;
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return o;
@@ -27,6 +30,10 @@ Outcome run(const std::vector<std::string>& args) {
         ::dup2(none, STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
+        if (noDesktop) {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+        }
         std::vector<char*> argv{const_cast<char*>(KORVENTA_BINARY)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -96,6 +103,21 @@ TEST(CommandLine, VersionIsTheOneTheBannerShows) {
     EXPECT_EQ(exitCode(o), 0);
     EXPECT_EQ(o.out, "korventa 1.1\n");
     EXPECT_EQ(std::string(KORVENTA_VERSION), "1.1");
+}
+
+TEST(CommandLine, AWindowWithoutADesktopEndsTheRunCleanly) {
+    // The sanitizer build ends a run that leaks with a report and a failure status.
+    char dir[] = "/tmp/korventa-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string program = std::string(dir) + "/G.PRO";
+    // "?- ГРАФИКА, ТЕКСТ." in code page 866.
+    std::ofstream(program, std::ios::binary)
+        << "?- \x83\x90\x80\x94\x88\x8A\x80, \x92\x85\x8A\x91\x92.\r\n";
+    const Outcome o = run({"--run", program, "--graphics=window"}, true);
+    EXPECT_EQ(exitCode(o), 0) << o.err;
+    EXPECT_EQ(o.err.find("LeakSanitizer"), std::string::npos) << o.err;
+    ::unlink(program.c_str());
+    ::rmdir(dir);
 }
 
 }  // namespace

@@ -151,8 +151,9 @@ int runFile(RunOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // No option: the environment, on FILE or on a new text.
-    if (argc == 1 || (argc == 2 && std::strncmp(argv[1], "--", 2) != 0))
+    // No option: the environment, on FILE or on a new text. A word that begins with "-" is a
+    // mistyped option (-h), not the name of a new program file.
+    if (argc == 1 || (argc == 2 && argv[1][0] != '-'))
         return ide::runEnvironment(argc, argv);
     RunOptions options;
     bool run = false;

@@ -82,10 +82,14 @@ TEST(CommandLine, ASecondFileNameIsNamedAsSuch) {
                              ": one program file at a time (see korventa --help)\n");
         EXPECT_EQ(o.out, "");
     }
-    // Words that begin with "-" and are no option stay bad options.
-    const Outcome bad = run({"--run", "a.pro", "-x"});
-    EXPECT_EQ(exitCode(bad), 2);
-    EXPECT_EQ(bad.err, "korventa: bad option -x (see korventa --help)\n");
+    // Words that begin with "-" and are no option stay bad options, alone too: no editor opens
+    // on a new file named "-h".
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--run", "a.pro", "-x"}, std::vector<std::string>{"-x"}}) {
+        const Outcome bad = run(args);
+        EXPECT_EQ(exitCode(bad), 2);
+        EXPECT_EQ(bad.err, "korventa: bad option -x (see korventa --help)\n");
+    }
 }
 
 TEST(CommandLine, HelpNamesEveryOptionOfARun) {

@@ -76,7 +76,7 @@ int Environment::run(const std::string& startFile) {
 void Environment::startUp(const std::string& startFile) {
     rescue::watch(&editor);
     scr.write("\r\n\r\n");
-    scr.writeLine(cp("-- KORVENTA v1.1 -- Учебная система логического программирования"));
+    scr.writeLine(cp("-- KORVENTA v" KORVENTA_VERSION " -- Учебная система логического программирования"));
     if (bannerDelayMs) scr.delay(bannerDelayMs);
     startupFileName = startFile.empty() ? std::string("NONAME.PRO") : startFile;
     editor.setFileName(startupFileName);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/Signals.h"
+
 namespace korventa::platform {
 
 namespace {
@@ -71,8 +73,9 @@ RawTerminalKeySource::RawTerminalKeySource() {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
     modeSaved = 1;
     std::atexit(restoreTerminalMode);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-        std::signal(sig, onFatalSignal);
+    // Whatever signal ends the run, the terminal is given back as it was.
+    static SavedSignals endActions;
+    installEndingSignals(onFatalSignal, endActions);
     struct termios raw = savedMode;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);

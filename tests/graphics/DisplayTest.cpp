@@ -193,7 +193,7 @@ TEST(WindowLibrary, MissingOrForeignLibraryOpensNoWindow) {
 // The window on the display there is: the desktop when DISPLAY is set (as under Xvfb in CI),
 // else SDL's offscreen driver, asked for explicitly as a user would with --graphics=window.
 struct Window : ::testing::Test {
-    std::unique_ptr<ScopedEnv> driver;
+    std::unique_ptr<ScopedEnv> driver, renderer;
     std::unique_ptr<GraphicsDisplay> window;
     void TearDown() override {
         window.reset();
@@ -205,6 +205,9 @@ struct Window : ::testing::Test {
 #if defined(__SANITIZE_ADDRESS__)
         // The GL drivers that SDL loads keep allocations past their unloading; they are not ours.
         __lsan_disable();
+        // Their thread-local storage also crashes the leak check at the end of the run, as the
+        // address layout falls; SDL's own renderer shows the same pixels without them.
+        renderer = std::make_unique<ScopedEnv>("SDL_RENDER_DRIVER", "software");
 #endif
         const char* d = std::getenv("DISPLAY");
         bool desktop = d && *d;

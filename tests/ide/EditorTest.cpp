@@ -286,7 +286,8 @@ TEST_F(EditorTest, CtrlPgDnOnAShortTextGoesToTheEndWithoutScrolling) {
 
 TEST_F(EditorTest, DownAtTheBottomRowScrollsTheWindowByOneLine) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 30; ++i) lines.push_back("n" + std::to_string(i));
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary string.
+    for (int i = 0; i < 30; ++i) lines.push_back(std::string("n").append(std::to_string(i)));
     open(lines);
     std::string downs;
     for (int i = 0; i < 22; ++i) downs += "<Down>";

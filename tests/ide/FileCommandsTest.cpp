@@ -32,7 +32,9 @@ TEST(FileList, SortedByExtensionThenName) {
 
 TEST(FileList, RowsOfFiveNamesInTwelveColumns) {
     std::vector<std::string> names;
-    for (int i = 1; i <= 6; ++i) names.push_back("F" + std::to_string(i) + ".PRO");
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary string.
+    for (int i = 1; i <= 6; ++i)
+        names.push_back(std::string("F").append(std::to_string(i)).append(".PRO"));
     const auto lines = fileListLines(names);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], cp("  Выберите файл:            "));

@@ -264,8 +264,11 @@ TEST_F(ShippedHelp, DocumentsEveryErrorWithItsMessageAndTheAlternativeKeys) {
         std::string utf8 = platform::cp866ToUtf8(message);
         EXPECT_NE(source_->find(std::to_string(code) + " " + utf8), std::string::npos);
     }
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary string.
     for (int code : {8, 9, 119, 128, 131, 220, 777, 160})
-        EXPECT_NE(source_->find(" " + std::to_string(code) + " "), std::string::npos) << code;
+        EXPECT_NE(source_->find(std::string(" ").append(std::to_string(code)).append(" ")),
+                  std::string::npos)
+            << code;
     for (const char* key : {"Alt-0", "Alt-1", "Alt-5", "Ctrl-J", "Ctrl-H", "Ctrl-F1", "Alt-F1",
                             "Ctrl-K", "Ctrl-Q", "Alt-X", "Alt-F5", "Ctrl-T", "Ctrl-S"})
         EXPECT_NE(source_->find(key), std::string::npos) << key;
@@ -281,7 +284,8 @@ TEST(HelpFuzz, DamagedFilesNeverReadOutsideTheFileOrTheScreen) {
         "=== c C\n@index c\n {a} {b}\n");
     ASSERT_TRUE(good.errors.empty());
     std::mt19937 rng(866);
-    auto dir = std::filesystem::temp_directory_path() / ("korventa-help-fuzz-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               std::string("korventa-help-fuzz-").append(std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = (dir / "korv.hlp").string();
     for (int round = 0; round < 400; ++round) {
@@ -295,7 +299,7 @@ TEST(HelpFuzz, DamagedFilesNeverReadOutsideTheFileOrTheScreen) {
             case 2: bytes.insert(at, 1 + rng() % 40, static_cast<char>(rng() % 4)); break;
             case 3: bytes[at] ^= static_cast<char>(1u << (rng() % 8)); break;
             }
-            if (bytes.empty()) bytes = "x";
+            if (bytes.empty()) bytes.push_back('x');
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         screen::Screen scr;

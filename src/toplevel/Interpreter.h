@@ -624,7 +624,7 @@ public:
     void showTerm(Node* t);    // to the screen console
     void outText(std::string_view text);  // to the current output stream
     void outLineEnd() { outText("\r\n"); }
-    void closeOutput();
+    bool closeOutput();  // false when the file's text could not all be written
 
     // ---- errors (output/Errors.cpp) -------------------------------------------------------------
     [[gnu::cold]] void raiseWithChain(int16_t code);

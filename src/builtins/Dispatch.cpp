@@ -12,6 +12,21 @@ Node* Interpreter::nthArg(Node* goal, int n) const {
     return a ? deref(a) : nullptr;
 }
 
+bool Interpreter::chainGoesOn(ChainWalk& walk, const Node* cell) {
+    if (cell == walk.seen) {
+        errorCode = 199;
+        successFlag = false;
+        return false;
+    }
+    if (++walk.steps == walk.span) {
+        walk.seen = cell;
+        walk.span *= 2;
+        walk.steps = 0;
+    }
+    if ((++walk.cells & 1023) == 0 && pollStops()) return false;
+    return errorCode <= 0;
+}
+
 bool Interpreter::solveRest(Activation& act, Node* goals) {
     act.F = frameInit(act.F, act.E);
     if (errorCode > 0) return false;

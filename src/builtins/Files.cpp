@@ -191,18 +191,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
             return;
         }
         if (a1->kind == NK_STRUCT && a1->functor == dotAtom) {
-            std::string text;
-            for (Node* cell = a1; cell && cell->args;) {
-                Node* e = deref(cell->args);
-                if (e->kind != NK_INT) {
-                    raiseWithChain(116);
-                    return;
-                }
-                text.push_back(static_cast<char>(e->ival & 0xFF));
-                Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
-                cell = rest && rest->kind == NK_STRUCT && rest->functor == dotAtom ? rest : nullptr;
-            }
-            outText(text);
+            putCodes(a1);
             return;
         }
         raiseWithChain(116);
@@ -311,6 +300,32 @@ void Interpreter::builtinFiles(int code, Activation& act) {
         errorCode = 777;
         return;
     }
+}
+
+// The characters of a list's elements, in turn: those before an element that is no integer
+// are written before its error. Written in pieces, so that a long list takes little memory.
+void Interpreter::putCodes(Node* list) {
+    std::string text;
+    ChainWalk walk(list);
+    for (Node* cell = list; cell->args;) {
+        Node* e = deref(cell->args);
+        if (e->kind != NK_INT) {
+            outText(text);
+            if (errorCode <= 0) raiseWithChain(116);
+            return;
+        }
+        text.push_back(static_cast<char>(e->ival & 0xFF));
+        if (text.size() >= 4096) {
+            outText(text);
+            text.clear();
+            if (errorCode > 0) return;
+        }
+        Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
+        if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom) break;
+        if (!chainGoesOn(walk, rest)) break;
+        cell = rest;
+    }
+    outText(text);
 }
 
 void Interpreter::tell(Node* a) {

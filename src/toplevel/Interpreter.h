@@ -558,6 +558,17 @@ public:
     void builtinText(int code, Activation& act);
     void builtinSystem(int code, Activation& act);
     void builtinFiles(int code, Activation& act);
+    // A built-in's walk along a chain of cells (a list's tails, a body's conjunctions). One
+    // cell is remembered and moved on at every power of two: meeting it again means the chain
+    // runs round (error 199, as for every cyclic term). Keys are looked at every 1024 cells.
+    struct ChainWalk {
+        explicit ChainWalk(const Node* first) : seen(first) {}
+        const Node* seen;
+        uint32_t span = 1, steps = 0, cells = 0;
+    };
+    // The walk goes on to `cell`; false when it is to stop, with errorCode set.
+    bool chainGoesOn(ChainWalk& walk, const Node* cell);
+    void putCodes(Node* list);
     // database
     Node* resolve(Frame* frame, Node* t) const;
     Node* storeElement(Frame* frame, Node* t, bool goal);

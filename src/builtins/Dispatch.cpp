@@ -12,19 +12,22 @@ Node* Interpreter::nthArg(Node* goal, int n) const {
     return a ? deref(a) : nullptr;
 }
 
-bool Interpreter::chainGoesOn(ChainWalk& walk, const Node* cell) {
-    if (cell == walk.seen) {
-        errorCode = 199;
-        successFlag = false;
-        return false;
-    }
-    if (++walk.steps == walk.span) {
+bool Interpreter::chainRunsRound() {
+    errorCode = 199;
+    successFlag = false;
+    return false;
+}
+
+bool Interpreter::chainMark(ChainWalk& walk, const Node* cell) {
+    uint32_t c = walk.cells;
+    if (c == walk.nextSeen) {
         walk.seen = cell;
-        walk.span *= 2;
-        walk.steps = 0;
+        walk.nextSeen *= 2;
     }
-    if ((++walk.cells & 1023) == 0 && pollStops()) return false;
-    return errorCode <= 0;
+    uint32_t nextPoll = (c | 1023) + 1;
+    walk.mark = walk.nextSeen < nextPoll ? walk.nextSeen : nextPoll;
+    if ((c & 1023) == 0 && pollStops()) return false;
+    return true;
 }
 
 bool Interpreter::solveRest(Activation& act, Node* goals) {

@@ -40,8 +40,9 @@ TEST(ListWalk, CyclicListsEndWithTheCyclicTermError) {
         t.in->putCodes(list);
         EXPECT_EQ(t.in->errorCode, 199) << lead << "+" << round;
         // In turn: what was walked is written, and the walk ends soon after the round closes.
+        // The first cell is held for 128 cells, then cells at powers of two.
         EXPECT_GE(t.sink.text.size(), static_cast<size_t>(lead + round)) << lead << "+" << round;
-        EXPECT_LE(t.sink.text.size(), static_cast<size_t>(3 * (lead + round) + 2));
+        EXPECT_LE(t.sink.text.size(), static_cast<size_t>(3 * (lead + round) + 256));
 
         TestInterpreter u;
         u.in->nameBuiltin(u.in->newVar(), makeList(*u.in, lead, round));

@@ -71,7 +71,8 @@ int StreamKeySource::readByte(int timeoutMs) {
         if (stop_) return -2;
         struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
         // Without a wake-up pipe the wait is cut into slices, to see the stop request.
-        int slice = wakeFd_[0] >= 0 ? timeoutMs : (timeoutMs < 0 || timeoutMs > 50 ? 50 : timeoutMs);
+        int slice = timeoutMs;
+        if (wakeFd_[0] < 0 && (timeoutMs < 0 || timeoutMs > 50)) slice = 50;
         int n = poll(fds, wakeFd_[0] >= 0 ? 2 : 1, slice);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -124,7 +124,9 @@ TEST(StopKeys, F10AndCtrlCOnAPipeEndAnEndlessQuery) {
         std::string output;
         EXPECT_TRUE(pipedKeyEndsLoop(key, output)) << "key " << (key.size() > 1 ? "F10" : "Ctrl-C");
         // Stopped in the computation: neither an answer nor an error report came.
-        EXPECT_EQ(output.find("\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0"), std::string::npos) << output;
+        EXPECT_EQ(output.find("\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0"),  // Ошибка
+                  std::string::npos)
+            << output;
     }
 }
 

@@ -41,6 +41,19 @@ KeyCode decodeEscape(const std::string& seq) {
     return 0;
 }
 
+// Ends a source's reading thread: the stop request, the thread woken through its pipe and
+// waited for, the pipe closed.
+void endReader(std::atomic<bool>& stop, int (&wakeFd)[2], std::thread& reader) {
+    stop = true;
+    if (wakeFd[1] >= 0) {
+        char b = 0;
+        (void)!write(wakeFd[1], &b, 1);
+    }
+    if (reader.joinable()) reader.join();
+    for (int fd : wakeFd)
+        if (fd >= 0) close(fd);
+}
+
 }  // namespace
 
 void restoreTerminalMode() {
@@ -53,14 +66,7 @@ StreamKeySource::StreamKeySource(std::FILE* in) : fd_(fileno(in)) {
 }
 
 StreamKeySource::~StreamKeySource() {
-    stop_ = true;
-    if (wakeFd_[1] >= 0) {
-        char b = 0;
-        (void)!write(wakeFd_[1], &b, 1);
-    }
-    if (reader_.joinable()) reader_.join();
-    for (int fd : wakeFd_)
-        if (fd >= 0) close(fd);
+    endReader(stop_, wakeFd_, reader_);
 }
 
 // The next byte of the stream; -1 when none came within the time (a negative time: wait as
@@ -197,14 +203,7 @@ RawTerminalKeySource::RawTerminalKeySource() {
 }
 
 RawTerminalKeySource::~RawTerminalKeySource() {
-    stop_ = true;
-    if (wakeFd_[1] >= 0) {
-        char b = 0;
-        (void)!write(wakeFd_[1], &b, 1);
-    }
-    if (reader_.joinable()) reader_.join();
-    for (int fd : wakeFd_)
-        if (fd >= 0) close(fd);
+    endReader(stop_, wakeFd_, reader_);
     restoreTerminalMode();
 }
 

@@ -66,6 +66,11 @@ StreamKeySource::StreamKeySource(std::FILE* in) : fd_(fileno(in)) {
 }
 
 StreamKeySource::~StreamKeySource() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    room_.notify_all();
     endReader(stop_, wakeFd_, reader_);
 }
 
@@ -107,7 +112,11 @@ void StreamKeySource::noteNext() {
 
 void StreamKeySource::push(KeyCode k) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        // The polls look only at the next key: reading far ahead would only take memory (an
+        // endless stream would take all of it).
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return keys_.size() < kReadAhead || stop_; });
+        if (stop_) return;
         keys_.push_back(k);
         noteNext();
     }
@@ -182,6 +191,8 @@ KeyCode StreamKeySource::waitKey() {
     KeyCode k = keys_.front();
     keys_.pop_front();
     noteNext();
+    lock.unlock();
+    room_.notify_one();
     return k;
 }
 

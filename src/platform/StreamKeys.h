@@ -40,7 +40,9 @@ private:
     size_t bufPos_ = 0, bufLen_ = 0;
     std::thread reader_;
     std::mutex mutex_;
-    std::condition_variable cv_;
+    std::condition_variable cv_;    // a key or the end has come
+    std::condition_variable room_;  // the keys read ahead leave room for more
+    static constexpr size_t kReadAhead = 4096;
     std::deque<KeyCode> keys_;
     bool ended_ = false;                 // the stream has no more bytes (guarded by mutex_)
     std::atomic<uint32_t> stopNext_{0};  // 1 while the next key to be read is F10 or Ctrl-C

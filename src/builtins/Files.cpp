@@ -80,10 +80,15 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
 
 // ---- output channels ------------------------------------------------------------------------
 
-void Interpreter::closeOutput() {
+bool Interpreter::closeOutput() {
+    // Written text sits in the stream's buffer until the close: a full disk shows only there.
+    bool closed = true;
     if (output.kind == OutputChannel::Printer && output.file) {
         // What was printed goes to the print spooler when there is one, else to LST.TXT.
-        std::fflush(output.file);
+        if (std::fflush(output.file) != 0) {
+            output.failed = true;
+            closed = false;
+        }
         bool spooled = false;
         if (onPath("lp") && !output.failed) {
             std::string path = output.printPath;
@@ -96,7 +101,7 @@ void Interpreter::closeOutput() {
                 spooled = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             }
         }
-        std::fclose(output.file);
+        if (std::fclose(output.file) != 0) closed = false;
         output.file = nullptr;
         if (!spooled) {
             std::FILE* in = std::fopen(output.printPath.c_str(), "rb");
@@ -104,16 +109,20 @@ void Interpreter::closeOutput() {
             if (in && out) {
                 char buf[8192];
                 size_t n;
-                while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+                while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+                    if (std::fwrite(buf, 1, n, out) != n) closed = false;
+            } else {
+                closed = false;
             }
             if (in) std::fclose(in);
-            if (out) std::fclose(out);
+            if (out && std::fclose(out) != 0) closed = false;
         }
         std::remove(output.printPath.c_str());
     }
-    if (output.file) std::fclose(output.file);
+    if (output.file && std::fclose(output.file) != 0) closed = false;
     output = OutputChannel{};
     outputName = "user";
+    return closed;
 }
 
 void Interpreter::closeInput() {
@@ -182,18 +191,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
             return;
         }
         if (a1->kind == NK_STRUCT && a1->functor == dotAtom) {
-            std::string text;
-            for (Node* cell = a1; cell && cell->args;) {
-                Node* e = deref(cell->args);
-                if (e->kind != NK_INT) {
-                    raiseWithChain(116);
-                    return;
-                }
-                text.push_back(static_cast<char>(e->ival & 0xFF));
-                Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
-                cell = rest && rest->kind == NK_STRUCT && rest->functor == dotAtom ? rest : nullptr;
-            }
-            outText(text);
+            putCodes(a1);
             return;
         }
         raiseWithChain(116);
@@ -220,7 +218,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
         tell(a1);
         return;
     case 60:
-        closeOutput();
+        if (!closeOutput() && errorCode <= 0) errorCode = 110;
         return;
     case 36:
         see(a1);
@@ -304,13 +302,42 @@ void Interpreter::builtinFiles(int code, Activation& act) {
     }
 }
 
+// The characters of a list's elements, in turn: those before an element that is no integer
+// are written before its error. Written in pieces, so that a long list takes little memory.
+void Interpreter::putCodes(Node* list) {
+    std::string text;
+    ChainWalk walk(list);
+    for (Node* cell = list; cell->args;) {
+        Node* e = deref(cell->args);
+        if (e->kind != NK_INT) {
+            outText(text);
+            if (errorCode <= 0) raiseWithChain(116);
+            return;
+        }
+        text.push_back(static_cast<char>(e->ival & 0xFF));
+        if (text.size() >= 4096) {
+            outText(text);
+            text.clear();
+            if (errorCode > 0) return;
+        }
+        Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
+        if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom) break;
+        if (!chainGoesOn(walk, rest)) break;
+        cell = rest;
+    }
+    outText(text);
+}
+
 void Interpreter::tell(Node* a) {
     if (a->kind != NK_ATOM) {
         raiseWithChain(101);
         return;
     }
     std::string name = formFileName(a->atom->name);
-    closeOutput();
+    if (!closeOutput()) {  // the text of the file left behind did not all reach it
+        errorCode = 110;
+        return;
+    }
     if (name == "user") return;
     if (name == "LST:") {
         if (!fileAccess) {

@@ -567,6 +567,26 @@ public:
     void builtinText(int code, Activation& act);
     void builtinSystem(int code, Activation& act);
     void builtinFiles(int code, Activation& act);
+    // A built-in's walk along a chain of cells (a list's tails, a body's conjunctions). One
+    // cell is remembered, the first, then the 128th and so on at every power of two: meeting it
+    // again means the chain runs round (error 199, as for every cyclic term). Keys are looked
+    // at every 1024 cells. The short lists of most calls pass with two comparisons a cell.
+    struct ChainWalk {
+        explicit ChainWalk(const Node* first) : seen(first) {}
+        const Node* seen;
+        uint32_t cells = 0;       // cells walked past the first
+        uint32_t nextSeen = 128;  // the count at which the remembered cell moves on
+        uint32_t mark = 128;      // the next count at which it moves or the keys are looked at
+    };
+    // The walk goes on to `cell`; false when it is to stop, with errorCode set.
+    bool chainGoesOn(ChainWalk& walk, const Node* cell) {
+        if (cell == walk.seen) [[unlikely]] return chainRunsRound();
+        if (++walk.cells == walk.mark) [[unlikely]] return chainMark(walk, cell);
+        return true;
+    }
+    [[gnu::cold]] bool chainRunsRound();
+    bool chainMark(ChainWalk& walk, const Node* cell);
+    void putCodes(Node* list);
     // database
     Node* resolve(Frame* frame, Node* t) const;
     Node* storeElement(Frame* frame, Node* t, bool goal);
@@ -633,7 +653,7 @@ public:
     void showTerm(Node* t);    // to the screen console
     void outText(std::string_view text);  // to the current output stream
     void outLineEnd() { outText("\r\n"); }
-    void closeOutput();
+    bool closeOutput();  // false when the file's text could not all be written
 
     // ---- errors (output/Errors.cpp) -------------------------------------------------------------
     [[gnu::cold]] void raiseWithChain(int16_t code);

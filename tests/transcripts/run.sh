@@ -10,6 +10,7 @@
 #   status    expected exit status (default 0)
 #   file NAME a file put beside the program before the run (UTF-8 here, CP866 with CR LF there)
 #   utf8file NAME a file put beside the program as it stands here (UTF-8, LF line ends)
+#   link NAME a symbolic link put beside the program, to the path on the section's one line
 #   after NAME what file NAME must hold after the run (shown as UTF-8, CR LF as line ends)
 #   png NAME  pixels of the graphics snapshot NAME (give --graphics-png=NAME in args): lines
 #             "X Y COLOUR", X and Y a number or a range A..B, COLOUR an index 0..15 or #RRGGBB,
@@ -52,6 +53,9 @@ for t in "${cases[@]}"; do
     done
     grep '^=== file ' "$t" | while read -r _ _ fname; do
         section "file $fname" "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/$fname"
+    done
+    grep '^=== link ' "$t" | while read -r _ _ fname; do
+        ln -s "$(section "link $fname" "$t")" "$work/run/$fname"
     done
     if has_section keys "$t"; then
         printf '%b' "$(section keys "$t"; echo x)" | sed '$ s/x$//' > "$work/keys"

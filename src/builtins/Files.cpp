@@ -531,7 +531,7 @@ void Interpreter::consult(Activation&) {
         }
         const std::string& first = lv.pendingFirst;
         if (first.find_first_not_of(' ') == std::string::npos ||
-            fileCommentSet[static_cast<uint8_t>(first[0])])
+            fileCommentSet[static_cast<uint8_t>(first[0])] || onlyComment(first))
             continue;
         lv.firstDelivered = false;
         keyboardQuery = false;

@@ -246,7 +246,7 @@ restart:
             while (p <= len && inputLine[p - 1] == ' ') ++p;
             // The blank appended to every line is no text of its own, and a comment that
             // ends the line holds no clause.
-            if (p > len || inputLine.compare(static_cast<size_t>(p - 1), 2, "%%") == 0) {
+            if (p > len || onlyComment(std::string_view(inputLine).substr(static_cast<size_t>(p - 1)))) {
                 pendingTextStart = 0;
                 pendingText.clear();
             } else {

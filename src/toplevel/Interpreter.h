@@ -352,6 +352,12 @@ public:
     bool remindDot = true;
     bool commentSet[256] = {};
     bool fileCommentSet[256] = {};
+    // Blanks and then a "%%" comment to the line's end: a line, or the rest of one after a
+    // clause's dot, that holds no clause, so nothing is left pending for the reader.
+    static bool onlyComment(std::string_view text) {
+        size_t p = text.find_first_not_of(' ');
+        return p != std::string_view::npos && text.substr(p, 2) == "%%";
+    }
     static bool keyboardAcceptable(uint8_t c) {
         return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
     }

@@ -226,6 +226,12 @@ bool Interpreter::lineLoop() {
                     goto lineDone;
                 }
                 if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
+                // Blanks and a comment hold no clause: after the last clause such a line
+                // must not leave the reader looking for one past the end of the text.
+                if (onlyComment(line)) {
+                    currentLineText.clear();
+                    goto lineDone;
+                }
             }
         } else {
             writeStatusLine();

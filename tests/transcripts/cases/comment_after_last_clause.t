@@ -4,8 +4,10 @@ a.
 ?- consult('lib.pro'), b, write(yes), nl. %% примечание
 c. d. %% и здесь примечание
 e. %% примечание
+   %% a line of blanks and a comment after the last clause holds no clause either
 === file lib.pro
 b. %% примечание
+  %% последняя строка: только примечание
 === keys
 ?- a, c, d, e. %% примечание
 ?- write(next), nl.

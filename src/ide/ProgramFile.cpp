@@ -277,6 +277,9 @@ std::vector<std::string> describeCut(const TextCut& cut, const TextLimits& limit
         else
             say("Текст урезан до " + room + " строк: не прочитано строк файла: " + n,
                 "the text was cut at " + room + " lines; " + n + " more lines were not read");
+    } else if (cut.interrupted) {
+        say("Текст урезан: чтение прервано, прочитано только начало файла",
+            "the text was cut: the reading was stopped, only the start of the file was read");
     } else if (cut.unended) {
         const std::string kb = std::to_string(limits.maxBytes() >> 10);
         say("Текст урезан: файл длиннее " + kb + " Кбайт, прочитано только начало",
@@ -339,7 +342,7 @@ LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLim
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 if (stop && stop()) {
-                    g.cut.unended = true;
+                    g.cut.interrupted = true;
                     break;
                 }
                 pollfd p{fd, POLLIN, 0};

@@ -61,7 +61,8 @@ struct TextCut {
     int32_t linesShortened = 0;   // lines longer than the reader keeps
     int32_t commentsLeftOut = 0;  // line comments beyond the room
     bool unended = false;         // the file went on past maxBytes: more was left out than counted
-    bool any() const { return linesLeftOut || linesShortened || commentsLeftOut || unended; }
+    bool interrupted = false;     // the reading was stopped while a pipe was waited for
+    bool any() const { return linesLeftOut || linesShortened || commentsLeftOut || unended || interrupted; }
 };
 
 // The lines of a UTF-8 file that hold characters CP866 lacks: the CP866 text shown for such a

@@ -1,7 +1,10 @@
 // The file commands inside the environment: load and save round trips with line comments and
 // UTF-8 files, names found and written without regard to case, the file-name box, the sorted
 // wildcard list, the question before a changed text is replaced, and the failures' messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -175,6 +178,21 @@ TEST_F(FileCommandsTest, ACutTextGoesToAnotherNameAndFromThereOn) {
     env->editor.setFileName("same.pro");
     EXPECT_FALSE(fileCommand(env->editor, FC_SAVE));
     EXPECT_EQ(readBytes("BIG.PRO"), big);
+}
+
+TEST_F(FileCommandsTest, APipeThatGivesNothingIsLeftWithF10) {
+    start("", " ");
+    ASSERT_EQ(::mkfifo("P.PRO", 0600), 0);
+    const int writer = ::open("P.PRO", O_RDWR | O_NONBLOCK);  // there, but writing nothing
+    ASSERT_GE(writer, 0);
+    platform::ScriptedKeys typed("<F10>");
+    kbd.setSource(&typed);
+    env->editor.setFileName("P.PRO");
+    EXPECT_TRUE(fileCommand(env->editor, FC_LOAD_CURRENT));
+    kbd.setSource(&keys);
+    ::close(writer);
+    EXPECT_TRUE(env->editor.fileForm.partialSource.known);
+    EXPECT_EQ(line(0), "");
 }
 
 TEST_F(FileCommandsTest, UntouchedLinesOfAUtf8FileComeBackByteForByte) {

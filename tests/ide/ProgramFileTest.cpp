@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "ide/ProgramFile.h"
@@ -154,6 +155,13 @@ TEST(ProgramFile, EndlessFilesAndPipesEndTheReading) {
     // No writer: nothing to read, at once.
     EXPECT_EQ(readProgramFile(fifo, t, small), LoadStatus::Ok);
     EXPECT_EQ(t.text.lines, std::vector<std::string>{""});
+    // A writer that writes nothing: waited for until the stop comes.
+    const int silent = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(silent, 0);
+    EXPECT_EQ(readProgramFile(fifo, t, small, [] { return true; }), LoadStatus::Ok);
+    EXPECT_TRUE(t.cut.interrupted);
+    EXPECT_TRUE(t.form.partialSource.known);
+    ::close(silent);
     // A writer that never stops: the reader ends at its limits.
     const int holder = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(holder, 0);
@@ -164,8 +172,10 @@ TEST(ProgramFile, EndlessFilesAndPipesEndTheReading) {
             if (::write(holder, line.data(), line.size()) < 0) std::this_thread::yield();
         }
     });
-    int polls = 0;
-    EXPECT_EQ(readProgramFile(fifo, t, small, [&] { return ++polls > 100; }), LoadStatus::Ok);
+    // The stop is a hang check only, far above the real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    EXPECT_EQ(readProgramFile(fifo, t, small, [&] { return std::chrono::steady_clock::now() > deadline; }),
+              LoadStatus::Ok);
     done = true;
     writer.join();
     ::close(holder);

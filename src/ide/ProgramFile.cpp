@@ -201,7 +201,7 @@ std::string decodeLine(const RawLine& raw, size_t skip, bool utf8, size_t width,
     return out;
 }
 
-FileText buildText(LineGatherer& g, bool mayBeUtf8) {
+FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
     FileText out;
     out.cut = g.cut;
     FileForm& form = out.form;
@@ -231,10 +231,10 @@ FileText buildText(LineGatherer& g, bool mayBeUtf8) {
     out.text.lines.reserve(g.lines.size());
     for (size_t k = 0; k < g.lines.size(); ++k)
         out.text.lines.push_back(
-            line(g.lines[k], k == 0 && form.byteOrderMark ? kByteOrderMark.size() : 0, kMaxFileLineLength));
+            line(g.lines[k], k == 0 && form.byteOrderMark ? kByteOrderMark.size() : 0, limits.maxLineLength));
     for (const RawComment& c : g.comments) {
         LineComment lc{c.first, c.last, {}};
-        for (int t = 0; t < kCommentLines; ++t) lc.text[t] = line(c.text[t], 0, kCommentWidth);
+        for (int t = 0; t < kCommentLines; ++t) lc.text[t] = line(c.text[t], 0, std::min(kCommentWidth, limits.maxLineLength));
         out.text.comments.push_back(std::move(lc));
     }
     if (out.text.lines.empty()) out.text.lines.emplace_back();
@@ -313,7 +313,7 @@ FileText readProgramBytes(std::string_view bytes, const TextLimits& limits) {
     }
     g.feed(bytes);
     g.finish();
-    return buildText(g, true);
+    return buildText(g, limits, true);
 }
 
 LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLimits& limits,
@@ -364,7 +364,7 @@ LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLim
     }
     ::close(fd);
     g.finish();
-    out = buildText(g, true);
+    out = buildText(g, limits, true);
     if (status != LoadStatus::Ok || out.cut.any())
         out.form.partialSource = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
     if (savedErrno) errno = savedErrno;
@@ -378,7 +378,7 @@ ProgramText parseProgramFile(const std::string& bytes) {
     LineGatherer g(unbounded);
     g.feed(bytes);
     g.finish();
-    return buildText(g, false).text;
+    return buildText(g, unbounded, false).text;
 }
 
 std::string commentHeader(const LineComment& c) {

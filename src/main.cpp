@@ -96,16 +96,18 @@ void* interpreterThread(void* arg) {
 }
 
 int runFile(RunOptions& options) {
-    ide::ProgramText text;
+    ide::EditorBuffer buffer;
+    const ide::TextLimits limits = ide::limitsOf(buffer);
+    ide::FileText read;
     errno = 0;
-    if (ide::loadProgramFile(options.file, text) != ide::LoadStatus::Ok) {
+    if (ide::readProgramFile(options.file, read, limits) != ide::LoadStatus::Ok) {
         std::fprintf(stderr, "korventa: cannot read %s: %s\n", options.file.c_str(),
                      std::strerror(errno));
         return 2;
     }
-    ide::EditorBuffer buffer;
-    buffer.lines = text.lines;
-    if (buffer.lines.empty()) buffer.lines.emplace_back();
+    for (const std::string& note : ide::describeCut(read.cut, limits, true))
+        std::fprintf(stderr, "korventa: %s: %s\n", options.file.c_str(), note.c_str());
+    buffer.lines = std::move(read.text.lines);
 
     platform::StdoutSink sink(stdout);
     screen::Screen screen;

@@ -50,6 +50,24 @@ bool onPath(const char* program) {
     return false;
 }
 
+// A program file for consult, read as every program file is read (the editor's load, --run):
+// its program lines as CP866 with CR LF, from a scratch file. A slow pipe is waited for while
+// `stop` is false; `cut` tells what of the file did not fit.
+std::FILE* openProgramText(const std::string& path, const ide::TextLimits& limits,
+                           const ide::ReadStop& stop, ide::TextCut& cut) {
+    ide::FileText read;
+    if (ide::readProgramFile(path, read, limits, stop) == ide::LoadStatus::CannotOpen) return nullptr;
+    cut = read.cut;
+    std::FILE* text = std::tmpfile();
+    if (!text) return nullptr;
+    for (const std::string& line : read.text.lines) {
+        std::fwrite(line.data(), 1, line.size(), text);
+        std::fwrite("\r\n", 1, 2, text);
+    }
+    std::rewind(text);
+    return text;
+}
+
 }  // namespace
 
 // A text file for reading, as the program's files are read everywhere: a file that is UTF-8
@@ -64,7 +82,7 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
         bytes.append(buf, n);
         if (bytes.size() > (size_t(64) << 20)) break;  // a device or a huge file: read as is
     }
-    if (bytes.size() > (size_t(64) << 20) || !ide::isUtf8Text(bytes)) {
+    if (bytes.size() > (size_t(64) << 20) || !ide::readsAsUtf8(bytes)) {
         std::rewind(f);
         return f;
     }
@@ -492,11 +510,21 @@ void Interpreter::consult(Activation&) {
     }
     platform::ResolvedName file =
         fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
-    std::FILE* f = file.exists ? openTextFile(file.path) : nullptr;
+    const ide::TextLimits limits = editor ? ide::limitsOf(*editor) : ide::TextLimits{};
+    ide::TextCut cut;
+    std::FILE* f =
+        file.exists ? openProgramText(file.path, limits, [this] { return pollStops(); }, cut) : nullptr;
     answerShown = true;
     if (!f) {
-        errorCode = 112;
+        if (errorCode <= 0) errorCode = 112;
         return;
+    }
+    if (cut.any() && errorCode <= 0) {  // not when a stop request ended the reading
+        for (const std::string& note : ide::describeCut(cut, limits)) {
+            scr.write("\r\n");
+            scr.write(note);
+        }
+        scr.write("\r\n");
     }
     SolverState caller;
     saveSolverState(caller);

@@ -633,6 +633,25 @@ void Editor::typeChar(uint8_t c) {
     right1();
 }
 
+bool Editor::canMakeLine() {
+    if (buf.lastLine() + 1 < buf.maxLines) return true;
+    sayTextFull(false);
+    return false;
+}
+
+void Editor::sayTextFull(bool forBlock) {
+    // Keys typed ahead are the rest of a paste: the lines they would make cannot go in either,
+    // and typed into the last line they would run it together unseen.
+    const bool typedAhead = kbd.keyPressed();
+    while (kbd.keyPressed()) kbd.readKeyCode();
+    const std::string room = std::to_string(buf.maxLines);
+    const std::string text =
+        forBlock ? "Блок не помещается: в тексте не может быть больше " + room + " строк"
+        : typedAhead ? "В тексте уже " + room + " строк: остаток вставки не помещается"
+                     : "В тексте уже " + room + " строк: новая строка не помещается";
+    win.messageBox(0, 0, cp(text.c_str()));
+}
+
 void Editor::enter() {
     modified = true;
     if (!canMakeLine()) return;

@@ -73,11 +73,8 @@ enum class EditorExit {
 
 class Editor {
 public:
-    // A new line is made only below this many lines (the text's room); a line that cannot be
-    // made is treated as memory short: the command does nothing but mark the text modified.
-    static constexpr int32_t kMaxLines = kMaxEditorLines;
     // Line comments kept from a file.
-    static constexpr size_t kMaxComments = 101;
+    static constexpr size_t kMaxComments = kMaxLineComments;
 
     Editor(screen::Screen& screen, screen::Keyboard& keyboard, screen::Windows& windows,
            EditorBuffer& buffer);
@@ -156,6 +153,9 @@ public:
     // The text and its comments as a program file's CP866 text.
     ProgramText programText() const;
 
+    // Tells the user that the text has no room for more lines (for a block: for the block's).
+    void sayTextFull(bool forBlock);
+
     // ---- the editing commands, as the keys call them (public for tests) ----------------------
     void typeChar(uint8_t c);
     void enter();
@@ -185,7 +185,9 @@ public:
     screen::Windows& win;
 
 private:
-    bool canMakeLine() const { return buf.lastLine() + 1 < kMaxLines; }
+    // A new line is made only within the text's room (buf.maxLines); a command that cannot make
+    // its line does nothing but mark the text modified, and says why.
+    bool canMakeLine();
     bool onNameChar() const;
     void scrollRightIfNeeded();
     void bell() { scr.writeChar(7); }

@@ -1,13 +1,13 @@
 #include "ide/FileCommands.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "ide/Editor.h"
 #include "ide/ProgramFile.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
+#include "platform/Keys.h"
 #include "platform/Text.h"
 
 namespace korventa::ide {
@@ -31,29 +31,25 @@ void diskMessage(Editor& ed, const char* utf8) {
     ed.win.messageBox(0, 0, cp(utf8));
 }
 
-enum class ReadStatus { Ok, CannotOpen, ReadError };
-
-// Reads the whole file; after a read error `bytes` holds what came before it.
-ReadStatus readFileBytes(const std::string& path, std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return ReadStatus::CannotOpen;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? ReadStatus::ReadError : ReadStatus::Ok;
-}
-
 bool saveText(Editor& ed) {
+    // A text that is not the whole of its file would, written over it, lose the rest.
+    const platform::ResolvedName target = platform::resolveFileName(ed.diskName);
+    if (target.exists && identityOf(target.path) == ed.fileForm.partialSource) {
+        ed.win.messageBox(0, 0, cp("Текст урезан при чтении: сохраните его под другим именем (Сохранить Как)"));
+        return false;
+    }
     const std::string line = cp(" Сохраняется ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
-    const std::string bytes = encodeFileBytes(formatProgramFile(ed.programText()), ed.fileForm);
-    const platform::WriteStatus status = platform::saveFile(ed.diskName, bytes);
+    EncodedFile file = encodeProgramFile(ed.programText(), ed.fileForm);
+    const platform::WriteStatus status = platform::saveFile(ed.diskName, file.bytes);
     ed.win.restoreArea(std::move(box));
     switch (status) {
     case platform::WriteStatus::Ok:
         ed.modified = false;
+        // The file now holds only these of the lines kept aside.
+        ed.fileForm.foreign = std::move(file.written);
+        if (file.linesLost > 0)
+            ed.win.messageBox(0, 0, cp("В изменённых строках символы вне кодовой страницы 866 записаны как ?"));
         return true;
     case platform::WriteStatus::CannotCreate:
         diskMessage(ed, "Невозможно открыть файл !!!");
@@ -85,25 +81,28 @@ LoadResult loadText(Editor& ed, bool startFile) {
         ed.setText(ProgramText{}, FileForm{});
         return LoadResult::NewFile;
     }
-    std::string bytes;
-    const ReadStatus status =
-        file.exists ? readFileBytes(file.path, bytes) : ReadStatus::CannotOpen;
-    if (status == ReadStatus::CannotOpen) {
+    const TextLimits limits = limitsOf(ed.buf);
+    // A pipe that is slow to give its text is waited for until Esc or F10.
+    auto stop = [&ed] {
+        while (ed.kbd.keyPressed()) {
+            const platform::KeyCode k = ed.kbd.readKeyCode();
+            if (k == platform::key::Esc || k == platform::key::F10) return true;
+        }
+        return false;
+    };
+    FileText read;
+    const LoadStatus status =
+        file.exists ? readProgramFile(file.path, read, limits, stop) : LoadStatus::CannotOpen;
+    if (status == LoadStatus::CannotOpen) {
         diskMessage(ed, "Невозможно открыть файл !!!");
         return LoadResult::Failed;
     }
     const std::string line = cp(" Загружается ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
-    FileForm form;
-    ProgramText text = parseProgramFile(decodeFileBytes(bytes, form));
-    if (status == ReadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
-    // The text's room is the editor's limit: what lies beyond is not read.
-    if (text.lines.size() > static_cast<size_t>(Editor::kMaxLines)) {
-        text.lines.resize(static_cast<size_t>(Editor::kMaxLines));
-        ed.win.messageBox(0, 0, cp("Не хватает памяти"));
-    }
+    if (status == LoadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
+    for (const std::string& message : describeCut(read.cut, limits)) ed.win.messageBox(0, 0, message);
     ed.win.restoreArea(std::move(box));
-    ed.setText(std::move(text), form);
+    ed.setText(std::move(read.text), read.form);
     return LoadResult::Loaded;
 }
 

@@ -40,7 +40,7 @@ std::atomic<bool> gPlacesReady{false};
 // Writes through a fixed buffer with write(2) alone: usable from a signal handler.
 class RawWriter {
 public:
-    RawWriter(int fd, const FileForm& form) : fd_(fd), utf8_(form.utf8), lfOnly_(form.utf8 && form.lfOnly) {
+    RawWriter(int fd, const FileForm& form) : fd_(fd), utf8_(form.utf8), lfOnly_(form.lfOnly) {
         if (form.utf8 && form.byteOrderMark) text("\xEF\xBB\xBF", 3, false);
     }
     void text(const char* p, size_t n, bool convert = true) {

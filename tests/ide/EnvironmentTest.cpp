@@ -152,6 +152,13 @@ TEST_F(EnvTest, SignalPathWritesTheChangedTextInTheFilesOwnForm) {
     EXPECT_FALSE(std::filesystem::exists("u.pro.save"));
 }
 
+TEST_F(EnvTest, SignalPathKeepsTheLineEndsOfACp866File) {
+    writeBytes("c.pro", cp("р.") + "\n");
+    start("c.pro", "<End>!");
+    rescue::onAbnormalExit(SIGTERM);
+    EXPECT_EQ(readBytes("c.pro.save"), cp("р.!") + "\n");
+}
+
 TEST_F(EnvTest, CtrlF1FindsTheTopicOfABuiltInNameAtTheLineStart) {
     const HelpCompileResult help = compileHelp(
         "@width 30\n@height 6\n@contents a\n@missing none\n"

@@ -2,6 +2,7 @@
 # Transcript tests: each case file in cases/ holds a program, the keys typed on standard input
 # and the standard output expected of `korventa --run`. Sections start with a line "=== NAME":
 #   program   the program text (UTF-8 here; run as CP866 with CR LF, as the editor saves it)
+#   utf8program  instead: the program text as it stands here (UTF-8, LF line ends)
 #   example NAME  instead of a program: the file examples/NAME of the source tree, as it is
 #   keys      the keys; each line ends with Enter, backslash escapes as printf %b reads them
 #   args      extra options (--all, --trace, --markers=D)
@@ -45,6 +46,8 @@ for t in "${cases[@]}"; do
     example=$(sed -n 's/^=== example //p' "$t")
     if [ -n "$example" ]; then
         cp "$dir/../../examples/$example" "$work/run/PROG.PRO"
+    elif has_section utf8program "$t"; then
+        section utf8program "$t" > "$work/run/PROG.PRO"
     else
         section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/PROG.PRO"
     fi

@@ -1,5 +1,5 @@
 // F10 and Ctrl-C sent on standard input reach a query that never ends by itself. The query
-// reads a file that never ends a line, which takes no more memory the longer it runs.
+// tries 10^12 combinations of facts, which takes no more memory the longer it runs.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,8 +19,10 @@ namespace {
 bool pipedKeyEndsQuery(const std::string& key, std::string& output) {
     char dir[] = "/tmp/korventa-piped-XXXXXX";
     if (!mkdtemp(dir)) return false;
-    std::string program = std::string(dir) + "/EMPTY.PRO";
-    std::ofstream(program, std::ios::binary) << "\r\n";
+    std::string program = std::string(dir) + "/ENDLESS.PRO";
+    std::ofstream(program, std::ios::binary)
+        << "n(0). n(1). n(2). n(3). n(4). n(5). n(6). n(7). n(8). n(9).\r\n"
+           "endless :- n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), fail.\r\n";
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return false;
     pid_t pid = fork();
@@ -35,7 +37,7 @@ bool pipedKeyEndsQuery(const std::string& key, std::string& output) {
     close(in[0]);
     close(out[1]);
     if (pid < 0) return false;
-    const char query[] = "?- consult('/dev/./zero').\n";
+    const char query[] = "?- endless.\n";
     bool sent = write(in[1], query, sizeof query - 1) > 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sent = sent && write(in[1], key.data(), key.size()) > 0;

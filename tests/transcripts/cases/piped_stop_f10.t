@@ -4,9 +4,11 @@
 n(0). n(1). n(2). n(3). n(4). n(5). n(6). n(7). n(8). n(9).
 long :- n(_), n(_), n(_), n(_), fail.
 long.
+% 10^12 tries in constant memory: no end the test could wait for
+endless :- n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), n(_), fail.
 === keys
 ?- long, get0(67), write(yes), nl.
-C?- consult('/dev/./zero').
+C?- endless.
 \x1b[21~
 ?- write(never), nl.
 === expected
@@ -15,4 +17,4 @@ Cyes
 
  Да
 21115 логических выводов
-?-?- consult('/dev/./zero').
+?-?- endless.

@@ -57,16 +57,19 @@ bool wholeNumber(const std::string& text, T& out) {
 const char kUsage[] =
     "usage: korventa [FILE]\n"
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
-    "                     [--memory-model=MODEL] [--graphics=KIND] [--graphics-png=FILE]\n"
+    "                     [--memory-model=MODEL] [--stop-after=N] [--graphics=KIND]\n"
+    "                     [--graphics-png=FILE]\n"
     "       korventa --keytest | --help | --version\n"
     "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
     "  MODEL: small (the default), large\n";
 
 void usage() { std::fputs(kUsage, stderr); }
 
-#ifndef KORVENTA_VERSION
-#define KORVENTA_VERSION "0"
-#endif
+void extraFileName(const std::string& name) {
+    std::fprintf(stderr,
+                 "korventa: extra file name %s: one program file at a time (see korventa --help)\n",
+                 name.c_str());
+}
 
 struct ThreadJob {
     RunOptions* options;
@@ -111,16 +114,22 @@ void* interpreterThread(void* arg) {
 }
 
 int runFile(RunOptions& options) {
-    ide::ProgramText text;
+    ide::EditorBuffer buffer;
+    if (options.memoryModel == term::MemoryModel::Large) {
+        buffer.maxLines = largeModelTextLines(options.heapMegabytes ? options.heapMegabytes << 20
+                                                                    : term::kDefaultHeapBudget);
+    }
+    const ide::TextLimits limits = ide::limitsOf(buffer);
+    ide::FileText read;
     errno = 0;
-    if (ide::loadProgramFile(options.file, text) != ide::LoadStatus::Ok) {
+    if (ide::readProgramFile(options.file, read, limits) != ide::LoadStatus::Ok) {
         std::fprintf(stderr, "korventa: cannot read %s: %s\n", options.file.c_str(),
                      std::strerror(errno));
         return 2;
     }
-    ide::EditorBuffer buffer;
-    buffer.lines = text.lines;
-    if (buffer.lines.empty()) buffer.lines.emplace_back();
+    for (const std::string& note : ide::describeCut(read.cut, limits, true))
+        std::fprintf(stderr, "korventa: %s: %s\n", options.file.c_str(), note.c_str());
+    buffer.lines = std::move(read.text.lines);
 
     platform::StdoutSink sink(stdout);
     screen::Screen screen;
@@ -167,8 +176,9 @@ int runFile(RunOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // No option: the environment, on FILE or on a new text.
-    if (argc == 1 || (argc == 2 && std::strncmp(argv[1], "--", 2) != 0))
+    // No option: the environment, on FILE or on a new text. A word that begins with "-" is a
+    // mistyped option (-h), not the name of a new program file.
+    if (argc == 1 || (argc == 2 && argv[1][0] != '-'))
         return ide::runEnvironment(argc, argv);
     RunOptions options;
     // The model of KORVENTA_MEMORY_MODEL, unless the command line names one.
@@ -176,6 +186,7 @@ int main(int argc, char** argv) {
         !term::parseMemoryModel(env, options.memoryModel))
         std::fprintf(stderr, "korventa: unknown memory model %s\n", env);
     bool run = false;
+    std::string fileName;  // a name that is not the value of --run
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" && argc == 2) {
@@ -210,10 +221,22 @@ int main(int argc, char** argv) {
         } else if (a.rfind("--memory-model=", 0) == 0 &&
                    term::parseMemoryModel(a.substr(15), options.memoryModel)) {
         } else if (a.rfind("--stop-after=", 0) == 0 && wholeNumber(a.substr(13), options.stopAfter)) {
+        } else if (a.empty() || a[0] != '-') {
+            // A name beside another: the environment and a run each take one program file.
+            if (!run && fileName.empty()) {
+                fileName = a;
+            } else {
+                extraFileName(a);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "korventa: bad option %s (see korventa --help)\n", a.c_str());
             return 2;
         }
+    }
+    if (run && !fileName.empty()) {
+        extraFileName(fileName);
+        return 2;
     }
     if (!run) {
         usage();

@@ -84,7 +84,7 @@ int Environment::run(const std::string& startFile) {
 void Environment::startUp(const std::string& startFile) {
     rescue::watch(&editor);
     scr.write("\r\n\r\n");
-    scr.writeLine(cp("-- KORVENTA v1.1 -- Учебная система логического программирования"));
+    scr.writeLine(cp("-- KORVENTA v" KORVENTA_VERSION " -- Учебная система логического программирования"));
     if (bannerDelayMs) scr.delay(bannerDelayMs);
     startupFileName = startFile.empty() ? std::string("NONAME.PRO") : startFile;
     editor.setFileName(startupFileName);
@@ -177,6 +177,7 @@ void Environment::runProgram(char mode) {
     win.restoreArea(std::move(userScreen));
 
     bool back;
+    Interpreter::ErrorPlace errorPlace;
     {
         // A fresh interpreter for every run: nothing of one run survives into the next.
         auto interp = std::make_unique<Interpreter>(scr, kbd);
@@ -184,9 +185,11 @@ void Environment::runProgram(char mode) {
         interp->graphicsDevice = graphics;
         interp->setMemoryModel(editor.options.largeMemory ? term::MemoryModel::Large
                                                           : term::MemoryModel::Small);
+        interp->queryHistory = &queryHistory;  // Up at the prompt reaches earlier runs' queries
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
         back = interp->runTopLevel(mode, solutions, markers);
+        errorPlace = interp->errorPlace;
     }
     if (!back) {
         deleteTempFile();
@@ -198,6 +201,8 @@ void Environment::runProgram(char mode) {
     nextCommand = kItemEditor;
     skipMenu = true;
     editor.drawDecorations();
+    // An error in the text: the editor opens on it, as the report named it.
+    if (errorPlace.line >= 0) editor.showPlace(errorPlace.line, errorPlace.column);
 }
 
 bool Environment::quitProgram() {
@@ -217,9 +222,8 @@ bool Environment::quitProgram() {
 
 void Environment::applyMemoryModel() {
     // The large model reads as many lines as a run's byte budget holds at their longest.
-    buffer.maxLines = editor.options.largeMemory
-                          ? static_cast<int32_t>(term::kDefaultHeapBudget / kMaxLine)
-                          : kMaxEditorLines;
+    buffer.maxLines = editor.options.largeMemory ? largeModelTextLines(term::kDefaultHeapBudget)
+                                                 : kMaxEditorLines;
 }
 
 void Environment::showUserScreen() {
@@ -292,6 +296,9 @@ int runEnvironment(int argc, char** argv) {
     if (graphicsOptions.display == platform::DisplayChoice::Auto && !isatty(STDOUT_FILENO))
         graphicsOptions.display = platform::DisplayChoice::None;
     graphicsOptions.terminalFd = STDOUT_FILENO;
+    // A picture in the terminal stands where the text screen is: the screen's changes wait
+    // until the picture goes (or a run's last status line would be drawn over it).
+    graphicsOptions.textScreenHeld = [&console](bool held) { console.terminal.holdScreen(held); };
     platform::GraphicsDevice graphics(std::move(graphicsOptions));
     platform::GraphicsKeySource graphicsKeys(console.terminal, graphics);
     console.keyboard.setSource(&graphicsKeys);

@@ -34,6 +34,7 @@ std::string formFileName(const std::string& atomName) {
     return n;
 }
 
+#ifndef __EMSCRIPTEN__
 // True when a program of this name can be started from PATH.
 bool onPath(const char* program) {
     const char* path = std::getenv("PATH");
@@ -49,6 +50,7 @@ bool onPath(const char* program) {
     }
     return false;
 }
+#endif
 
 }  // namespace
 
@@ -85,6 +87,7 @@ void Interpreter::closeOutput() {
         // What was printed goes to the print spooler when there is one, else to LST.TXT.
         std::fflush(output.file);
         bool spooled = false;
+#ifndef __EMSCRIPTEN__  // the browser has no print spooler: what was printed goes to LST.TXT
         if (onPath("lp") && !output.failed) {
             std::string path = output.printPath;
             char* argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"),
@@ -96,6 +99,7 @@ void Interpreter::closeOutput() {
                 spooled = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             }
         }
+#endif
         std::fclose(output.file);
         output.file = nullptr;
         if (!spooled) {

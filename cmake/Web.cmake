@@ -1,0 +1,28 @@
+# The browser edition: every subsystem of the desktop program but its terminal entry point and
+# the libpng writer, with the browser's platform (src/platform/Web*.cpp), linked into one
+# WebAssembly module that the page runs in a Web Worker. tools/build-web.sh builds it and
+# gathers the site around it.
+add_compile_options(-Wall -Wextra -pthread)
+
+file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/main\\.cpp$|/src/graphics/Png\\.cpp$")
+add_executable(korventa ${WEB_SOURCES})
+target_include_directories(korventa PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(korventa PRIVATE KORVENTA_VERSION="${PROJECT_VERSION}")
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/ide/Help.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             KORVENTA_HELP_DIR="/korventa")
+
+# Shared memory, so that the page writes keys where the interpreter's polls look; no threads
+# are ever started. The module's stack is what deep recursion is measured against (error 199):
+# each watching frame weighs Interpreter::kWebFrameWeight bytes of it, and 1 MB of it ends a
+# recursion at a quarter of the depth at which the browser's own call stack was seen to
+# overflow (cyclic terms unified, compared, written; deep terms read).
+set(KORVENTA_WEB_STACK 1048576 CACHE STRING "The WebAssembly stack of the browser edition, bytes")
+target_link_options(korventa PRIVATE
+    -pthread -sPTHREAD_POOL_SIZE=0
+    -sENVIRONMENT=web,worker
+    -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
+    -sTOTAL_STACK=${KORVENTA_WEB_STACK}
+    -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=1
+    "-sEXPORTED_RUNTIME_METHODS=['FS']"
+    -Wno-pthreads-mem-growth)

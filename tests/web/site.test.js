@@ -1,0 +1,255 @@
+// The browser edition in a real browser: the built site served on localhost without isolation
+// headers (the service worker path), driven in headless Chromium.
+//
+// usage: node site.test.js SITE-DIR NATIVE-KORVENTA [CASE...]
+'use strict';
+const assert = require('assert/strict');
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./harness');
+
+const site = path.resolve(process.argv[2] || 'build-web/site');
+const native = path.resolve(process.argv[3] || 'build/korventa');
+const only = process.argv.slice(4);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let server, base;
+
+// Types text: ASCII through the keyboard, other characters as the key a Russian layout sends.
+async function type(page, text) {
+  const cdp = await page.target().createCDPSession();
+  for (const ch of text) {
+    if (ch === '\n') await page.keyboard.press('Enter');
+    else if (ch.charCodeAt(0) < 128) await page.keyboard.type(ch);
+    else {
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: ch, text: ch, unmodifiedText: ch});
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: ch});
+    }
+  }
+  await cdp.detach();
+}
+
+async function withBrowser(fn) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-web-'));
+  const browser = await h.launch(profile);
+  try { await fn(browser, profile); } finally { await browser.close(); fs.rmSync(profile, {recursive: true, force: true}); }
+}
+
+async function editor(browser, query = 'banner=0') {
+  const page = await h.openPage(browser, `${base}/index.html?${query}`);
+  await h.waitForScreen(page, 'Редактируется', 'the editor');
+  return page;
+}
+
+// A program typed into a new text, run with F9, the query prompt reached.
+async function runProgram(page, program) {
+  await type(page, program);
+  await page.keyboard.press('F9');
+  await h.waitForScreen(page, /\?-\s*$/m, 'the query prompt');
+}
+
+const cases = {
+  async 'the page loads with the banner, then the editor, and no console error'() {
+    await withBrowser(async (browser) => {
+      const start = Date.now();
+      const page = await h.openPage(browser, `${base}/index.html`);
+      await h.waitForScreen(page, '-- KORVENTA v1.1 -- Учебная система логического программирования');
+      const bannerMs = Date.now() - start;
+      const text = await h.waitForScreen(page, 'Редактируется: NONAME.PRO', 'the editor', 20000);
+      const rows = await h.screen(page);
+      assert.equal(rows.length, 25);
+      for (const r of rows) assert.equal([...r].length, 80);
+      assert.match(rows[24], /^F1 Подсказка F2 Сохранить F3 Загрузить F4 Поиск F9 Запуск/);
+      assert.match(text, /╒═+ Редактируется/);  // the frame's corner and line, joined
+      assert.deepEqual(page.errors, []);
+      console.log(`  banner after ${bannerMs} ms, editor after ${Date.now() - start} ms`);
+    });
+  },
+
+  async 'a program with Cyrillic names answers a query, ";" gives the next answer, F10 goes back'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'мама(анна, пётр).\nмама(ольга, ёжик).\n');
+      await type(page, 'мама(_Кто, _Чей).\n');
+      await h.waitForScreen(page, /_Кто = анна\s+_Чей = пётр|_Кто = анна, _Чей = пётр/s, 'the first answer');
+      await type(page, ';');
+      await h.waitForScreen(page, /_Кто = ольга/, 'the second answer');
+      await h.waitForScreen(page, '2 логических выводов');
+      await page.keyboard.press('F10');
+      const text = await h.waitForScreen(page, 'Редактируется');
+      assert.match(text, /мама\(анна, пётр\)\./);
+      assert.deepEqual(page.errors, []);
+    });
+  },
+
+  async 'F2 saves into the browser storage: the file is there after a reload'() {
+    await withBrowser(async (browser) => {
+      let page = await editor(browser);
+      await type(page, 'город(тверь).\n');
+      await page.keyboard.press('F2');
+      await sleep(300);
+      const files = await page.evaluate(() => window.korventa.files());
+      assert.ok(files.includes('NONAME.PRO'), files.join(' '));
+      await page.reload();
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated);
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      await page.keyboard.press('F3');
+      await sleep(300);
+      await type(page, 'NONAME.PRO\n');
+      await h.waitForScreen(page, 'город(тверь).', 'the saved text');
+      const bytes = Buffer.from(await page.evaluate(async () => [...await window.korventa.file('NONAME.PRO')]));
+      assert.ok(bytes.includes(Buffer.from([0xA3, 0xAE, 0xE0, 0xAE, 0xA4])), 'the file is CP866');  // "город"
+      // The examples were put into the folder at the first start.
+      assert.ok(files.includes('HOUSE.PRO') && files.includes('FAMILY.PRO'));
+      page = null;
+    });
+  },
+
+  async 'F10 stops an endless unification within a second, the page staying responsive'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'петля :- _Л = [a | _Л], _М = [a | _М], _Л = _М.\n');
+      await type(page, 'петля.\n');
+      await sleep(500);
+      // The page answers while the program computes.
+      const t0 = Date.now();
+      await page.evaluate(() => 1 + 1);
+      assert.ok(Date.now() - t0 < 200, 'the page is blocked');
+      const start = Date.now();
+      await page.keyboard.press('F10');
+      await h.waitForScreen(page, 'Редактируется', 'the editor after F10', 1000);
+      console.log(`  back in the editor ${Date.now() - start} ms after F10`);
+    });
+  },
+
+  async 'F1 opens the help; Ctrl-F1 on a built-in finds its page'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await page.keyboard.press('F1');
+      const help = await h.waitForScreen(page, /Esc-Выход/, 'the help window');
+      await page.keyboard.press('Escape');
+      await h.waitForScreen(page, (t) => t, 'any');
+      await sleep(200);
+      await type(page, 'assert');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('F1');
+      await page.keyboard.up('Control');
+      const topic = await h.waitForScreen(page, /ДОБ|assert/, 'the page of assert');
+      assert.notEqual(topic, help);
+      assert.deepEqual(page.errors, []);
+    });
+  },
+
+  async 'HOUSE.PRO draws on the canvas exactly the picture of the desktop build'() {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-house-'));
+    const png = path.join(work, 'HOUSE.PNG');
+    execFileSync(native, ['--run', path.join(site, 'examples', 'HOUSE.PRO'), '--graphics=none', `--graphics-png=${png}`],
+                 {cwd: work, input: '', stdio: ['pipe', 'ignore', 'inherit']});
+    const reference = fs.readFileSync(png).toString('base64');
+    await withBrowser(async (browser) => {
+      const page = await editor(browser, 'banner=0&file=HOUSE.PRO');
+      await page.keyboard.press('F9');
+      await page.waitForFunction(() => window.korventa.graphics(), {timeout: 15000});
+      await sleep(1500);
+      const diff = await page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + data;
+        await image.decode();
+        const c = document.createElement('canvas');
+        c.width = 640; c.height = 480;
+        const g = c.getContext('2d');
+        g.drawImage(image, 0, 0);
+        const want = g.getImageData(0, 0, 640, 480).data, got = window.korventa.picture();
+        let differing = 0;
+        for (let i = 0; i < want.length; i += 4)
+          if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) ++differing;
+        return {differing, image: [image.width, image.height]};
+      }, reference);
+      assert.deepEqual(diff, {differing: 0, image: [640, 480]});
+      assert.deepEqual(page.errors, []);
+    });
+    fs.rmSync(work, {recursive: true, force: true});
+  },
+
+  async 'a file uploaded by the page button downloads byte for byte as it was'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-dl-'));
+      const cdp = await page.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      const original = fs.readFileSync(path.join(site, 'examples', 'FAMILY.PRO'));
+      const upload = path.join(downloads, 'СЕМЬЯ.PRO');
+      fs.writeFileSync(upload, original);
+      const input = await page.$('#uploadInput');
+      await input.uploadFile(upload);
+      fs.unlinkSync(upload);
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('СЕМЬЯ.PRO'), {timeout: 5000});
+      await page.keyboard.press('F3');
+      await sleep(300);
+      await type(page, 'семья.pro\n');
+      await h.waitForScreen(page, 'СЕМЬЯ.PRO', 'the uploaded file in the editor');
+      await page.click('#download');
+      const file = path.join(downloads, 'семья.pro');
+      for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(50);
+      assert.ok(fs.existsSync(file), fs.readdirSync(downloads).join(' '));
+      assert.ok(fs.readFileSync(file).equals(original), 'the downloaded bytes differ');
+      fs.rmSync(downloads, {recursive: true, force: true});
+    });
+  },
+
+  async 'a page closed with a changed text offers it back at the next start'() {
+    await withBrowser(async (browser) => {
+      let page = await editor(browser);
+      await type(page, 'несохранённое(слово).\n');
+      await sleep(1600);  // the user pauses: the copy is kept
+      await page.close();
+      page = await h.openPage(browser, `${base}/index.html?banner=0`);
+      await page.waitForFunction(() => !document.getElementById('notice').hidden, {timeout: 5000});
+      const notice = await page.$eval('#notice', (n) => n.textContent);
+      assert.match(notice, /NONAME\.PRO\.save/);
+      await page.click('#notice button');
+      await h.waitForScreen(page, 'несохранённое(слово).', 'the kept text');
+    });
+  },
+
+  async 'deep recursion ends in error 199, never in a crashed page'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'x(a).\n');
+      for (const q of ['_X = f(_X), _Y = f(_Y), _X = _Y.', '_X = f(_X), _Y = f(_Y), _X == _Y.', '_X = f(_X).']) {
+        await type(page, q + '\n');
+        await h.waitForScreen(page, /Ошибка\s+199(.|\n)*\?-\s*$/, `error 199 for ${q}`);
+        await type(page, 'x(_A).\n');
+        await h.waitForScreen(page, /_A = a/, 'an answer after the error');
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('F10');
+        await h.waitForScreen(page, 'Редактируется');
+        await page.keyboard.press('F9');
+        await h.waitForScreen(page, /\?-\s*$/m);
+      }
+      assert.deepEqual(page.errors, []);
+    });
+  },
+};
+
+(async () => {
+  server = await h.serve(site);
+  base = `http://127.0.0.1:${server.address().port}`;
+  let failed = 0;
+  for (const [name, fn] of Object.entries(cases)) {
+    if (only.length && !only.some((o) => name.includes(o))) continue;
+    const start = Date.now();
+    try {
+      await fn();
+      console.log(`ok   ${name} (${Date.now() - start} ms)`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAIL ${name}\n${e.stack || e}`);
+    }
+  }
+  server.close();
+  process.exit(failed ? 1 : 0);
+})();

@@ -26,3 +26,13 @@ target_link_options(korventa PRIVATE
     -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=1
     "-sEXPORTED_RUNTIME_METHODS=['FS']"
     -Wno-pthreads-mem-growth)
+
+# The site in a real browser (tests/web): headless Chromium from PATH, puppeteer-core from
+# tests/web/node_modules (npm ci there). The pictures are checked against the desktop program's.
+enable_testing()
+set(KORVENTA_WEB_SITE "${CMAKE_BINARY_DIR}/../site" CACHE PATH "The site folder the tests serve")
+set(KORVENTA_NATIVE "${CMAKE_SOURCE_DIR}/build/korventa" CACHE FILEPATH
+    "The desktop program, whose graphics snapshots the page's canvas must equal")
+add_test(NAME web COMMAND node ${CMAKE_SOURCE_DIR}/tests/web/site.test.js ${KORVENTA_WEB_SITE}
+                          ${KORVENTA_NATIVE})
+set_tests_properties(web PROPERTIES LABELS web TIMEOUT 900)

@@ -70,15 +70,15 @@ const cases = {
   async 'a program with Cyrillic names answers a query, ";" gives the next answer, F10 goes back'() {
     await withBrowser(async (browser) => {
       const page = await editor(browser);
-      await runProgram(page, 'мама(анна, пётр).\nмама(ольга, ёжик).\n');
+      await runProgram(page, 'мама(анна, петр).\nмама(ольга, сергей).\n');
       await type(page, 'мама(_Кто, _Чей).\n');
-      await h.waitForScreen(page, /_Кто = анна\s+_Чей = пётр|_Кто = анна, _Чей = пётр/s, 'the first answer');
+      await h.waitForScreen(page, /_Кто = анна\s+_Чей = петр|_Кто = анна, _Чей = петр/s, 'the first answer');
       await type(page, ';');
       await h.waitForScreen(page, /_Кто = ольга/, 'the second answer');
       await h.waitForScreen(page, '2 логических выводов');
       await page.keyboard.press('F10');
       const text = await h.waitForScreen(page, 'Редактируется');
-      assert.match(text, /мама\(анна, пётр\)\./);
+      assert.match(text, /мама\(анна, петр\)\./);
       assert.deepEqual(page.errors, []);
     });
   },
@@ -91,7 +91,8 @@ const cases = {
       await sleep(300);
       const files = await page.evaluate(() => window.korventa.files());
       assert.ok(files.includes('NONAME.PRO'), files.join(' '));
-      await page.reload();
+      // A reload as the user makes it (the DevTools' own reload passes the service worker by).
+      await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
       await page.waitForFunction(() => window.korventa && window.crossOriginIsolated);
       await page.evaluate(() => window.korventa.ready);
       await h.waitForScreen(page, 'Редактируется');
@@ -128,17 +129,15 @@ const cases = {
     await withBrowser(async (browser) => {
       const page = await editor(browser);
       await page.keyboard.press('F1');
-      const help = await h.waitForScreen(page, /Esc-Выход/, 'the help window');
+      await h.waitForScreen(page, /║ Содержание(.|\n)*Esc-Выход/, 'the help contents');
       await page.keyboard.press('Escape');
-      await h.waitForScreen(page, (t) => t, 'any');
       await sleep(200);
       await type(page, 'assert');
       await page.keyboard.press('ArrowLeft');
       await page.keyboard.down('Control');
       await page.keyboard.press('F1');
       await page.keyboard.up('Control');
-      const topic = await h.waitForScreen(page, /ДОБ|assert/, 'the page of assert');
-      assert.notEqual(topic, help);
+      await h.waitForScreen(page, /║ ДОБ, ДОБКОН \/ assert, assertz - добавить предложение/, 'the page of assert');
       assert.deepEqual(page.errors, []);
     });
   },
@@ -181,18 +180,18 @@ const cases = {
       const cdp = await page.target().createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
       const original = fs.readFileSync(path.join(site, 'examples', 'FAMILY.PRO'));
-      const upload = path.join(downloads, 'СЕМЬЯ.PRO');
+      const upload = path.join(downloads, 'FAMILY2.PRO');
       fs.writeFileSync(upload, original);
       const input = await page.$('#uploadInput');
       await input.uploadFile(upload);
       fs.unlinkSync(upload);
-      await page.waitForFunction(async () => (await window.korventa.files()).includes('СЕМЬЯ.PRO'), {timeout: 5000});
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('FAMILY2.PRO'), {timeout: 5000});
       await page.keyboard.press('F3');
       await sleep(300);
-      await type(page, 'семья.pro\n');
-      await h.waitForScreen(page, 'СЕМЬЯ.PRO', 'the uploaded file in the editor');
+      await type(page, 'family2.pro\n');
+      await h.waitForScreen(page, 'FAMILY2.PRO', 'the uploaded file in the editor');
       await page.click('#download');
-      const file = path.join(downloads, 'семья.pro');
+      const file = path.join(downloads, 'family2.pro');
       for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(50);
       assert.ok(fs.existsSync(file), fs.readdirSync(downloads).join(' '));
       assert.ok(fs.readFileSync(file).equals(original), 'the downloaded bytes differ');

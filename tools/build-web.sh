@@ -36,7 +36,6 @@ site="$out/site"
 rm -rf "$site"
 mkdir -p "$site/examples"
 cp "$out/wasm/korventa.js" "$out/wasm/korventa.wasm" "$site/"
-[ -f "$out/wasm/korventa.worker.js" ] && cp "$out/wasm/korventa.worker.js" "$site/"
 cp "$root"/web/* "$site/"
 cp "$root"/web/.htaccess "$site/" 2>/dev/null || true
 "$out/tools/helpc" "$root/help/korv.help.txt" "$site/korv.hlp"

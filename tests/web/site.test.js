@@ -108,6 +108,20 @@ const cases = {
     });
   },
 
+  async 'once loaded, the page opens and runs with the network gone'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await page.setOfflineMode(true);
+      await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 15000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      await runProgram(page, 'y(1).\n');
+      await type(page, 'y(_N).\n');
+      await h.waitForScreen(page, /_N = 1/);
+    });
+  },
+
   async 'F10 stops an endless unification within a second, the page staying responsive'() {
     await withBrowser(async (browser) => {
       const page = await editor(browser);

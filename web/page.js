@@ -401,7 +401,8 @@
     await offerKept();
     const file = params.get('file');
     const run = params.get('run');
-    await start(run ? ['--run', run] : file ? [file] : []);
+    const png = params.get('png');
+    await start(run ? ['--run', run].concat(png ? ['--graphics-png=' + png] : []) : file ? [file] : []);
     textCanvas.focus();
   }
   main().catch((e) => { console.error('korventa:', e); say(String(e)); });

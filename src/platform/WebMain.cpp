@@ -3,7 +3,8 @@
 // with --run FILE it runs the file as the command line's --run does, its output going to the
 // page's log, for timing the interpreter in the page.
 //
-// Options, as the page passes them: [--banner=MS] [FILE] or --run FILE [--all].
+// Options, as the page passes them: [--banner=MS] [FILE] or --run FILE [--all]
+// [--graphics-png=FILE].
 #include <emscripten.h>
 #include <emscripten/stack.h>
 #include <unistd.h>
@@ -117,7 +118,7 @@ int runEnvironment(const std::string& file, unsigned bannerMs) {
     return code;
 }
 
-int runFile(const std::string& file, char solutions) {
+int runFile(const std::string& file, char solutions, const std::string& png) {
     ide::ProgramText text;
     if (ide::loadProgramFile(file, text) != ide::LoadStatus::Ok) {
         std::fprintf(stderr, "korventa: cannot read %s\n", file.c_str());
@@ -132,6 +133,7 @@ int runFile(const std::string& file, char solutions) {
     platform::StreamKeySource keys(stdin);
     platform::GraphicsOptions graphicsOptions;
     graphicsOptions.display = platform::DisplayChoice::None;
+    graphicsOptions.pngPattern = png;
     platform::GraphicsDevice graphics(std::move(graphicsOptions));
     platform::GraphicsKeySource graphicsKeys(keys, graphics);
     screen::Keyboard kbd(&graphicsKeys);
@@ -143,6 +145,7 @@ int runFile(const std::string& file, char solutions) {
     interp->runTopLevel('N', solutions, '0');
     sink.flush();
     std::fflush(stdout);
+    if (!graphics.pngError().empty()) std::fprintf(stderr, "korventa: %s\n", graphics.pngError().c_str());
     EM_ASM(postMessage({t: 'ran', ms: $0}), emscripten_get_now() - start);
     return 0;
 }
@@ -150,7 +153,7 @@ int runFile(const std::string& file, char solutions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string file, run;
+    std::string file, run, png;
     unsigned bannerMs = 4000;
     char solutions = 'S';
     for (int i = 1; i < argc; ++i) {
@@ -158,8 +161,9 @@ int main(int argc, char** argv) {
         if (a.rfind("--banner=", 0) == 0) bannerMs = static_cast<unsigned>(std::strtoul(a.c_str() + 9, nullptr, 10));
         else if (a == "--run" && i + 1 < argc) run = argv[++i];
         else if (a == "--all") solutions = 'M';
+        else if (a.rfind("--graphics-png=", 0) == 0 && a.size() > 15) png = a.substr(15);
         else file = platform::utf8ToCp866(a);
     }
-    if (!run.empty()) return runFile(run, solutions);
+    if (!run.empty()) return runFile(run, solutions, png);
     return runEnvironment(file, bannerMs);
 }

@@ -183,6 +183,30 @@ const cases = {
       }, reference);
       assert.deepEqual(diff, {differing: 0, image: [640, 480]});
       assert.deepEqual(page.errors, []);
+      // The browser's own PNG writer: the run mode's snapshot, palette entries and all.
+      await page.goto(`${base}/index.html?run=HOUSE.PRO&png=HOUSE.PNG`);
+      await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 15000});
+      await page.waitForFunction(async () => !!(await window.korventa.file('HOUSE.PNG')), {timeout: 5000});
+      const same = await page.evaluate(async (data) => {
+        const decode = async (src) => {
+          const image = new Image();
+          image.src = src;
+          await image.decode();
+          const c = document.createElement('canvas');
+          c.width = image.width; c.height = image.height;
+          const g = c.getContext('2d');
+          g.drawImage(image, 0, 0);
+          return g.getImageData(0, 0, c.width, c.height).data;
+        };
+        const bytes = await window.korventa.file('HOUSE.PNG');
+        const mine = await decode(URL.createObjectURL(new Blob([bytes], {type: 'image/png'})));
+        const want = await decode('data:image/png;base64,' + data);
+        if (mine.length !== want.length) return 'sizes differ';
+        for (let i = 0; i < want.length; ++i) if (mine[i] !== want[i]) return 'pixel ' + (i >> 2);
+        // The same colour table: a 4-bit palette image, as the desktop writes it.
+        return bytes[24] === 4 && bytes[25] === 3 ? 'same' : 'not a 4-bit palette image';
+      }, reference);
+      assert.equal(same, 'same');
     });
     fs.rmSync(work, {recursive: true, force: true});
   },
@@ -225,6 +249,24 @@ const cases = {
       assert.match(notice, /NONAME\.PRO\.save/);
       await page.click('#notice button');
       await h.waitForScreen(page, 'несохранённое(слово).', 'the kept text');
+    });
+  },
+
+  async 'Ctrl-C in a run ends the program keeping the changed text, and the page starts it again'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'петля :- _Л = [a | _Л], _М = [a | _М], _Л = _М.\n');
+      await type(page, 'петля.\n');
+      await sleep(300);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.up('Control');
+      await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('notice').textContent),
+                                 {timeout: 3000});
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('NONAME.PRO.save'), {timeout: 3000});
+      await page.click('#notice button');
+      await h.waitForScreen(page, 'Редактируется');
+      assert.deepEqual(page.errors, []);
     });
   },
 

@@ -174,6 +174,13 @@
     e.preventDefault();
     sendChunk(bytes);
   });
+  // What keydown could not tell (on-screen keyboards, input methods) arrives as text.
+  const typing = document.getElementById('typing');
+  typing.addEventListener('input', () => {
+    for (const ch of typing.value) sendChunk(ch === '\n' ? '\r' : ch);
+    typing.value = '';
+  });
+  for (const c of [textCanvas, pictureCanvas]) c.addEventListener('pointerdown', (e) => { e.preventDefault(); typing.focus(); });
 
   for (const b of document.querySelectorAll('#keys button')) {
     // The screen keeps the keyboard: the buttons never take the focus.
@@ -332,7 +339,10 @@
     const later = document.createElement('button');
     later.textContent = 'Не сейчас';
     later.onclick = () => { notice.hidden = true; };
-    notice.append(open, later);
+    const drop = document.createElement('button');
+    drop.textContent = 'Удалить';
+    drop.onclick = () => { notice.hidden = true; removeFile(name); };
+    notice.append(open, later, drop);
     notice.hidden = false;
   }
 
@@ -403,7 +413,7 @@
     const run = params.get('run');
     const png = params.get('png');
     await start(run ? ['--run', run].concat(png ? ['--graphics-png=' + png] : []) : file ? [file] : []);
-    textCanvas.focus();
+    typing.focus();
   }
   main().catch((e) => { console.error('korventa:', e); say(String(e)); });
 })();

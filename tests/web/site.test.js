@@ -71,7 +71,9 @@ const cases = {
     await withBrowser(async (browser) => {
       const page = await editor(browser);
       await runProgram(page, 'мама(анна, петр).\nмама(ольга, сергей).\n');
-      await type(page, 'мама(_Кто, _Чей).\n');
+      // Typed as an on-screen keyboard or an input method gives it: as text, without key codes.
+      await page.keyboard.sendCharacter('мама(_Кто, _Чей).');
+      await page.keyboard.press('Enter');
       await h.waitForScreen(page, /_Кто = анна\s+_Чей = петр|_Кто = анна, _Чей = петр/s, 'the first answer');
       await type(page, ';');
       await h.waitForScreen(page, /_Кто = ольга/, 'the second answer');
@@ -136,6 +138,13 @@ const cases = {
       await page.keyboard.press('F10');
       await h.waitForScreen(page, 'Редактируется', 'the editor after F10', 1000);
       console.log(`  back in the editor ${Date.now() - start} ms after F10`);
+      // The same by the page's row of keys, as by mouse or touch.
+      await page.click('#keys button[data-key="F9"]');
+      await h.waitForScreen(page, /\?-\s*$/m);
+      await type(page, 'петля.\n');
+      await sleep(300);
+      await page.click('#keys button[data-key="F10"]');
+      await h.waitForScreen(page, 'Редактируется', 'the editor after the F10 button', 1000);
     });
   },
 

@@ -11,7 +11,12 @@ font="$work/usr/share/consolefonts/cp866-8x16.psf.gz"
 if [ ! -f "$font" ]; then
     deb=$(ls "$work"/console-data_*.deb 2>/dev/null | head -1 || true)
     if [ -z "$deb" ]; then
-        ( cd "$work" && apt-get download console-data >/dev/null )
+        # A machine that never read the package lists reads them first.
+        if ! ( cd "$work" && apt-get download console-data >/dev/null 2>&1 ); then
+            if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+            $sudo apt-get update -q >/dev/null
+            ( cd "$work" && apt-get download console-data >/dev/null )
+        fi
         deb=$(ls "$work"/console-data_*.deb | head -1)
     fi
     dpkg-deb -x "$deb" "$work"

@@ -64,6 +64,12 @@ const cases = {
       assert.match(text, /╒═+ Редактируется/);  // the frame's corner and line, joined
       assert.deepEqual(page.errors, []);
       console.log(`  banner after ${bannerMs} ms, editor after ${Date.now() - start} ms`);
+      // Alt with a letter, taken from the browser: Alt-X ends the program.
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('KeyX');
+      await page.keyboard.up('Alt');
+      await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('notice').textContent),
+                                 {timeout: 3000});
     });
   },
 

@@ -129,6 +129,8 @@
       case 'Backspace': return e.ctrlKey ? '\x08' : e.altKey ? '\x1b\x7f' : '\x7f';
       case 'Tab': return e.shiftKey ? '\x1b[Z' : e.ctrlKey ? '\x1b[9;5u' : '\t';
     }
+    // AltGr (Ctrl and Alt together on some layouts) types the layout's third character.
+    if (e.getModifierState && e.getModifierState('AltGraph') && [...key].length === 1) return key;
     // Ctrl and Alt with a letter or a digit: the key's place on the keyboard counts, not the
     // layout, as with the DOS scan codes (Ctrl-Y is Ctrl-Y on the Russian layout too).
     const letter = /^Key([A-Z])$/.exec(code), digit = /^Digit([0-9])$/.exec(code);

@@ -53,7 +53,10 @@ struct KeptCopy {
         if (!editor) return;
         if (editor->modified) {
             std::string written;
-            if (ide::rescue::saveIfModified(written)) path = written;
+            if (!ide::rescue::saveIfModified(written)) return;
+            // A text saved under a new name leaves no copy under the old one.
+            if (!path.empty() && path != written) ::unlink(path.c_str());
+            path = written;
         } else if (!path.empty()) {
             ::unlink(path.c_str());
             path.clear();

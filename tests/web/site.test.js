@@ -174,8 +174,9 @@ const cases = {
   async 'HOUSE.PRO draws on the canvas exactly the picture of the desktop build'() {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-house-'));
     const png = path.join(work, 'HOUSE.PNG');
-    execFileSync(native, ['--run', path.join(site, 'examples', 'HOUSE.PRO'), '--graphics=none', `--graphics-png=${png}`],
-                 {cwd: work, input: '', stdio: ['pipe', 'ignore', 'inherit']});
+    const desktop = execFileSync(native, ['--run', path.join(site, 'examples', 'HOUSE.PRO'), '--graphics=none',
+                                          `--graphics-png=${png}`], {cwd: work, input: ''}).toString();
+    const inferences = /\d+ логических выводов/.exec(desktop)[0];
     const reference = fs.readFileSync(png).toString('base64');
     await withBrowser(async (browser) => {
       const page = await editor(browser, 'banner=0&file=HOUSE.PRO');
@@ -197,6 +198,10 @@ const cases = {
         return {differing, image: [image.width, image.height]};
       }, reference);
       assert.deepEqual(diff, {differing: 0, image: [640, 480]});
+      // A key typed on the picture reaches the program, which leaves graphics as on the desktop.
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => !window.korventa.graphics(), {timeout: 3000});
+      await h.waitForScreen(page, inferences, 'the desktop\'s inference count');
       assert.deepEqual(page.errors, []);
       // The browser's own PNG writer: the run mode's snapshot, palette entries and all.
       await page.goto(`${base}/index.html?run=HOUSE.PRO&png=HOUSE.PNG`);

@@ -12,18 +12,23 @@ const puppeteer = require('puppeteer-core');
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
                '.json': 'application/json', '.png': 'image/png'};
 
-function serve(site) {
+// `isolating`: the server sends the cross-origin isolation headers itself, as a host
+// configured by the site's .htaccess or _headers does.
+function serve(site, isolating = false) {
+  const isolation = isolating ? {'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp'} : {};
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
+    server.requests.push(url.pathname);
     let file = path.join(site, decodeURIComponent(url.pathname));
     if (!file.startsWith(site)) { res.writeHead(403); res.end(); return; }
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     fs.readFile(file, (err, data) => {
       if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...isolation});
       res.end(data);
     });
   });
+  server.requests = [];  // the paths asked for, in order
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 

@@ -73,6 +73,18 @@ const cases = {
     });
   },
 
+  async 'a server that sends the isolation headers serves the page without the service worker\'s reload'() {
+    const isolating = await h.serve(site, true);
+    await withBrowser(async (browser) => {
+      const page = await h.openPage(browser, `http://127.0.0.1:${isolating.address().port}/index.html?banner=0`);
+      await h.waitForScreen(page, 'Редактируется');
+      assert.ok(await page.evaluate(() => window.crossOriginIsolated));
+      assert.equal(isolating.requests.filter((p) => p === '/index.html').length, 1, isolating.requests.join(' '));
+      assert.deepEqual(page.errors, []);
+    });
+    isolating.close();
+  },
+
   async 'a program with Cyrillic names answers a query, ";" gives the next answer, F10 goes back'() {
     await withBrowser(async (browser) => {
       const page = await editor(browser);
@@ -202,6 +214,30 @@ const cases = {
       await page.keyboard.press('Space');
       await page.waitForFunction(() => !window.korventa.graphics(), {timeout: 3000});
       await h.waitForScreen(page, inferences, 'the desktop\'s inference count');
+      // "Рисунок PNG" saves the last picture as the page showed it.
+      const downloads = fs.mkdtempSync(path.join(work, 'dl-'));
+      const cdp = await page.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      await page.click('#savePicture');
+      const saved = path.join(downloads, 'PICTURE.PNG');
+      for (let i = 0; i < 100 && !fs.existsSync(saved); ++i) await sleep(50);
+      const savedDiff = await page.evaluate(async (mine, want) => {
+        const decode = async (data) => {
+          const image = new Image();
+          image.src = 'data:image/png;base64,' + data;
+          await image.decode();
+          const c = document.createElement('canvas');
+          c.width = image.width; c.height = image.height;
+          const g = c.getContext('2d');
+          g.drawImage(image, 0, 0);
+          return g.getImageData(0, 0, c.width, c.height).data;
+        };
+        const a = await decode(mine), b = await decode(want);
+        if (a.length !== b.length) return 'sizes differ';
+        for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return 'pixel ' + (i >> 2);
+        return 'same';
+      }, fs.readFileSync(saved).toString('base64'), reference);
+      assert.equal(savedDiff, 'same');
       assert.deepEqual(page.errors, []);
       // The browser's own PNG writer: the run mode's snapshot, palette entries and all.
       await page.goto(`${base}/index.html?run=HOUSE.PRO&png=HOUSE.PNG`);

@@ -27,7 +27,7 @@ function holds(output, expected) {
 
 function runNative(program) {
   const start = process.hrtime.bigint();
-  const out = execFileSync(path.resolve(native), ['--run', program], {input: '', cwd: path.dirname(program), maxBuffer: 1 << 28});
+  const out = execFileSync(path.resolve(native), ['--run', path.resolve(program)], {input: '', cwd: path.dirname(path.resolve(program)), maxBuffer: 1 << 28});
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
   return {ms, ok: holds(out.toString('utf8'), expectedLines(program))};
 }

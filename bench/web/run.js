@@ -3,7 +3,8 @@
 // (index.html?run=FILE) in headless Chromium, interleaved; the table shows the medians. The
 // page's figure is the interpreter's own time in the worker (module start-up not counted);
 // the desktop's is the wall clock of the whole process, start included. A run counts only when
-// its output holds every line of NAME.expected, as bench/run.sh checks.
+// its output holds every line of NAME.expected, as bench/run.sh checks, and the page reports
+// the same inference counts as the desktop.
 //
 // usage: node bench/web/run.js SITE-DIR NATIVE-KORVENTA PROGRAM.pro...
 'use strict';
@@ -25,18 +26,22 @@ function holds(output, expected) {
   return expected.every((l) => lines.has(l));
 }
 
+// The inference counts a run reported, which must be the same in the page.
+const counts = (output) => output.split(/\r?\n/).filter((l) => /логических выводов/.test(l)).map((l) => l.trim()).join('|');
+
 function runNative(program) {
   const start = process.hrtime.bigint();
   const out = execFileSync(path.resolve(native), ['--run', path.resolve(program)], {input: '', cwd: path.dirname(path.resolve(program)), maxBuffer: 1 << 28});
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
-  return {ms, ok: holds(out.toString('utf8'), expectedLines(program))};
+  const text = out.toString('utf8');
+  return {ms, ok: holds(text, expectedLines(program)), counts: counts(text)};
 }
 
 async function runPage(page, base, name, program) {
   await page.goto(`${base}/index.html?run=${encodeURIComponent(name)}`);
   await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 600000, polling: 50});
   const {ms, log} = await page.evaluate(() => ({ms: window.korventa.lastRunMs, log: window.korventa.log.join('\n')}));
-  return {ms, ok: holds(log, expectedLines(program))};
+  return {ms, ok: holds(log, expectedLines(program)), counts: counts(log)};
 }
 
 (async () => {
@@ -58,7 +63,7 @@ async function runPage(page, base, name, program) {
     let ok = true;
     for (let r = 0; r < reps; ++r) {
       const n = runNative(p), w = await runPage(page, base, name, p);
-      ok = ok && n.ok && w.ok;
+      ok = ok && n.ok && w.ok && n.counts === w.counts;
       nat.push(n.ms);
       web.push(w.ms);
       process.stderr.write(`round ${r + 1}/${reps} ${name} desktop ${n.ms.toFixed(0)} ms, page ${w.ms.toFixed(0)} ms\n`);

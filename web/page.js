@@ -393,6 +393,13 @@
     fit();
     if (!self.crossOriginIsolated) {
       // Shared memory needs an isolated page: the service worker adds what the server did not send.
+      if (location.protocol === 'file:') {
+        // A folder opened straight from the disk has no workers: any web server serves it.
+        notice.textContent = 'Откройте страницу через веб-сервер, например: python3 -m http.server -d ' +
+          'ЭТА_ПАПКА, и адрес http://localhost:8000/';
+        notice.hidden = false;
+        return;
+      }
       if (!('serviceWorker' in navigator) || sessionStorage.getItem('korventa-isolating')) {
         notice.textContent = 'Этот браузер не даёт странице общей памяти (нужны заголовки COOP/COEP).';
         notice.hidden = false;

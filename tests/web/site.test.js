@@ -326,6 +326,38 @@ const cases = {
     });
   },
 
+  async 'the run mode prints what the desktop prints, for the examples and at the system\'s limits'() {
+    const limits = {
+      // The depth of calls (error 108), the registries (error 311), a deep term (error 199).
+      'DEPTH.PRO': 'cnt(0) :- !.\ncnt(_N) :- _M is _N - 1, cnt(_M), true.\n?- cnt(1000).\n',
+      'MANY.PRO': 'lst(0, []) :- !.\nlst(_N, [x|_T]) :- _M is _N - 1, lst(_M, _T).\n' +
+                  'many(_L, 0, _L) :- !.\nmany(_L, _N, _R) :- lst(200, _A), _M is _N - 1, many([_A|_L], _M, _R).\n' +
+                  '?- many([], 250, _R), write(done).\n',
+      'CYCLE.PRO': 'x(a).\n?- _X = f(_X), _Y = f(_Y), _X = _Y.\n?- x(_A).\n',
+    };
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-runs-'));
+    const programs = fs.readdirSync(path.join(site, 'examples')).filter((n) => n.endsWith('.PRO'))
+      .map((n) => [n, fs.readFileSync(path.join(site, 'examples', n))]);
+    for (const [n, text] of Object.entries(limits)) programs.push([n, Buffer.from(text)]);
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      for (const [name, bytes] of programs)
+        if (name in limits) await page.evaluate((n, b) => window.korventa.upload(n, new Uint8Array(b)), name, [...bytes]);
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('CYCLE.PRO'), {timeout: 5000});
+      for (const [name, bytes] of programs) {
+        fs.writeFileSync(path.join(work, name), bytes);
+        const desktop = execFileSync(native, ['--run', name], {cwd: work, input: ''}).toString();
+        await page.goto(`${base}/index.html?run=${name}`);
+        await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 30000});
+        const got = await page.evaluate(() => window.korventa.log.join('\n'));
+        assert.equal(got, desktop.replace(/\n$/, ''), `the output of ${name}`);
+        const error = {'DEPTH.PRO': 108, 'MANY.PRO': 311, 'CYCLE.PRO': 199}[name];
+        if (error) assert.match(desktop, new RegExp(`Ошибка\\s+${error}`), name);
+      }
+    });
+    fs.rmSync(work, {recursive: true, force: true});
+  },
+
   async 'deep recursion ends in error 199, never in a crashed page'() {
     await withBrowser(async (browser) => {
       const page = await editor(browser);

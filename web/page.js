@@ -421,7 +421,9 @@
     const file = params.get('file');
     const run = params.get('run');
     const png = params.get('png');
-    await start(run ? ['--run', run].concat(png ? ['--graphics-png=' + png] : []) : file ? [file] : []);
+    const runArgs = () => ['--run', run].concat(png ? ['--graphics-png=' + png] : [],
+                                                params.has('trace') ? ['--trace'] : [], params.has('all') ? ['--all'] : []);
+    await start(run ? runArgs() : file ? [file] : []);
     typing.focus();
   }
   main().catch((e) => { console.error('korventa:', e); say(String(e)); });

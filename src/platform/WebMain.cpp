@@ -3,7 +3,7 @@
 // with --run FILE it runs the file as the command line's --run does, its output going to the
 // page's log, for timing the interpreter in the page.
 //
-// Options, as the page passes them: [--banner=MS] [FILE] or --run FILE [--all]
+// Options, as the page passes them: [--banner=MS] [FILE] or --run FILE [--all] [--trace]
 // [--graphics-png=FILE].
 #include <emscripten.h>
 #include <emscripten/stack.h>
@@ -121,7 +121,7 @@ int runEnvironment(const std::string& file, unsigned bannerMs) {
     return code;
 }
 
-int runFile(const std::string& file, char solutions, const std::string& png) {
+int runFile(const std::string& file, char mode, char solutions, const std::string& png) {
     ide::ProgramText text;
     if (ide::loadProgramFile(file, text) != ide::LoadStatus::Ok) {
         std::fprintf(stderr, "korventa: cannot read %s\n", file.c_str());
@@ -145,7 +145,7 @@ int runFile(const std::string& file, char solutions, const std::string& png) {
     interp->graphicsDevice = &graphics;
     interp->setStackBottom(stackBottom());
     const double start = emscripten_get_now();
-    interp->runTopLevel('N', solutions, '0');
+    interp->runTopLevel(mode, solutions, '0');
     sink.flush();
     std::fflush(stdout);
     if (!graphics.pngError().empty()) std::fprintf(stderr, "korventa: %s\n", graphics.pngError().c_str());
@@ -158,15 +158,16 @@ int runFile(const std::string& file, char solutions, const std::string& png) {
 int main(int argc, char** argv) {
     std::string file, run, png;
     unsigned bannerMs = 4000;
-    char solutions = 'S';
+    char mode = 'N', solutions = 'S';
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--banner=", 0) == 0) bannerMs = static_cast<unsigned>(std::strtoul(a.c_str() + 9, nullptr, 10));
         else if (a == "--run" && i + 1 < argc) run = argv[++i];
         else if (a == "--all") solutions = 'M';
+        else if (a == "--trace") mode = 'T';
         else if (a.rfind("--graphics-png=", 0) == 0 && a.size() > 15) png = a.substr(15);
         else file = platform::utf8ToCp866(a);
     }
-    if (!run.empty()) return runFile(run, solutions, png);
+    if (!run.empty()) return runFile(run, mode, solutions, png);
     return runEnvironment(file, bannerMs);
 }

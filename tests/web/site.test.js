@@ -326,7 +326,7 @@ const cases = {
     });
   },
 
-  async 'the run mode prints what the desktop prints, for the examples and at the system\'s limits'() {
+  async 'the run mode prints what the desktop prints: the examples, the tracer, the system\'s limits'() {
     const limits = {
       // The depth of calls (error 108), the registries (error 311), a deep term (error 199).
       'DEPTH.PRO': 'cnt(0) :- !.\ncnt(_N) :- _M is _N - 1, cnt(_M), true.\n?- cnt(1000).\n',
@@ -339,15 +339,16 @@ const cases = {
     const programs = fs.readdirSync(path.join(site, 'examples')).filter((n) => n.endsWith('.PRO'))
       .map((n) => [n, fs.readFileSync(path.join(site, 'examples', n))]);
     for (const [n, text] of Object.entries(limits)) programs.push([n, Buffer.from(text)]);
+    programs.push(['TRACE.PRO', fs.readFileSync(path.join(site, 'examples', 'TRACE.PRO')), ['--trace']]);
     await withBrowser(async (browser) => {
       const page = await editor(browser);
       for (const [name, bytes] of programs)
         if (name in limits) await page.evaluate((n, b) => window.korventa.upload(n, new Uint8Array(b)), name, [...bytes]);
       await page.waitForFunction(async () => (await window.korventa.files()).includes('CYCLE.PRO'), {timeout: 5000});
-      for (const [name, bytes] of programs) {
+      for (const [name, bytes, options = []] of programs) {
         fs.writeFileSync(path.join(work, name), bytes);
-        const desktop = execFileSync(native, ['--run', name], {cwd: work, input: ''}).toString();
-        await page.goto(`${base}/index.html?run=${name}`);
+        const desktop = execFileSync(native, ['--run', name, ...options], {cwd: work, input: ''}).toString();
+        await page.goto(`${base}/index.html?run=${name}${options.length ? '&trace' : ''}`);
         await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 30000});
         const got = await page.evaluate(() => window.korventa.log.join('\n'));
         assert.equal(got, desktop.replace(/\n$/, ''), `the output of ${name}`);

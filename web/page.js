@@ -134,6 +134,8 @@
     // Ctrl and Alt with a letter or a digit: the key's place on the keyboard counts, not the
     // layout, as with the DOS scan codes (Ctrl-Y is Ctrl-Y on the Russian layout too).
     const letter = /^Key([A-Z])$/.exec(code), digit = /^Digit([0-9])$/.exec(code);
+    // Ctrl-Shift-V is left to the browser: it pastes, and the text comes as typed keys.
+    if (e.ctrlKey && e.shiftKey && code === 'KeyV') return null;
     if (e.ctrlKey && !e.altKey && letter) return String.fromCharCode(letter[1].charCodeAt(0) - 64);
     if (e.altKey && !e.ctrlKey && letter) return '\x1b' + letter[1].toLowerCase();
     if (e.altKey && !e.ctrlKey && digit) return '\x1b' + digit[1];
@@ -183,6 +185,13 @@
     typing.value = '';
   });
   for (const c of [textCanvas, pictureCanvas]) c.addEventListener('pointerdown', (e) => { e.preventDefault(); typing.focus(); });
+  // Pasted text is typed into the program key by key, each line ended by Enter.
+  document.addEventListener('paste', (e) => {
+    const text = e.clipboardData && e.clipboardData.getData('text/plain');
+    if (!text) return;
+    e.preventDefault();
+    for (const ch of text.replace(/\r\n?/g, '\n')) sendChunk(ch === '\n' ? '\r' : ch);
+  });
 
   for (const b of document.querySelectorAll('#keys button')) {
     // The screen keeps the keyboard: the buttons never take the focus.
@@ -319,6 +328,7 @@
       fetch('korv.hlp').then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b)), folderFiles()]);
     if (worker) worker.terminate();
     shared = null;
+    pendingKeys = [];  // typed at the program that ended
     mailBusy = false;
     mailQueue = [];
     const banner = params.get('banner');
@@ -371,7 +381,18 @@
     if (document.visibilityState === 'hidden') mail(MAIL_KEEP, '');
   });
   window.addEventListener('resize', fit);
-  setInterval(() => { blinkOn = !blinkOn; if (!graphicsOn) drawText(); }, 266);
+  // The cursor and blinking characters blink; only their cells are drawn again.
+  setInterval(() => {
+    blinkOn = !blinkOn;
+    if (graphicsOn || !font) return;
+    const c = cursorIndex();
+    for (let i = 0; i < COLS * ROWS; ++i) {
+      if (i !== c && !(cells[i] & 0x8000)) continue;
+      drawCell(i, i === c && blinkOn);
+      const x = (i % COLS) * CW, y = Math.floor(i / COLS) * CH;
+      textContext.putImageData(textImage, 0, 0, x, y, CW, CH);
+    }
+  }, 266);
 
   // For tests and screen readers.
   window.korventa = {

@@ -106,7 +106,12 @@ const cases = {
   async 'F2 saves into the browser storage: the file is there after a reload'() {
     await withBrowser(async (browser) => {
       let page = await editor(browser);
-      await type(page, 'город(тверь).\n');
+      // Pasted, as from another program's window.
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', 'город(тверь).\r\n');
+        document.getElementById('typing').dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
+      });
       await page.keyboard.press('F2');
       await sleep(300);
       const files = await page.evaluate(() => window.korventa.files());

@@ -379,6 +379,15 @@ const cases = {
         await page.keyboard.press('F9');
         await h.waitForScreen(page, /\?-\s*$/m);
       }
+      // A term 10000 levels deep, built by the program itself clause by clause.
+      const digits = [...Array(10).keys()].map((d) => `dg(${d}).\n`).join('');
+      const deep = `t(a).\n${digits}grow :- dg(_), dg(_), dg(_), dg(_), retract(t(_X)), assert(t(f(_X))), fail.\n` +
+                   'grow.\n?- grow, t(_X), t(_Y), _X = _Y.\n';
+      await page.evaluate((b) => window.korventa.upload('DEEP.PRO', new TextEncoder().encode(b)), deep);
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('DEEP.PRO'), {timeout: 5000});
+      await page.goto(`${base}/index.html?run=DEEP.PRO`);
+      await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 30000});
+      assert.match(await page.evaluate(() => window.korventa.log.join('\n')), /Ошибка\s+199/);
       assert.deepEqual(page.errors, []);
     });
   },

@@ -15,8 +15,8 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/ide/Help.cpp APPEND PROPERTY COMPILE
 # Shared memory, so that the page writes keys where the interpreter's polls look; no threads
 # are ever started. The module's stack is what deep recursion is measured against (error 199):
 # each watching frame weighs Interpreter::kWebFrameWeight bytes of it, and 1 MB of it ends a
-# recursion at a quarter of the depth at which the browser's own call stack was seen to
-# overflow (cyclic terms unified, compared, written; deep terms read).
+# recursion after about 1,450 levels. The browser's own call stack was seen to hold 5,000
+# levels of cyclic terms unified, compared and written, and to overflow before 7,000.
 set(KORVENTA_WEB_STACK 1048576 CACHE STRING "The WebAssembly stack of the browser edition, bytes")
 target_link_options(korventa PRIVATE
     -pthread -sPTHREAD_POOL_SIZE=0

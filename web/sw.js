@@ -24,7 +24,9 @@ self.addEventListener('fetch', (event) => {
     try {
       // The network first, so that a new version of the site is taken as soon as it is there.
       const response = await fetch(request);
-      if (response.ok) await cache.put(request, response.clone());
+      // One copy for each file: the page's options in the query make no other file.
+      const url = new URL(request.url);
+      if (response.ok) await cache.put(url.origin + url.pathname, response.clone());
       return isolated(response);
     } catch (error) {
       const kept = await cache.match(request, {ignoreSearch: true});

@@ -103,6 +103,28 @@ const cases = {
     });
   },
 
+  async 'the editing keys reach the editor as the terminal sends them'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      const line = async () => (await h.screen(page))[1].slice(1, 20).trimEnd();
+      await type(page, 'abcd');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Home');
+      await page.keyboard.press('Delete');
+      await page.keyboard.press('End');
+      await type(page, '!');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('Tab');
+      await h.waitForScreen(page, /│bc\S? +!/, 'the line edited');
+      assert.match(await line(), /^bc\S? +!$/);  // the tab as the editor shows it
+      // Alt-F5 from the row of keys shows the user screen; any key brings the editor back.
+      await page.click('#keys button[data-key="A-F5"]');
+      await h.waitForScreen(page, '-- KORVENTA v1.1 --', 'the user screen with the banner');
+      await page.keyboard.press('Space');
+      await h.waitForScreen(page, 'Редактируется');
+    });
+  },
+
   async 'F2 saves into the browser storage: the file is there after a reload'() {
     await withBrowser(async (browser) => {
       let page = await editor(browser);

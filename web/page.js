@@ -223,29 +223,44 @@
 
   // ---- the folder in IndexedDB ------------------------------------------------------------------
   function request(r) { return new Promise((resolve, reject) => { r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); }); }
+  // Where the browser keeps no storage (some private windows), the folder lives as long as the page.
+  let memoryFolder = null;
   async function openFolder() {
-    const open = indexedDB.open('korventa', 1);
-    open.onupgradeneeded = () => { open.result.createObjectStore('files'); open.result.createObjectStore('meta'); };
-    db = await request(open);
+    try {
+      const open = indexedDB.open('korventa', 1);
+      open.onupgradeneeded = () => { open.result.createObjectStore('files'); open.result.createObjectStore('meta'); };
+      db = await request(open);
+    } catch (e) {
+      memoryFolder = new Map();
+      say('Хранилище браузера недоступно: файлы живут, пока открыта страница');
+    }
   }
   function store(name, mode) { return db.transaction(name, mode).objectStore(name); }
   async function folderFiles() {
+    if (memoryFolder) return [...memoryFolder.entries()];
     const s = store('files', 'readonly');
     const [keys, values] = await Promise.all([request(s.getAllKeys()), request(s.getAll())]);
     return keys.map((k, i) => [k, values[i]]);
   }
-  function putFile(name, bytes) { return request(store('files', 'readwrite').put(bytes, name)); }
-  function removeFile(name) { return request(store('files', 'readwrite').delete(name)); }
+  async function readFile(name) { return memoryFolder ? memoryFolder.get(name) : request(store('files', 'readonly').get(name)); }
+  async function putFile(name, bytes) {
+    if (memoryFolder) memoryFolder.set(name, bytes);
+    else return request(store('files', 'readwrite').put(bytes, name));
+  }
+  async function removeFile(name) {
+    if (memoryFolder) memoryFolder.delete(name);
+    else return request(store('files', 'readwrite').delete(name));
+  }
 
   async function firstStart() {
     // The examples are there the first time; afterwards the folder is the user's own.
-    if (await request(store('meta', 'readonly').get('seeded'))) return;
+    if (!memoryFolder && await request(store('meta', 'readonly').get('seeded'))) return;
     const names = await (await fetch('examples/index.json')).json();
     for (const name of names) {
       const bytes = new Uint8Array(await (await fetch('examples/' + encodeURIComponent(name))).arrayBuffer());
       await putFile(name, bytes);
     }
-    await request(store('meta', 'readwrite').put(true, 'seeded'));
+    if (!memoryFolder) await request(store('meta', 'readwrite').put(true, 'seeded'));
   }
 
   // ---- the program's worker -------------------------------------------------------------------
@@ -404,7 +419,7 @@
     lastRunMs: null,
     send: (name) => { const s = namedKey(name); if (s) sendChunk(s); },
     files: async () => (await folderFiles()).map(([n]) => n),
-    file: async (name) => request(store('files', 'readonly').get(name)),
+    file: readFile,
     upload: uploadFile,
     download: () => new Promise((resolve) => { downloadWaiter = resolve; mail(MAIL_DOWNLOAD, ''); }),
     picture: () => pictureContext.getImageData(0, 0, 640, 480).data,

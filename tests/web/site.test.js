@@ -155,6 +155,22 @@ const cases = {
     });
   },
 
+  async 'without the browser\'s storage the folder lives in the page'() {
+    await withBrowser(async (browser) => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => { indexedDB.open = () => { throw new DOMException('no storage'); }; });
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      assert.match(await page.$eval('#status', (n) => n.textContent), /Хранилище браузера недоступно/);
+      await type(page, 'q(1).\n');
+      await page.keyboard.press('F2');
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('NONAME.PRO'), {timeout: 3000});
+      assert.ok((await page.evaluate(() => window.korventa.files())).includes('HOUSE.PRO'));
+    });
+  },
+
   async 'once loaded, the page opens and runs with the network gone'() {
     await withBrowser(async (browser) => {
       const page = await editor(browser);

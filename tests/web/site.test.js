@@ -16,6 +16,27 @@ const only = process.argv.slice(4);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let server, base;
 
+// Compares two PNG pictures (base64) as the browser decodes them: 'same', or where they differ.
+function samePicture(page, mine, want) {
+  return page.evaluate(async (a, b) => {
+    const decode = async (data) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + data;
+      await image.decode();
+      const c = document.createElement('canvas');
+      c.width = image.width;
+      c.height = image.height;
+      const g = c.getContext('2d');
+      g.drawImage(image, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height).data;
+    };
+    const x = await decode(a), y = await decode(b);
+    if (x.length !== y.length) return 'sizes differ';
+    for (let i = 0; i < x.length; ++i) if (x[i] !== y[i]) return 'pixel ' + (i >> 2);
+    return 'same';
+  }, mine, want);
+}
+
 // Types text: ASCII through the keyboard, other characters as the key a Russian layout sends.
 async function type(page, text) {
   const cdp = await page.target().createCDPSession();
@@ -264,48 +285,16 @@ const cases = {
       await page.click('#savePicture');
       const saved = path.join(downloads, 'PICTURE.PNG');
       for (let i = 0; i < 100 && !fs.existsSync(saved); ++i) await sleep(50);
-      const savedDiff = await page.evaluate(async (mine, want) => {
-        const decode = async (data) => {
-          const image = new Image();
-          image.src = 'data:image/png;base64,' + data;
-          await image.decode();
-          const c = document.createElement('canvas');
-          c.width = image.width; c.height = image.height;
-          const g = c.getContext('2d');
-          g.drawImage(image, 0, 0);
-          return g.getImageData(0, 0, c.width, c.height).data;
-        };
-        const a = await decode(mine), b = await decode(want);
-        if (a.length !== b.length) return 'sizes differ';
-        for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return 'pixel ' + (i >> 2);
-        return 'same';
-      }, fs.readFileSync(saved).toString('base64'), reference);
-      assert.equal(savedDiff, 'same');
+      assert.equal(await samePicture(page, fs.readFileSync(saved).toString('base64'), reference), 'same');
       assert.deepEqual(page.errors, []);
       // The browser's own PNG writer: the run mode's snapshot, palette entries and all.
       await page.goto(`${base}/index.html?run=HOUSE.PRO&png=HOUSE.PNG`);
       await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 15000});
       await page.waitForFunction(async () => !!(await window.korventa.file('HOUSE.PNG')), {timeout: 5000});
-      const same = await page.evaluate(async (data) => {
-        const decode = async (src) => {
-          const image = new Image();
-          image.src = src;
-          await image.decode();
-          const c = document.createElement('canvas');
-          c.width = image.width; c.height = image.height;
-          const g = c.getContext('2d');
-          g.drawImage(image, 0, 0);
-          return g.getImageData(0, 0, c.width, c.height).data;
-        };
-        const bytes = await window.korventa.file('HOUSE.PNG');
-        const mine = await decode(URL.createObjectURL(new Blob([bytes], {type: 'image/png'})));
-        const want = await decode('data:image/png;base64,' + data);
-        if (mine.length !== want.length) return 'sizes differ';
-        for (let i = 0; i < want.length; ++i) if (mine[i] !== want[i]) return 'pixel ' + (i >> 2);
-        // The same colour table: a 4-bit palette image, as the desktop writes it.
-        return bytes[24] === 4 && bytes[25] === 3 ? 'same' : 'not a 4-bit palette image';
-      }, reference);
-      assert.equal(same, 'same');
+      const written = Buffer.from(await page.evaluate(async () => [...await window.korventa.file('HOUSE.PNG')]));
+      assert.equal(await samePicture(page, written.toString('base64'), reference), 'same');
+      // The same colour table: a 4-bit palette image, as the desktop writes it.
+      assert.deepEqual([written[24], written[25]], [4, 3]);
     });
     fs.rmSync(work, {recursive: true, force: true});
   },

@@ -54,15 +54,17 @@ bool wholeNumber(const std::string& text, T& out) {
 const char kUsage[] =
     "usage: korventa [FILE]\n"
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
-    "                     [--graphics=KIND] [--graphics-png=FILE]\n"
+    "                     [--stop-after=N] [--graphics=KIND] [--graphics-png=FILE]\n"
     "       korventa --keytest | --help | --version\n"
     "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n";
 
 void usage() { std::fputs(kUsage, stderr); }
 
-#ifndef KORVENTA_VERSION
-#define KORVENTA_VERSION "0"
-#endif
+void extraFileName(const std::string& name) {
+    std::fprintf(stderr,
+                 "korventa: extra file name %s: one program file at a time (see korventa --help)\n",
+                 name.c_str());
+}
 
 struct ThreadJob {
     RunOptions* options;
@@ -94,16 +96,18 @@ void* interpreterThread(void* arg) {
 }
 
 int runFile(RunOptions& options) {
-    ide::ProgramText text;
+    ide::EditorBuffer buffer;
+    const ide::TextLimits limits = ide::limitsOf(buffer);
+    ide::FileText read;
     errno = 0;
-    if (ide::loadProgramFile(options.file, text) != ide::LoadStatus::Ok) {
+    if (ide::readProgramFile(options.file, read, limits) != ide::LoadStatus::Ok) {
         std::fprintf(stderr, "korventa: cannot read %s: %s\n", options.file.c_str(),
                      std::strerror(errno));
         return 2;
     }
-    ide::EditorBuffer buffer;
-    buffer.lines = text.lines;
-    if (buffer.lines.empty()) buffer.lines.emplace_back();
+    for (const std::string& note : ide::describeCut(read.cut, limits, true))
+        std::fprintf(stderr, "korventa: %s: %s\n", options.file.c_str(), note.c_str());
+    buffer.lines = std::move(read.text.lines);
 
     platform::StdoutSink sink(stdout);
     screen::Screen screen;
@@ -149,11 +153,13 @@ int runFile(RunOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // No option: the environment, on FILE or on a new text.
-    if (argc == 1 || (argc == 2 && std::strncmp(argv[1], "--", 2) != 0))
+    // No option: the environment, on FILE or on a new text. A word that begins with "-" is a
+    // mistyped option (-h), not the name of a new program file.
+    if (argc == 1 || (argc == 2 && argv[1][0] != '-'))
         return ide::runEnvironment(argc, argv);
     RunOptions options;
     bool run = false;
+    std::string fileName;  // a name that is not the value of --run
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" && argc == 2) {
@@ -186,10 +192,22 @@ int main(int argc, char** argv) {
             options.markers = a[10];
         } else if (a.rfind("--memory=", 0) == 0 && wholeNumber(a.substr(9), options.heapMegabytes)) {
         } else if (a.rfind("--stop-after=", 0) == 0 && wholeNumber(a.substr(13), options.stopAfter)) {
+        } else if (a.empty() || a[0] != '-') {
+            // A name beside another: the environment and a run each take one program file.
+            if (!run && fileName.empty()) {
+                fileName = a;
+            } else {
+                extraFileName(a);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "korventa: bad option %s (see korventa --help)\n", a.c_str());
             return 2;
         }
+    }
+    if (run && !fileName.empty()) {
+        extraFileName(fileName);
+        return 2;
     }
     if (!run) {
         usage();

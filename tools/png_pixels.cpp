@@ -159,8 +159,13 @@ int main(int argc, char** argv) {
                 }
                 size_t p = static_cast<size_t>(y) * img.width + x;
                 bool ok = byRgb ? img.rgb[p] == static_cast<uint32_t>(want) : img.index[p] == want;
-                if (!ok && wrong++ == 0)
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + describe(img, p);
+                if (!ok && wrong++ == 0) {
+                    // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal + a
+                    // temporary string.
+                    first = "(";
+                    first += std::to_string(x) + ", " + std::to_string(y) + ") is ";
+                    first += describe(img, p);
+                }
             }
         }
         if (wrong) {

@@ -1,10 +1,12 @@
 // The editor's power tools on the largest text it holds (2,937 lines of 150 characters): a
 // search over the whole text, a replace-all of a frequent word, and a screen of highlighted
-// rows drawn again. Each should take well under 100 ms.
+// rows drawn again; the program file of that text read and written back. Each should take
+// well under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
+#include "ide/ProgramFile.h"
 #include "ide/Search.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
@@ -78,6 +80,34 @@ void RedrawHighlightedScreen(benchmark::State& state) {
     for (auto _ : state) b.ed.redrawText();
 }
 BENCHMARK(RedrawHighlightedScreen)->Unit(benchmark::kMicrosecond);
+
+// A program file of the largest text read and written back, as CP866 and as UTF-8 (whose
+// every line is decoded and, for the save, encoded again).
+std::string largestFile(bool utf8) {
+    std::string file;
+    for (const std::string& line : largestText()) file += (utf8 ? platform::cp866ToUtf8(line) : line) + "\r\n";
+    return file;
+}
+
+void ReadAndWriteProgramFile(benchmark::State& state) {
+    const std::string file = largestFile(state.range(0) != 0);
+    for (auto _ : state) {
+        const ide::FileText t = ide::readProgramBytes(file);
+        benchmark::DoNotOptimize(ide::encodeProgramFile(t.text, t.form).bytes.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(ReadAndWriteProgramFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A device that never ends a line, read up to the reader's bound.
+void ReadEndlessDevice(benchmark::State& state) {
+    for (auto _ : state) {
+        ide::FileText t;
+        ide::readProgramFile("/dev/zero", t);
+        if (!t.cut.unended) state.SkipWithError("read past the bound");
+    }
+}
+BENCHMARK(ReadEndlessDevice)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korventa

@@ -231,9 +231,11 @@ void Interpreter::univ(Frame* E, Node* t, Node* l) {
         if (errorCode > 0) return;
         Node** tail = &s->args;
         Node* rest = l->args->link;
+        ChainWalk walk(l);
         for (;;) {
             rest = rest ? deref(rest) : nullptr;
             if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom || !rest->args) break;
+            if (!chainGoesOn(walk, rest)) return;
             Node* c = copyTerm(E, rest->args);
             if (errorCode > 0) return;
             *tail = c;
@@ -304,7 +306,8 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
         return;
     }
     bool list = t->functor == dotAtom;
-    // Argument i of a structure, or element i of a list; nil past the end.
+    // Argument i of a structure, or element i of a list; nil past the end. i is at most 32767:
+    // even a cyclic list gives its element.
     auto argAt = [&](int i) -> Node* {
         if (!list) {
             Node* x = t->args;
@@ -334,9 +337,30 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
         raiseWithChain(122);
         return;
     }
+    // The enumerations take the arguments one after another; the next list cell is looked at
+    // only when its element is wanted, and a list that runs round has no last element (199).
+    Node* nextArg = list ? nullptr : t->args;
+    Node* cell = t;
+    ChainWalk walk(t);
+    auto following = [&](int i) -> Node* {
+        if (!list) {
+            Node* x = nextArg;
+            if (x) nextArg = x->link;
+            return x;
+        }
+        if (i > 1) {
+            Node* rest = cell->args->link;
+            rest = rest ? deref(rest) : nullptr;
+            if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom) return nullptr;
+            if (!chainGoesOn(walk, rest)) return nullptr;
+            cell = rest;
+        }
+        return cell->args;
+    };
     if (a->kind != NK_VAR) {
         for (int i = 1;; ++i) {
-            Node* x = argAt(i);
+            Node* x = following(i);
+            if (errorCode > 0) return;
             if (!x) {
                 successFlag = false;
                 return;
@@ -357,7 +381,8 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
     uint32_t mark = store.storeMark();
     successFlag = false;
     for (int i = 1;; ++i) {
-        Node* x = argAt(i);
+        Node* x = following(i);
+        if (errorCode > 0) return;
         if (!x) break;
         undoTo(savedTrail, mark);
         Node* in = newInt(static_cast<int16_t>(i));
@@ -386,6 +411,7 @@ void Interpreter::nameBuiltin(Node* a, Node* l) {
     if (a->kind == NK_VAR && lIsList) {
         std::string text;
         Node* cell = l;
+        ChainWalk walk(l);
         while (cell && cell->args) {
             Node* e = deref(cell->args);
             if (e->kind == NK_INT) {
@@ -404,6 +430,7 @@ void Interpreter::nameBuiltin(Node* a, Node* l) {
                 raiseWithChain(101);
                 return;
             }
+            if (!chainGoesOn(walk, rest)) return;
             cell = rest;
         }
         Atom* at = intern(text);

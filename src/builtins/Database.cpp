@@ -79,7 +79,10 @@ Node* Interpreter::storeRule(Frame* frame, Node* rule) {
     for (Node* a = rule->args->link; a; a = a->link) pending.push_back(a);
     for (size_t i = 0; i < pending.size(); ++i) {
         Node* e = resolve(frame, pending[i]);
-        while (e && isBuiltinKind(e->kind) && e->code == 112 && e->args) {
+        ChainWalk walk(e);
+        for (bool first = true; e && isBuiltinKind(e->kind) && e->code == 112 && e->args;
+             first = false) {
+            if (!first && !chainGoesOn(walk, e)) return nullptr;
             elements.push_back(resolve(frame, e->args));
             Node* second = e->args->link;
             e = second ? resolve(frame, second) : nullptr;

@@ -12,6 +12,24 @@ Node* Interpreter::nthArg(Node* goal, int n) const {
     return a ? deref(a) : nullptr;
 }
 
+bool Interpreter::chainRunsRound() {
+    errorCode = 199;
+    successFlag = false;
+    return false;
+}
+
+bool Interpreter::chainMark(ChainWalk& walk, const Node* cell) {
+    uint32_t c = walk.cells;
+    if (c == walk.nextSeen) {
+        walk.seen = cell;
+        walk.nextSeen *= 2;
+    }
+    uint32_t nextPoll = (c | 1023) + 1;
+    walk.mark = walk.nextSeen < nextPoll ? walk.nextSeen : nextPoll;
+    if ((c & 1023) == 0 && pollStops()) return false;
+    return true;
+}
+
 bool Interpreter::solveRest(Activation& act, Node* goals) {
     act.F = frameInit(act.F, act.E);
     if (errorCode > 0) return false;

@@ -52,6 +52,24 @@ bool onPath(const char* program) {
 }
 #endif
 
+// A program file for consult, read as every program file is read (the editor's load, --run):
+// its program lines as CP866 with CR LF, from a scratch file. A slow pipe is waited for while
+// `stop` is false; `cut` tells what of the file did not fit.
+std::FILE* openProgramText(const std::string& path, const ide::TextLimits& limits,
+                           const ide::ReadStop& stop, ide::TextCut& cut) {
+    ide::FileText read;
+    if (ide::readProgramFile(path, read, limits, stop) == ide::LoadStatus::CannotOpen) return nullptr;
+    cut = read.cut;
+    std::FILE* text = std::tmpfile();
+    if (!text) return nullptr;
+    for (const std::string& line : read.text.lines) {
+        std::fwrite(line.data(), 1, line.size(), text);
+        std::fwrite("\r\n", 1, 2, text);
+    }
+    std::rewind(text);
+    return text;
+}
+
 }  // namespace
 
 // A text file for reading, as the program's files are read everywhere: a file that is UTF-8
@@ -66,7 +84,7 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
         bytes.append(buf, n);
         if (bytes.size() > (size_t(64) << 20)) break;  // a device or a huge file: read as is
     }
-    if (bytes.size() > (size_t(64) << 20) || !ide::isUtf8Text(bytes)) {
+    if (bytes.size() > (size_t(64) << 20) || !ide::readsAsUtf8(bytes)) {
         std::rewind(f);
         return f;
     }
@@ -82,10 +100,15 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
 
 // ---- output channels ------------------------------------------------------------------------
 
-void Interpreter::closeOutput() {
+bool Interpreter::closeOutput() {
+    // Written text sits in the stream's buffer until the close: a full disk shows only there.
+    bool closed = true;
     if (output.kind == OutputChannel::Printer && output.file) {
         // What was printed goes to the print spooler when there is one, else to LST.TXT.
-        std::fflush(output.file);
+        if (std::fflush(output.file) != 0) {
+            output.failed = true;
+            closed = false;
+        }
         bool spooled = false;
 #ifndef __EMSCRIPTEN__  // the browser has no print spooler: what was printed goes to LST.TXT
         if (onPath("lp") && !output.failed) {
@@ -100,7 +123,7 @@ void Interpreter::closeOutput() {
             }
         }
 #endif
-        std::fclose(output.file);
+        if (std::fclose(output.file) != 0) closed = false;
         output.file = nullptr;
         if (!spooled) {
             std::FILE* in = std::fopen(output.printPath.c_str(), "rb");
@@ -108,16 +131,20 @@ void Interpreter::closeOutput() {
             if (in && out) {
                 char buf[8192];
                 size_t n;
-                while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+                while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+                    if (std::fwrite(buf, 1, n, out) != n) closed = false;
+            } else {
+                closed = false;
             }
             if (in) std::fclose(in);
-            if (out) std::fclose(out);
+            if (out && std::fclose(out) != 0) closed = false;
         }
         std::remove(output.printPath.c_str());
     }
-    if (output.file) std::fclose(output.file);
+    if (output.file && std::fclose(output.file) != 0) closed = false;
     output = OutputChannel{};
     outputName = "user";
+    return closed;
 }
 
 void Interpreter::closeInput() {
@@ -186,18 +213,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
             return;
         }
         if (a1->kind == NK_STRUCT && a1->functor == dotAtom) {
-            std::string text;
-            for (Node* cell = a1; cell && cell->args;) {
-                Node* e = deref(cell->args);
-                if (e->kind != NK_INT) {
-                    raiseWithChain(116);
-                    return;
-                }
-                text.push_back(static_cast<char>(e->ival & 0xFF));
-                Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
-                cell = rest && rest->kind == NK_STRUCT && rest->functor == dotAtom ? rest : nullptr;
-            }
-            outText(text);
+            putCodes(a1);
             return;
         }
         raiseWithChain(116);
@@ -224,7 +240,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
         tell(a1);
         return;
     case 60:
-        closeOutput();
+        if (!closeOutput() && errorCode <= 0) errorCode = 110;
         return;
     case 36:
         see(a1);
@@ -308,13 +324,42 @@ void Interpreter::builtinFiles(int code, Activation& act) {
     }
 }
 
+// The characters of a list's elements, in turn: those before an element that is no integer
+// are written before its error. Written in pieces, so that a long list takes little memory.
+void Interpreter::putCodes(Node* list) {
+    std::string text;
+    ChainWalk walk(list);
+    for (Node* cell = list; cell->args;) {
+        Node* e = deref(cell->args);
+        if (e->kind != NK_INT) {
+            outText(text);
+            if (errorCode <= 0) raiseWithChain(116);
+            return;
+        }
+        text.push_back(static_cast<char>(e->ival & 0xFF));
+        if (text.size() >= 4096) {
+            outText(text);
+            text.clear();
+            if (errorCode > 0) return;
+        }
+        Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
+        if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom) break;
+        if (!chainGoesOn(walk, rest)) break;
+        cell = rest;
+    }
+    outText(text);
+}
+
 void Interpreter::tell(Node* a) {
     if (a->kind != NK_ATOM) {
         raiseWithChain(101);
         return;
     }
     std::string name = formFileName(a->atom->name);
-    closeOutput();
+    if (!closeOutput()) {  // the text of the file left behind did not all reach it
+        errorCode = 110;
+        return;
+    }
     if (name == "user") return;
     if (name == "LST:") {
         if (!fileAccess) {
@@ -469,11 +514,21 @@ void Interpreter::consult(Activation&) {
     }
     platform::ResolvedName file =
         fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
-    std::FILE* f = file.exists ? openTextFile(file.path) : nullptr;
+    const ide::TextLimits limits = editor ? ide::limitsOf(*editor) : ide::TextLimits{};
+    ide::TextCut cut;
+    std::FILE* f =
+        file.exists ? openProgramText(file.path, limits, [this] { return pollStops(); }, cut) : nullptr;
     answerShown = true;
     if (!f) {
-        errorCode = 112;
+        if (errorCode <= 0) errorCode = 112;
         return;
+    }
+    if (cut.any() && errorCode <= 0) {  // not when a stop request ended the reading
+        for (const std::string& note : ide::describeCut(cut, limits)) {
+            scr.write("\r\n");
+            scr.write(note);
+        }
+        scr.write("\r\n");
     }
     SolverState caller;
     saveSolverState(caller);
@@ -508,7 +563,7 @@ void Interpreter::consult(Activation&) {
         }
         const std::string& first = lv.pendingFirst;
         if (first.find_first_not_of(' ') == std::string::npos ||
-            fileCommentSet[static_cast<uint8_t>(first[0])])
+            fileCommentSet[static_cast<uint8_t>(first[0])] || onlyComment(first))
             continue;
         lv.firstDelivered = false;
         keyboardQuery = false;

@@ -117,8 +117,9 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
 
     switch (code) {
     case 21: {  // ТЕКСТ
-        fb.outTextXY(kPromptX, my - kPromptRise,
-                     cp("Для возврата в текстовый режим нажмите любую клавишу"));
+        const std::string prompt = cp("Для возврата в текстовый режим нажмите любую клавишу");
+        // A display that shows it as text beside the picture keeps it readable there.
+        if (!dev.caption(prompt)) fb.outTextXY(kPromptX, my - kPromptRise, prompt);
         dev.presentNow();
         scr.flushSink();
         kbd.readKeyCode();

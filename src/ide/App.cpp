@@ -76,7 +76,7 @@ int Environment::run(const std::string& startFile) {
 void Environment::startUp(const std::string& startFile) {
     rescue::watch(&editor);
     scr.write("\r\n\r\n");
-    scr.writeLine(cp("-- KORVENTA v1.1 -- Учебная система логического программирования"));
+    scr.writeLine(cp("-- KORVENTA v" KORVENTA_VERSION " -- Учебная система логического программирования"));
     if (bannerDelayMs) scr.delay(bannerDelayMs);
     startupFileName = startFile.empty() ? std::string("NONAME.PRO") : startFile;
     editor.setFileName(startupFileName);
@@ -169,14 +169,17 @@ void Environment::runProgram(char mode) {
     win.restoreArea(std::move(userScreen));
 
     bool back;
+    Interpreter::ErrorPlace errorPlace;
     {
         // A fresh interpreter for every run: nothing of one run survives into the next.
         auto interp = std::make_unique<Interpreter>(scr, kbd);
         interp->editor = &buffer;
         interp->graphicsDevice = graphics;
+        interp->queryHistory = &queryHistory;  // Up at the prompt reaches earlier runs' queries
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
         back = interp->runTopLevel(mode, solutions, markers);
+        errorPlace = interp->errorPlace;
     }
     if (!back) {
         deleteTempFile();
@@ -188,6 +191,8 @@ void Environment::runProgram(char mode) {
     nextCommand = kItemEditor;
     skipMenu = true;
     editor.drawDecorations();
+    // An error in the text: the editor opens on it, as the report named it.
+    if (errorPlace.line >= 0) editor.showPlace(errorPlace.line, errorPlace.column);
 }
 
 bool Environment::quitProgram() {
@@ -275,6 +280,9 @@ int runEnvironment(int argc, char** argv) {
     if (graphicsOptions.display == platform::DisplayChoice::Auto && !isatty(STDOUT_FILENO))
         graphicsOptions.display = platform::DisplayChoice::None;
     graphicsOptions.terminalFd = STDOUT_FILENO;
+    // A picture in the terminal stands where the text screen is: the screen's changes wait
+    // until the picture goes (or a run's last status line would be drawn over it).
+    graphicsOptions.textScreenHeld = [&console](bool held) { console.terminal.holdScreen(held); };
     platform::GraphicsDevice graphics(std::move(graphicsOptions));
     platform::GraphicsKeySource graphicsKeys(console.terminal, graphics);
     console.keyboard.setSource(&graphicsKeys);

@@ -93,7 +93,10 @@ bool copyLines(Editor& ed) {
         return false;
     }
     // The new lines must fit in the text's room.
-    if (ed.buf.lastLine() + n > Editor::kMaxLines) return false;
+    if (ed.buf.lastLine() + n > ed.buf.maxLines) {
+        ed.sayTextFull(true);
+        return false;
+    }
     line.resize(static_cast<size_t>(ed.cursorCol), ' ');
     std::vector<std::string> made;
     made.reserve(static_cast<size_t>(n));
@@ -239,10 +242,12 @@ void unindentBlock(Editor& ed) {
 void writeBlock(Editor& ed) {
     std::string name;
     if (!askWriteFileName(ed.win, name)) return;
-    std::string text;
-    for (const std::string& line : blockLines(ed)) text += line + "\r\n";
-    // In the form of the editor's own file, as a save of it would write it.
-    const platform::WriteStatus status = platform::saveFile(name, encodeFileBytes(text, ed.fileForm));
+    ProgramText text;
+    text.lines = blockLines(ed);
+    // In the form of the editor's own file, as a save of it would write it, every line ended.
+    FileForm form = ed.fileForm;
+    form.finalLineEnd = true;
+    const platform::WriteStatus status = platform::saveFile(name, encodeProgramFile(text, form).bytes);
     if (status == platform::WriteStatus::Ok) return;
     ed.scr.writeChar(7);
     ed.win.messageBox(0, 0, cp(status == platform::WriteStatus::CannotCreate ? "Невозможно открыть файл !!!"

@@ -120,10 +120,11 @@ void Editor::setText(ProgramText text, const FileForm& form) {
     comments = std::move(text.comments);
     fileForm = form;
     block = TextBlock{};  // marks of the old text would mean nothing in the new one
+    found = Found{};
     if (!comments.empty()) commentPane = true;
-    if (editorOpen) reopenWindow();
+    // The view first: reopening draws the status, which reads the cursor's line of the new text.
     resetView();
-    if (editorOpen) redrawText();
+    if (editorOpen) reopenWindow();
     modified = false;
 }
 
@@ -139,6 +140,20 @@ void Editor::resetView() {
     cursorRow = 0;
     cursorCol = 0;
     hScroll = 0;
+}
+
+void Editor::showPlace(int32_t line, int column) {
+    line = std::clamp<int32_t>(line, 0, buf.lastLine());
+    const int h = std::max(0, height);
+    const int32_t oldTop = topLine;
+    const int oldScroll = hScroll;
+    if (line < topLine || line > topLine + h) topLine = std::max<int32_t>(0, line - h / 2);
+    cursorRow = static_cast<int>(line - topLine);
+    cursorCol = std::clamp(column, 0, static_cast<int>(buf.lines[static_cast<size_t>(line)].size()));
+    const int shown = displayColumn(cursorCol, currentLine());
+    if (shown <= hScroll || shown > hScroll + width) hScroll = std::max(0, shown - 1 - width / 2);
+    if (editorOpen && (topLine != oldTop || hScroll != oldScroll)) redrawText();
+    showStatus();
 }
 
 EditorExit Editor::openEditor(const std::string& name, int maxLineLength, int l, int t, int w,
@@ -214,6 +229,13 @@ void Editor::drawRow(int row) {
         for (int col = std::max(from, hScroll + 1); col < to && col <= hScroll + cols; ++col) {
             screen::Cell& cell = cells[static_cast<size_t>(col - hScroll - 1)];
             cell = screen::makeCell(screen::cellChar(cell), kBlockAttr);
+        }
+    }
+    if (found.line == index) {
+        const int from = displayColumn(found.from, line), to = displayColumn(found.to, line);
+        for (int col = std::max(from, hScroll + 1); col < to && col <= hScroll + cols; ++col) {
+            screen::Cell& cell = cells[static_cast<size_t>(col - hScroll - 1)];
+            cell = screen::makeCell(screen::cellChar(cell), kFoundAttr);
         }
     }
     for (int i = 0; i < cols; ++i) scr.setCell(screenRow, left + i, cells[static_cast<size_t>(i)]);
@@ -323,6 +345,12 @@ EditorExit Editor::editLoop() {
 }
 
 bool Editor::handleKey(KeyCode key, EditorExit& exit) {
+    if (found.line >= 0) {
+        // The key after a search: the found text looks like any other again.
+        const int32_t row = found.line - topLine;
+        found = Found{};
+        if (row >= 0 && row <= height) drawRow(static_cast<int>(row));
+    }
     if (key == 0) {
         exit = EditorExit::Menu;
         return true;
@@ -603,6 +631,25 @@ void Editor::typeChar(uint8_t c) {
     }
     drawRow(cursorRow);
     right1();
+}
+
+bool Editor::canMakeLine() {
+    if (buf.lastLine() + 1 < buf.maxLines) return true;
+    sayTextFull(false);
+    return false;
+}
+
+void Editor::sayTextFull(bool forBlock) {
+    // Keys typed ahead are the rest of a paste: the lines they would make cannot go in either,
+    // and typed into the last line they would run it together unseen.
+    const bool typedAhead = kbd.keyPressed();
+    while (kbd.keyPressed()) kbd.readKeyCode();
+    const std::string room = std::to_string(buf.maxLines);
+    const std::string text =
+        forBlock ? "Блок не помещается: в тексте не может быть больше " + room + " строк"
+        : typedAhead ? "В тексте уже " + room + " строк: остаток вставки не помещается"
+                     : "В тексте уже " + room + " строк: новая строка не помещается";
+    win.messageBox(0, 0, cp(text.c_str()));
 }
 
 void Editor::enter() {

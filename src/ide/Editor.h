@@ -73,11 +73,8 @@ enum class EditorExit {
 
 class Editor {
 public:
-    // A new line is made only below this many lines (the text's room); a line that cannot be
-    // made is treated as memory short: the command does nothing but mark the text modified.
-    static constexpr int32_t kMaxLines = kMaxEditorLines;
     // Line comments kept from a file.
-    static constexpr size_t kMaxComments = 101;
+    static constexpr size_t kMaxComments = kMaxLineComments;
 
     Editor(screen::Screen& screen, screen::Keyboard& keyboard, screen::Windows& windows,
            EditorBuffer& buffer);
@@ -98,6 +95,10 @@ public:
     std::vector<LineComment> comments;
     bool commentPane = false;  // on after the first load of a file with comments; stays on
     TextBlock block;           // follows the edits; a load starts without one
+    // What the last search found, shown over everything until the next key: line -1 for
+    // nothing, else characters from..to - 1 of that line.
+    struct Found { int32_t line = -1; int from = 0, to = 0; };
+    Found found;
     Bookmarks bookmarks;
 
     // ---- the view ---------------------------------------------------------------------------
@@ -135,6 +136,9 @@ public:
     void drawRow(int row);
     void redrawText();
     void resetView();  // cursor to line 0, column 0, nothing scrolled
+    // Puts the cursor before character `column` of `line` (both limited to the text), the
+    // window moved as little as it takes to show them; for the place of a run's error.
+    void showPlace(int32_t line, int column);
 
     // Ctrl-F1's word: the word under the cursor or just left of it, without its underscores;
     // empty when there is none.
@@ -148,6 +152,9 @@ public:
 
     // The text and its comments as a program file's CP866 text.
     ProgramText programText() const;
+
+    // Tells the user that the text has no room for more lines (for a block: for the block's).
+    void sayTextFull(bool forBlock);
 
     // ---- the editing commands, as the keys call them (public for tests) ----------------------
     void typeChar(uint8_t c);
@@ -178,7 +185,9 @@ public:
     screen::Windows& win;
 
 private:
-    bool canMakeLine() const { return buf.lastLine() + 1 < kMaxLines; }
+    // A new line is made only within the text's room (buf.maxLines); a command that cannot make
+    // its line does nothing but mark the text modified, and says why.
+    bool canMakeLine();
     bool onNameChar() const;
     void scrollRightIfNeeded();
     void bell() { scr.writeChar(7); }

@@ -7,7 +7,7 @@
 
 namespace korventa::ide {
 
-// Room for this many lines, indices 0 to 2936.
+// The text's room unless a run's setting gives another: lines 0 to 2936.
 constexpr int32_t kMaxEditorLines = 2937;
 
 struct EditorBuffer {
@@ -16,6 +16,8 @@ struct EditorBuffer {
     std::vector<std::string> lines{std::string()};
     // Longest line editing may produce: 128 until the environment opens the editor with 150.
     int maxLineLength = 128;
+    // The text's room in lines: editing and loading make no line beyond it.
+    int32_t maxLines = kMaxEditorLines;
 
     int32_t lastLine() const { return static_cast<int32_t>(lines.size()) - 1; }
 };

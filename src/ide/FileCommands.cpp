@@ -1,12 +1,13 @@
 #include "ide/FileCommands.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
 
 #include "ide/Editor.h"
 #include "ide/ProgramFile.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
+#include "platform/Keys.h"
 #include "platform/Text.h"
 
 namespace korventa::ide {
@@ -30,29 +31,25 @@ void diskMessage(Editor& ed, const char* utf8) {
     ed.win.messageBox(0, 0, cp(utf8));
 }
 
-enum class ReadStatus { Ok, CannotOpen, ReadError };
-
-// Reads the whole file; after a read error `bytes` holds what came before it.
-ReadStatus readFileBytes(const std::string& path, std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return ReadStatus::CannotOpen;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? ReadStatus::ReadError : ReadStatus::Ok;
-}
-
 bool saveText(Editor& ed) {
+    // A text that is not the whole of its file would, written over it, lose the rest.
+    const platform::ResolvedName target = platform::resolveFileName(ed.diskName);
+    if (target.exists && identityOf(target.path) == ed.fileForm.partialSource) {
+        ed.win.messageBox(0, 0, cp("Текст урезан при чтении: сохраните его под другим именем (Сохранить Как)"));
+        return false;
+    }
     const std::string line = cp(" Сохраняется ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
-    const std::string bytes = encodeFileBytes(formatProgramFile(ed.programText()), ed.fileForm);
-    const platform::WriteStatus status = platform::saveFile(ed.diskName, bytes);
+    EncodedFile file = encodeProgramFile(ed.programText(), ed.fileForm);
+    const platform::WriteStatus status = platform::saveFile(ed.diskName, file.bytes);
     ed.win.restoreArea(std::move(box));
     switch (status) {
     case platform::WriteStatus::Ok:
         ed.modified = false;
+        // The file now holds only these of the lines kept aside.
+        ed.fileForm.foreign = std::move(file.written);
+        if (file.linesLost > 0)
+            ed.win.messageBox(0, 0, cp("В изменённых строках символы вне кодовой страницы 866 записаны как ?"));
         return true;
     case platform::WriteStatus::CannotCreate:
         diskMessage(ed, "Невозможно открыть файл !!!");
@@ -64,28 +61,49 @@ bool saveText(Editor& ed) {
     return false;
 }
 
-bool loadText(Editor& ed) {
-    const platform::ResolvedName file = platform::resolveFileName(ed.diskName);
-    std::string bytes;
-    const ReadStatus status =
-        file.exists ? readFileBytes(file.path, bytes) : ReadStatus::CannotOpen;
-    if (status == ReadStatus::CannotOpen) {
-        diskMessage(ed, "Невозможно открыть файл !!!");
+// True when nothing at all stands under the name, in a directory that is there: a new file
+// that the first save creates. A directory, or a file that cannot be read, is something.
+bool newFileName(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
         return false;
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    return dir.empty() || std::filesystem::is_directory(dir, ec);
+}
+
+enum class LoadResult { Loaded, NewFile, Failed };
+
+LoadResult loadText(Editor& ed, bool startFile) {
+    const platform::ResolvedName file = platform::resolveFileName(ed.diskName);
+    if (startFile && !file.exists && newFileName(file.path)) {
+        // The file named at start does not exist yet: an empty text under its name, as any
+        // editor opens a new file; no box swallows the keys the user types ahead.
+        ed.setText(ProgramText{}, FileForm{});
+        return LoadResult::NewFile;
+    }
+    const TextLimits limits = limitsOf(ed.buf);
+    // A pipe that is slow to give its text is waited for until Esc or F10.
+    auto stop = [&ed] {
+        while (ed.kbd.keyPressed()) {
+            const platform::KeyCode k = ed.kbd.readKeyCode();
+            if (k == platform::key::Esc || k == platform::key::F10) return true;
+        }
+        return false;
+    };
+    FileText read;
+    const LoadStatus status =
+        file.exists ? readProgramFile(file.path, read, limits, stop) : LoadStatus::CannotOpen;
+    if (status == LoadStatus::CannotOpen) {
+        diskMessage(ed, "Невозможно открыть файл !!!");
+        return LoadResult::Failed;
     }
     const std::string line = cp(" Загружается ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
-    FileForm form;
-    ProgramText text = parseProgramFile(decodeFileBytes(bytes, form));
-    if (status == ReadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
-    // The text's room is the editor's limit: what lies beyond is not read.
-    if (text.lines.size() > static_cast<size_t>(Editor::kMaxLines)) {
-        text.lines.resize(static_cast<size_t>(Editor::kMaxLines));
-        ed.win.messageBox(0, 0, cp("Не хватает памяти"));
-    }
+    if (status == LoadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
+    for (const std::string& message : describeCut(read.cut, limits)) ed.win.messageBox(0, 0, message);
     ed.win.restoreArea(std::move(box));
-    ed.setText(std::move(text), form);
-    return true;
+    ed.setText(std::move(read.text), read.form);
+    return LoadResult::Loaded;
 }
 
 }  // namespace
@@ -193,13 +211,19 @@ bool askWriteFileName(screen::Windows& win, std::string& name) {
 }
 
 bool fileCommand(Editor& ed, FileCommand kind) {
+    // The names before the dialog: a file that could not be opened or created does not
+    // become the text's name, or the next F2 would write the text into it.
+    const std::string oldName = ed.fileName, oldDiskName = ed.diskName;
     bool done = false;
     if ((kind == FC_SAVE_AS || kind == FC_LOAD) && !askFileName(ed, kind)) {
         done = false;
     } else if (kind == FC_SAVE || kind == FC_SAVE_AS) {
         done = saveText(ed);
+        if (!done && kind == FC_SAVE_AS) ed.setNames(oldName, oldDiskName);
     } else {
-        done = loadText(ed);
+        const LoadResult result = loadText(ed, kind == FC_LOAD_CURRENT);
+        done = result != LoadResult::Failed;
+        if (!done && kind == FC_LOAD) ed.setNames(oldName, oldDiskName);
     }
     ed.drawDecorations();
     return done;

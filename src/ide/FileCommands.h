@@ -21,7 +21,9 @@ enum FileCommand : int {
 };
 
 // Performs the command and draws the editor's decorations again, also after an error. True
-// when the file was saved or loaded (a load cut short by an error counts as loaded).
+// when the file was saved or loaded (a load cut short by an error counts as loaded, and so does
+// the start on a file that does not exist yet). A load or a save under a new name that fails
+// leaves the text its old name.
 bool fileCommand(Editor& editor, FileCommand kind);
 
 // The dialog before a load or a save under a new name: false when it was cancelled, with the

@@ -16,6 +16,7 @@ constexpr uint8_t kRowTextAttr = 0x1F;   // the line's characters
 constexpr uint8_t kLetterAttr = 0x17;    // Latin letters, with highlighting on
 constexpr uint8_t kKeywordAttr = 0x1B;   // keywords, with highlighting on
 constexpr uint8_t kBlockAttr = 0x70;     // the marked block, always
+constexpr uint8_t kFoundAttr = 0x2F;     // what a search found, until the next key
 
 constexpr size_t kKeywordCount = 167;
 // The first this many keywords (the Russian built-in names) count only as whole words; the

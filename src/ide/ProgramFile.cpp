@@ -1,5 +1,12 @@
 #include "ide/ProgramFile.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/Cp866.h"
@@ -7,6 +14,10 @@
 namespace korventa::ide {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// How long one wait for a slow pipe lasts before the reader asks whether to stop.
+constexpr int kWaitMs = 100;
 
 // Reads characters from..to (1-based, inclusive, clipped to the line) as a whole decimal
 // integer; false when they are empty or hold anything but digits.
@@ -25,64 +36,349 @@ bool wholeNumber(const std::string& line, size_t from, size_t to, int32_t& value
     return true;
 }
 
-}  // namespace
+// One UTF-8 sequence at i: its length with the code point, 0 when it is no valid UTF-8, -1
+// when the text ends inside it.
+int sequenceAt(std::string_view s, size_t i, char32_t& cp) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    int need;
+    if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { need = 2; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { need = 3; cp = c & 0x07; }
+    else return 0;
+    for (int k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return -1;
+        const unsigned char t = s[i + k];
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return need + 1;
+}
 
-ProgramText parseProgramFile(const std::string& bytes) {
-    std::vector<std::string> raw;
-    std::string line;
-    bool open = false;  // a line has begun
+// A Cyrillic letter CP866 lacks: what CP866 box-drawing characters before letters spell when
+// read as UTF-8, and what no Russian text holds.
+bool misreadMark(char32_t cp) { return cp >= 0x400 && cp <= 0x4FF && fileByteFor(cp) < 0; }
+
+// True when `s` can be part of a UTF-8 program text; `cut` lets it end inside a sequence.
+bool scanUtf8(std::string_view s, bool cut, bool& nonAscii) {
     size_t i = 0;
-    bool ended = false;
-    while (i < bytes.size() && !ended) {
-        unsigned char c = bytes[i++];
-        if (c == 0x1A) { ended = true; break; }
-        // CR LF as the system writes it; a lone CR or LF as other editors of this machine do.
-        if (c == '\r' || c == '\n') {
-            raw.push_back(line);
-            line.clear();
-            open = false;
-            if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-            continue;
-        }
-        open = true;
-        if (line.size() < kMaxFileLineLength) line.push_back(static_cast<char>(c));
+    while (i < s.size()) {
+        char32_t cp;
+        const int n = sequenceAt(s, i, cp);
+        if (n < 0) return cut;
+        if (n == 0 || misreadMark(cp)) return false;
+        if (cp >= 0x80) nonAscii = true;
+        i += static_cast<size_t>(n);
     }
-    if (open) raw.push_back(line);
+    return true;
+}
 
-    ProgramText out;
-    for (size_t k = 0; k < raw.size(); ++k) {
-        const std::string& l = raw[k];
-        int32_t first;
-        if (!l.empty() && l[0] == '#' && wholeNumber(l, 2, 6, first)) {
-            LineComment c;
-            c.firstLine = first;
-            int32_t last;
-            c.lastLine = (wholeNumber(l, 8, 12, last) && last != 0) ? last : first;
-            for (int t = 0; t < kCommentLines; ++t) {
-                ++k;
-                if (k < raw.size()) c.text[t] = raw[k].substr(0, kCommentWidth);
+// A file line as it came, before its encoding is known.
+struct RawLine {
+    std::string bytes;       // the first bytes of the line, as many as a kept line can take
+    bool truncated = false;  // the line had more
+};
+
+struct RawComment {
+    int32_t first, last;
+    RawLine text[kCommentLines];
+};
+
+// Splits a file's bytes into lines as they arrive, keeping the lines and comments that fit the
+// limits and counting the rest.
+class LineGatherer {
+public:
+    explicit LineGatherer(const TextLimits& limits)
+        : limits_(limits), keepBytes_(4 * limits.maxLineLength) {}
+
+    // The next bytes of the file; false once Ctrl-Z has ended it.
+    bool feed(std::string_view chunk) {
+        for (const char ch : chunk) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if (afterCr_) {
+                afterCr_ = false;
+                if (c == '\n') continue;  // CR LF as the system writes it
             }
-            out.comments.push_back(std::move(c));
-            continue;
+            if (c == 0x1A) return false;
+            // A lone CR or LF ends a line too, as other editors of this machine write them.
+            if (c == '\r' || c == '\n') {
+                endLine();
+                if (c == '\r') {
+                    ++crEnds;
+                    afterCr_ = true;
+                } else {
+                    ++lfEnds;
+                }
+                continue;
+            }
+            open_ = true;
+            if (cur_.bytes.size() < keepBytes_) cur_.bytes.push_back(ch);
+            else cur_.truncated = true;
         }
-        out.lines.push_back(l);
+        return true;
     }
-    if (out.lines.empty()) out.lines.emplace_back();
+
+    // The end of the file.
+    void finish() {
+        // An empty file is ended as a new one; a last line left out leaves the kept ones ended.
+        const size_t kept = lines.size();
+        const bool open = open_;
+        if (open) endLine();
+        finalLineEnd = !open || lines.size() == kept;
+    }
+
+    std::vector<RawLine> lines;
+    std::vector<RawComment> comments;
+    TextCut cut;
+    size_t crEnds = 0, lfEnds = 0;  // lines ended by CR (with or without LF), by a lone LF
+    bool finalLineEnd = true;
+
+private:
+    void endLine() {
+        RawLine l = std::move(cur_);
+        cur_ = RawLine{};
+        open_ = false;
+        if (commentLinesLeft_ > 0) {
+            if (keepingComment_) comments.back().text[kCommentLines - commentLinesLeft_] = std::move(l);
+            --commentLinesLeft_;
+            return;
+        }
+        int32_t first;
+        if (!l.bytes.empty() && l.bytes[0] == '#' && wholeNumber(l.bytes, 2, 6, first)) {
+            int32_t last;
+            if (!wholeNumber(l.bytes, 8, 12, last) || last == 0) last = first;
+            commentLinesLeft_ = kCommentLines;
+            keepingComment_ = comments.size() < limits_.maxComments;
+            if (keepingComment_) comments.push_back(RawComment{first, last, {}});
+            else ++cut.commentsLeftOut;
+            return;
+        }
+        if (lines.size() < static_cast<size_t>(std::max(limits_.maxLines, 0))) lines.push_back(std::move(l));
+        else ++cut.linesLeftOut;
+    }
+
+    const TextLimits& limits_;
+    const size_t keepBytes_;
+    RawLine cur_;
+    bool open_ = false;     // a line has begun
+    bool afterCr_ = false;  // the last byte was a CR: an LF now belongs to it
+    int commentLinesLeft_ = 0;
+    bool keepingComment_ = false;
+};
+
+// One line of the file as CP866, at most `width` characters of it; the line's own bytes for
+// those characters go to `own` when some of them are no CP866 character.
+std::string decodeLine(const RawLine& raw, size_t skip, bool utf8, size_t width, TextCut& cut,
+                       std::string& own) {
+    std::string_view s(raw.bytes);
+    s.remove_prefix(std::min(skip, s.size()));
+    own.clear();
+    if (!utf8) {
+        if (s.size() > width || raw.truncated) ++cut.linesShortened;
+        return std::string(s.substr(0, width));
+    }
+    std::string out;
+    bool foreign = false;
+    size_t i = 0;
+    while (i < s.size() && out.size() < width) {
+        char32_t cp;
+        const int n = sequenceAt(s, i, cp);
+        if (n <= 0) break;  // a line cut inside a character: the line is shortened anyway
+        const int b = fileByteFor(cp);
+        if (b < 0) foreign = true;
+        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+        i += static_cast<size_t>(n);
+    }
+    if (i < s.size() || raw.truncated) ++cut.linesShortened;
+    if (foreign) own.assign(s.substr(0, i));
     return out;
 }
 
-LoadStatus loadProgramFile(const std::string& path, ProgramText& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return LoadStatus::CannotOpen;
-    std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return LoadStatus::ReadError;
-    out = parseProgramFile(bytes);
-    return LoadStatus::Ok;
+FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
+    FileText out;
+    out.cut = g.cut;
+    FileForm& form = out.form;
+    form.lfOnly = g.lfEnds > g.crEnds;
+    form.finalLineEnd = g.finalLineEnd;
+    // The byte-order mark can only begin the first program line: a header begins with "#".
+    const bool mark = !g.lines.empty() && g.lines[0].bytes.starts_with(kByteOrderMark);
+    if (mayBeUtf8) {
+        bool valid = true, nonAscii = false;
+        for (size_t k = 0; k < g.lines.size() && valid; ++k) {
+            std::string_view s(g.lines[k].bytes);
+            if (k == 0 && mark) s.remove_prefix(kByteOrderMark.size());
+            valid = scanUtf8(s, g.lines[k].truncated, nonAscii);
+        }
+        for (const RawComment& c : g.comments)
+            for (const RawLine& t : c.text)
+                if (valid) valid = scanUtf8(t.bytes, t.truncated, nonAscii);
+        form.utf8 = valid && nonAscii;
+    }
+    form.byteOrderMark = form.utf8 && mark;
+    std::string own;
+    auto line = [&](const RawLine& raw, size_t skip, size_t width) {
+        std::string text = decodeLine(raw, skip, form.utf8, width, out.cut, own);
+        if (!own.empty()) form.foreign[text].push_back(own);
+        return text;
+    };
+    out.text.lines.reserve(g.lines.size());
+    for (size_t k = 0; k < g.lines.size(); ++k)
+        out.text.lines.push_back(
+            line(g.lines[k], k == 0 && form.byteOrderMark ? kByteOrderMark.size() : 0, limits.maxLineLength));
+    for (const RawComment& c : g.comments) {
+        LineComment lc{c.first, c.last, {}};
+        for (int t = 0; t < kCommentLines; ++t) lc.text[t] = line(c.text[t], 0, std::min(kCommentWidth, limits.maxLineLength));
+        out.text.comments.push_back(std::move(lc));
+    }
+    if (out.text.lines.empty()) out.text.lines.emplace_back();
+    return out;
+}
+
+// One CP866 line in a file's encoding.
+void appendEncoded(std::string& out, std::string_view cp866, bool utf8) {
+    if (!utf8) {
+        out += cp866;
+        return;
+    }
+    // Control characters (TAB above all) stay themselves: only the letters and the drawing
+    // characters of the upper half have other forms in UTF-8.
+    for (const unsigned char c : cp866) {
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else platform::appendUtf8(out, platform::kCp866ToUnicode[c]);
+    }
+}
+
+}  // namespace
+
+int fileByteFor(char32_t cp) {
+    if (cp < 0x80) return static_cast<int>(cp);
+    const int b = platform::unicodeToCp866(cp);
+    return b >= 0x80 ? b : -1;
+}
+
+std::vector<std::string> describeCut(const TextCut& cut, const TextLimits& limits, bool english) {
+    std::vector<std::string> out;
+    auto say = [&](const std::string& russianUtf8, const std::string& englishText) {
+        out.push_back(english ? englishText : platform::utf8ToCp866(russianUtf8));
+    };
+    const std::string room = std::to_string(limits.maxLines);
+    if (cut.linesLeftOut > 0) {
+        const std::string n = std::to_string(cut.linesLeftOut);
+        if (cut.unended)
+            say("Текст урезан до " + room + " строк: не прочитано не менее " + n + " строк файла",
+                "the text was cut at " + room + " lines; at least " + n + " more lines were not read");
+        else
+            say("Текст урезан до " + room + " строк: не прочитано строк файла: " + n,
+                "the text was cut at " + room + " lines; " + n + " more lines were not read");
+    } else if (cut.interrupted) {
+        say("Текст урезан: чтение прервано, прочитано только начало файла",
+            "the text was cut: the reading was stopped, only the start of the file was read");
+    } else if (cut.unended) {
+        const std::string kb = std::to_string(limits.maxBytes() >> 10);
+        say("Текст урезан: файл длиннее " + kb + " Кбайт, прочитано только начало",
+            "the text was cut: the file is longer than " + kb + " KiB, only its start was read");
+    }
+    if (cut.linesShortened > 0) {
+        const std::string width = std::to_string(limits.maxLineLength), n = std::to_string(cut.linesShortened);
+        const std::string comment = std::to_string(kCommentWidth);
+        say("Урезано длинных строк: " + n + " (до " + width + " символов, в комментарии до " + comment + ")",
+            "long lines were cut: " + n + " (to " + width + " characters, " + comment + " in a comment)");
+    }
+    if (cut.commentsLeftOut > 0) {
+        const std::string most = std::to_string(limits.maxComments), n = std::to_string(cut.commentsLeftOut);
+        say("Не прочитано комментариев сверх " + most + ": " + n,
+            "line comments beyond " + most + " were not read: " + n);
+    }
+    return out;
+}
+
+FileIdentity identityOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+FileText readProgramBytes(std::string_view bytes, const TextLimits& limits) {
+    LineGatherer g(limits);
+    if (bytes.size() > limits.maxBytes()) {
+        bytes = bytes.substr(0, limits.maxBytes());
+        g.cut.unended = true;
+    }
+    g.feed(bytes);
+    g.finish();
+    return buildText(g, limits, true);
+}
+
+LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLimits& limits,
+                           const ReadStop& stop) {
+    // Without blocking: a pipe with no writer would otherwise hold the open for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return LoadStatus::CannotOpen;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return LoadStatus::CannotOpen;
+    }
+    if (S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    LineGatherer g(limits);
+    const uint64_t budget = limits.maxBytes();
+    uint64_t total = 0;
+    LoadStatus status = LoadStatus::Ok;
+    int savedErrno = 0;
+    char chunk[65536];
+    for (;;) {
+        // One byte more than the budget tells whether the file goes on past it.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, budget - total + 1));
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (stop && stop()) {
+                    g.cut.interrupted = true;
+                    break;
+                }
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, kWaitMs);
+                continue;
+            }
+            savedErrno = errno;
+            status = LoadStatus::ReadError;
+            break;
+        }
+        if (n == 0) break;
+        size_t take = static_cast<size_t>(n);
+        if (total + take > budget) {
+            take = static_cast<size_t>(budget - total);
+            g.cut.unended = true;
+        }
+        total += take;
+        if (!g.feed(std::string_view(chunk, take)) || g.cut.unended) break;
+    }
+    ::close(fd);
+    g.finish();
+    out = buildText(g, limits, true);
+    if (status != LoadStatus::Ok || out.cut.any())
+        out.form.partialSource = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+    if (savedErrno) errno = savedErrno;
+    return status;
+}
+
+ProgramText parseProgramFile(const std::string& bytes) {
+    TextLimits unbounded;
+    unbounded.maxLines = INT32_MAX;
+    unbounded.maxComments = SIZE_MAX;
+    LineGatherer g(unbounded);
+    g.feed(bytes);
+    g.finish();
+    return buildText(g, unbounded, false).text;
 }
 
 std::string commentHeader(const LineComment& c) {
@@ -93,69 +389,88 @@ std::string commentHeader(const LineComment& c) {
 }
 
 std::string formatProgramFile(const ProgramText& text) {
-    std::string out;
-    for (const auto& l : text.lines) { out += l; out += "\r\n"; }
-    for (const auto& c : text.comments) {
-        out += commentHeader(c);
-        out += "\r\n";
-        for (const auto& t : c.text) { out += t; out += "\r\n"; }
+    FileForm plain;
+    return encodeProgramFile(text, plain).bytes;
+}
+
+EncodedFile encodeProgramFile(const ProgramText& text, const FileForm& form) {
+    EncodedFile out;
+    const bool utf8 = form.utf8;
+    // How many lines show each kept text, for the kept lines that repeat with other bytes.
+    std::map<std::string, size_t> showing, given;
+    if (utf8 && !form.foreign.empty()) {
+        auto count = [&](const std::string& l) {
+            if (form.foreign.count(l)) ++showing[l];
+        };
+        for (const auto& l : text.lines) count(l);
+        for (const auto& c : text.comments)
+            for (const auto& t : c.text) count(t);
     }
+    int32_t questionLines = 0;  // lines written with "?" that no kept line explains
+    const std::string_view end = form.lfOnly ? "\n" : "\r\n";
+    if (form.byteOrderMark && utf8) out.bytes += kByteOrderMark;
+    auto put = [&](const std::string& line) {
+        auto it = utf8 ? form.foreign.find(line) : form.foreign.end();
+        if (it != form.foreign.end()) {
+            const std::vector<std::string>& own = it->second;
+            const bool alike = std::all_of(own.begin(), own.end(), [&](const std::string& o) { return o == own[0]; });
+            const size_t n = showing[line];
+            if (alike || n == own.size()) {
+                const std::string& bytes = alike ? own[0] : own[given[line]++];
+                out.bytes += bytes;
+                std::vector<std::string>& w = out.written[line];
+                if (w.size() < own.size()) w.push_back(bytes);
+                out.bytes += end;
+                return;
+            }
+        }
+        if (utf8 && line.find('?') != std::string::npos) ++questionLines;
+        appendEncoded(out.bytes, line, utf8);
+        out.bytes += end;
+    };
+    for (const auto& l : text.lines) put(l);
+    for (const auto& c : text.comments) {
+        out.bytes += commentHeader(c);
+        out.bytes += end;
+        for (const auto& t : c.text) put(t);
+    }
+    // Without its end only a last line that has text: an empty one would be lost.
+    if (!form.finalLineEnd && text.comments.empty() && !text.lines.empty() && !text.lines.back().empty() &&
+        out.bytes.ends_with(end))
+        out.bytes.resize(out.bytes.size() - end.size());
+    int32_t unwritten = 0;
+    for (const auto& [line, own] : form.foreign) {
+        auto w = out.written.find(line);
+        unwritten += static_cast<int32_t>(own.size() - (w == out.written.end() ? 0 : w->second.size()));
+    }
+    // A kept line that is gone while a line with "?" has come: the user changed it.
+    out.linesLost = std::min(unwritten, questionLines);
     return out;
 }
 
-bool isUtf8Text(std::string_view bytes) {
+bool readsAsUtf8(std::string_view bytes) {
     bool nonAscii = false;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char c = bytes[i];
-        if (c < 0x80) { ++i; continue; }
-        nonAscii = true;
-        int need;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { need = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { need = 3; cp = c & 0x07; }
-        else return false;
-        if (bytes.size() - i <= static_cast<size_t>(need)) return false;
-        for (int k = 1; k <= need; ++k) {
-            const unsigned char t = bytes[i + k];
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        if ((need == 2 && cp < 0x800) || (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += static_cast<size_t>(need) + 1;
-    }
-    return nonAscii;
+    return scanUtf8(bytes, false, nonAscii) && nonAscii;
 }
 
 std::string decodeFileBytes(std::string_view bytes, FileForm& form) {
     form = FileForm{};
-    if (!isUtf8Text(bytes)) return std::string(bytes);
+    form.lfOnly = bytes.find('\n') != std::string_view::npos && bytes.find('\r') == std::string_view::npos;
+    if (!readsAsUtf8(bytes)) return std::string(bytes);
     form.utf8 = true;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (bytes.starts_with(kByteOrderMark)) {
         form.byteOrderMark = true;
-        bytes.remove_prefix(3);
+        bytes.remove_prefix(kByteOrderMark.size());
     }
-    form.lfOnly = bytes.find('\n') != std::string_view::npos &&
-                  bytes.find('\r') == std::string_view::npos;
-    return platform::utf8ToCp866(bytes);
-}
-
-std::string encodeFileBytes(std::string_view cp866, const FileForm& form) {
-    if (!form.utf8) return std::string(cp866);
     std::string out;
-    out.reserve(cp866.size() + cp866.size() / 2 + 3);
-    if (form.byteOrderMark) out += "\xEF\xBB\xBF";
-    for (size_t i = 0; i < cp866.size(); ++i) {
-        const unsigned char c = cp866[i];
-        if (form.lfOnly && c == '\r' && i + 1 < cp866.size() && cp866[i + 1] == '\n') continue;
-        // Control characters (TAB above all) stay themselves: only the letters and the
-        // drawing characters of the upper half have other forms in UTF-8.
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else platform::appendUtf8(out, platform::kCp866ToUnicode[c]);
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp;
+        const int n = sequenceAt(bytes, i, cp);
+        const int b = fileByteFor(cp);
+        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+        i += static_cast<size_t>(n);
     }
     return out;
 }

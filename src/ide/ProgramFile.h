@@ -1,11 +1,16 @@
 // Program files as the system writes and reads them: CP866 text, one editor line per file line,
 // lines ended by CR LF, followed by the line comments, each a "#" header with two five-digit line
-// indices and five text lines.
+// indices and five text lines. Every way a program file is read (the editor's load, --run and
+// consult) goes through readProgramFile, so that they agree on its text, its form and its limits.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ide/EditorBuffer.h"
 
 namespace korventa::ide {
 
@@ -14,6 +19,8 @@ constexpr size_t kMaxFileLineLength = 255;
 // Width of one text line of a line comment.
 constexpr size_t kCommentWidth = 80;
 constexpr int kCommentLines = 5;
+// Line comments kept from one file.
+constexpr size_t kMaxLineComments = 101;
 
 struct LineComment {
     int32_t firstLine;
@@ -28,32 +35,123 @@ struct ProgramText {
 
 enum class LoadStatus { Ok, CannotOpen, ReadError };
 
-// Splits the bytes of a program file into lines and comments. A line ends at CR (an LF right
-// after it is skipped) or at a lone LF, so files written by other editors read as they look;
-// Ctrl-Z ends the file.
+// How much of a file the reader keeps: the room of the text it is read into.
+struct TextLimits {
+    int32_t maxLines = kMaxEditorLines;         // program lines
+    size_t maxLineLength = kMaxFileLineLength;  // characters of one file line
+    size_t maxComments = kMaxLineComments;
+    // The most bytes read from one file: four times what the kept lines take at their widest
+    // (four bytes a character in UTF-8), so that a long file is still counted to its end while
+    // a file that never ends (a device, an endless pipe) is not read for ever.
+    uint64_t maxBytes() const {
+        return 4 * static_cast<uint64_t>(maxLines) * (4 * maxLineLength + 2);
+    }
+};
+
+// The limits of the text a buffer has room for.
+inline TextLimits limitsOf(const EditorBuffer& buffer) {
+    TextLimits l;
+    l.maxLines = buffer.maxLines;
+    return l;
+}
+
+// What of a file did not reach its text. Saving such a text over the file would lose the rest.
+struct TextCut {
+    int32_t linesLeftOut = 0;     // program lines beyond the room (as far as the file was read)
+    int32_t linesShortened = 0;   // lines longer than the reader keeps
+    int32_t commentsLeftOut = 0;  // line comments beyond the room
+    bool unended = false;         // the file went on past maxBytes: more was left out than counted
+    bool interrupted = false;     // the reading was stopped while a pipe was waited for
+    bool any() const { return linesLeftOut || linesShortened || commentsLeftOut || unended || interrupted; }
+};
+
+// The lines of a UTF-8 file that hold characters CP866 lacks: the CP866 text shown for such a
+// line (with "?" in their places) -> the line's own bytes in the file, in file order. A save
+// writes a line whose text is still that back as those bytes.
+using ForeignLines = std::map<std::string, std::vector<std::string>>;
+
+// What the user is told of a cut, one sentence a message: in the system's Russian (CP866), or
+// in English for standard error.
+std::vector<std::string> describeCut(const TextCut& cut, const TextLimits& limits, bool english = false);
+
+// Identifies a file on disk whatever name reaches it.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    bool known = false;
+    bool operator==(const FileIdentity& o) const {
+        return known && o.known && device == o.device && inode == o.inode;
+    }
+};
+FileIdentity identityOf(const std::string& path);
+
+// How a file was written, so that a save gives it back the same way. Program files are CP866;
+// a file that is valid UTF-8 with characters beyond ASCII (see readsAsUtf8) was written by an
+// editor of today and is read as UTF-8 (turned into CP866 inside) and saved as UTF-8, keeping
+// its byte-order mark. Either keeps its line ends: a lone LF or CR LF.
+struct FileForm {
+    bool utf8 = false;
+    bool lfOnly = false;          // lines ended by a lone LF rather than CR LF
+    bool byteOrderMark = false;   // UTF-8 only
+    bool finalLineEnd = true;     // the last line had its line end
+    ForeignLines foreign;         // UTF-8 only
+    // Set when the text is not the whole of the file it was read from: that file is not to be
+    // written over by a save of it.
+    FileIdentity partialSource;
+};
+
+// A program file as read: its text, its form and what did not fit.
+struct FileText {
+    ProgramText text;
+    FileForm form;
+    TextCut cut;
+};
+
+// Asked while the reader waits for a pipe or a device to give more: true ends the reading
+// there (the text then holds what came so far).
+using ReadStop = std::function<bool()>;
+
+// Reads a program file: at most limits.maxBytes() bytes, the lines and comments that fit the
+// limits, the rest counted in `cut`. Opens without blocking, so that a pipe without a writer
+// reads as empty instead of waiting for ever; a pipe or device that is slow to give its bytes
+// is waited for with `stop` asked now and then. After a read error `out` holds what came
+// before it.
+LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLimits& limits = {},
+                           const ReadStop& stop = {});
+// The same for a file's bytes already in memory.
+FileText readProgramBytes(std::string_view bytes, const TextLimits& limits = {});
+
+// Splits CP866 bytes into lines and comments. A line ends at CR (an LF right after it is
+// skipped) or at a lone LF, so files written by other editors read as they look; Ctrl-Z ends
+// the file.
 ProgramText parseProgramFile(const std::string& bytes);
-LoadStatus loadProgramFile(const std::string& path, ProgramText& out);
 
 // The header line of a comment: "#" and the two indices as five digits with leading zeros.
 std::string commentHeader(const LineComment& c);
-// The file's bytes for a text and its comments.
+// The CP866 file text for a text and its comments, with CR LF line ends.
 std::string formatProgramFile(const ProgramText& text);
 
-// How a file was written, so that a save gives it back the same way. Program files are CP866
-// with CR LF; a file that is valid UTF-8 and holds at least one non-ASCII character was written
-// by an editor of today and is read as UTF-8 (turned into CP866 inside) and saved as UTF-8,
-// keeping its line ends (a lone LF or CR LF) and its byte-order mark.
-struct FileForm {
-    bool utf8 = false;
-    bool lfOnly = false;    // UTF-8 files only: lines ended by a lone LF, none by CR
-    bool byteOrderMark = false;
+// The bytes to write for a text in its file's form. A line whose text is one of form.foreign's
+// is written as the file had it. Where several kept lines show the same text, they are given
+// back in file order while as many lines of that text remain; else none of them can be told
+// from the others, and they are written as they show.
+struct EncodedFile {
+    std::string bytes;
+    ForeignLines written;    // the entries of form.foreign that went to the file as they came
+    int32_t linesLost = 0;   // changed lines whose characters CP866 lacks went as "?"
 };
+EncodedFile encodeProgramFile(const ProgramText& text, const FileForm& form);
 
-// True for valid UTF-8 (no overlong forms, no surrogates) with at least one non-ASCII character.
-bool isUtf8Text(std::string_view bytes);
-// The file's bytes as CP866, and how they were written. UTF-8 characters CP866 lacks become '?'.
+// True for bytes that read as UTF-8: valid UTF-8 (no overlong forms, no surrogates) with at
+// least one character beyond ASCII, holding no Cyrillic letter that CP866 lacks. A CP866 text
+// whose box-drawing characters stand before letters ("╨А") can form valid UTF-8, but then
+// spells such letters (Ѐ), which no Russian text holds: it is read as the CP866 it is.
+bool readsAsUtf8(std::string_view bytes);
+// The CP866 byte a file's UTF-8 character is read as, or -1 when it has none: the glyphs that
+// CP866 shows for its control codes (☺, ♪, →) are no such byte, since in a file those bytes
+// are controls (→ would be Ctrl-Z and end the file).
+int fileByteFor(char32_t cp);
+// The file's bytes as CP866, and how they were written: readProgramBytes's decoding for any
+// text (see's data files). UTF-8 characters CP866 lacks become "?".
 std::string decodeFileBytes(std::string_view bytes, FileForm& form);
-// The bytes to write for CP866 file text made by formatProgramFile, in the file's own form.
-std::string encodeFileBytes(std::string_view cp866, const FileForm& form);
 
 }  // namespace korventa::ide

@@ -1,11 +1,14 @@
 #include "ide/Rescue.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "ide/Editor.h"
 #include "platform/Cp866.h"
@@ -15,17 +18,29 @@ namespace korventa::ide::rescue {
 
 namespace {
 
-// What a signal handler reads: set by ordinary code before any handler can need it. The path
-// is marked not ready while it is rewritten, so a handler never reads half a name.
+// What a signal handler reads: set by ordinary code before any handler can need it. The places
+// are marked not ready while they are rewritten, so a handler never reads half a name.
 std::atomic<const Editor*> gEditor{nullptr};
 constexpr size_t kPathRoom = 4096;
-char gPath[kPathRoom];
-std::atomic<bool> gPathReady{false};
+
+// One folder the copy may go to: its final name, the name it is written under first (hidden,
+// and with no program file's extension, so that file lists do not show it), and the folder.
+struct Place {
+    char path[kPathRoom];
+    char temp[kPathRoom];
+    char folder[kPathRoom];
+};
+// Beside the program file, then the home folder, then the temporary folder.
+constexpr int kMaxPlaces = 3;
+Place gPlaces[kMaxPlaces];
+int gPlaceCount = 0;
+char gProgram[kPathRoom];  // the program file itself, whose permissions the copy beside it takes
+std::atomic<bool> gPlacesReady{false};
 
 // Writes through a fixed buffer with write(2) alone: usable from a signal handler.
 class RawWriter {
 public:
-    RawWriter(int fd, const FileForm& form) : fd_(fd), utf8_(form.utf8), lfOnly_(form.utf8 && form.lfOnly) {
+    RawWriter(int fd, const FileForm& form) : fd_(fd), utf8_(form.utf8), lfOnly_(form.lfOnly) {
         if (form.utf8 && form.byteOrderMark) text("\xEF\xBB\xBF", 3, false);
     }
     void text(const char* p, size_t n, bool convert = true) {
@@ -91,9 +106,7 @@ private:
     size_t n_ = 0;
 };
 
-bool writeText(const Editor& ed, const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+bool writeText(const Editor& ed, int fd) {
     RawWriter w(fd, ed.fileForm);
     for (const std::string& line : ed.buf.lines) {
         w.text(line.data(), line.size());
@@ -110,10 +123,43 @@ bool writeText(const Editor& ed, const char* path) {
             w.lineEnd();
         }
     }
-    bool ok = w.finish();
+    return w.finish();
+}
+
+// Writes the copy under the temporary name, flushes it and only then gives it the final name,
+// so that an earlier copy stays whole until the new one is. Async-signal-safe: open, write,
+// fsync, stat, rename, unlink, close.
+bool writeCopy(const Editor& ed, const Place& place, bool besideProgram) {
+    // Beside the program the copy is as open as the program file (the umask applies); in a
+    // shared folder it is the user's alone.
+    struct stat program;
+    mode_t mode = 0600;
+    if (besideProgram) mode = ::stat(gProgram, &program) == 0 ? program.st_mode & 0666 : 0666;
+    ::unlink(place.temp);  // left by an earlier end that did not get as far as the rename
+    const int fd = ::open(place.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    bool ok = writeText(ed, fd);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    return ok;
+    ok = ok && ::rename(place.temp, place.path) == 0;
+    if (!ok) {
+        ::unlink(place.temp);
+        return false;
+    }
+    // The rename itself made lasting; a folder that cannot be synced costs nothing but that.
+    const int dir = ::open(place.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// The first place that takes the whole copy: its index, or -1 when none does.
+int keep(const Editor& ed) {
+    for (int i = 0; i < gPlaceCount; ++i)
+        if (writeCopy(ed, gPlaces[i], i == 0)) return i;
+    return -1;
 }
 
 void say(const char* text) {
@@ -121,36 +167,83 @@ void say(const char* text) {
     (void)w;
 }
 
+bool copyInto(char (&to)[kPathRoom], const std::string& from) {
+    if (from.size() >= kPathRoom) return false;
+    std::memcpy(to, from.c_str(), from.size() + 1);
+    return true;
+}
+
+// The folder's place for the copy of `base` (`folder` empty: the current one).
+bool makePlace(Place& place, const std::string& folder, const std::string& base) {
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    return copyInto(place.path, prefix + base + kSuffix) &&
+           copyInto(place.temp, prefix + "." + base + kSuffix + "." + std::to_string(::getpid())) &&
+           copyInto(place.folder, folder.empty() ? std::string(".") : folder);
+}
+
+// A folder from the environment, when it names one by a full path; empty otherwise.
+std::string folderFrom(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(a.empty() ? "." : a, ea);
+    const auto cb = std::filesystem::weakly_canonical(b.empty() ? "." : b, eb);
+    return !ea && !eb && ca == cb;
+}
+
 }  // namespace
 
 void watch(const Editor* editor) { gEditor.store(editor); }
 
 void noteFileName(const std::string& diskName) {
-    gPathReady.store(false);
-    const std::string path = platform::resolveFileName(diskName).path + kSuffix;
-    if (path.size() >= kPathRoom) return;
-    std::memcpy(gPath, path.c_str(), path.size() + 1);
-    gPathReady.store(true);
+    gPlacesReady.store(false);
+    gPlaceCount = 0;
+    const std::string program = platform::resolveFileName(diskName).path;
+    const size_t slash = program.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+    if (base.empty() || !copyInto(gProgram, program)) return;
+    std::string used[kMaxPlaces];
+    auto add = [&](const std::string& where) {
+        for (int i = 0; i < gPlaceCount; ++i)
+            if (sameFolder(used[i], where)) return;
+        if (makePlace(gPlaces[gPlaceCount], where, base)) used[gPlaceCount++] = where;
+    };
+    add(folder);
+    if (gPlaceCount == 0) return;
+    // When the program's folder cannot be written, the copy goes where the user will find it.
+    const std::string home = folderFrom("HOME"), tmp = folderFrom("TMPDIR");
+    if (!home.empty()) add(home);
+    add(tmp.empty() ? std::string("/tmp") : tmp);
+    gPlacesReady.store(true);
 }
 
-std::string rescuePath() { return gPathReady.load() ? std::string(gPath) : std::string(); }
+std::string rescuePath() {
+    return gPlacesReady.load() ? std::string(gPlaces[0].path) : std::string();
+}
 
 bool saveIfModified(std::string& path) {
     const Editor* ed = gEditor.load();
-    if (!ed || !ed->modified || !gPathReady.load()) return false;
-    path = gPath;
-    return writeText(*ed, gPath);
+    if (!ed || !ed->modified || !gPlacesReady.load()) return false;
+    const int at = keep(*ed);
+    path = gPlaces[at < 0 ? 0 : at].path;
+    return at >= 0;
 }
 
 void onAbnormalExit(int) {
     const Editor* ed = gEditor.load();
-    if (!ed || !ed->modified || !gPathReady.load()) return;
-    if (writeText(*ed, gPath)) {
+    if (!ed || !ed->modified || !gPlacesReady.load()) return;
+    const int at = keep(*ed);
+    if (at >= 0) {
         say("korventa: изменённый текст программы записан в ");
     } else {
         say("korventa: изменённый текст программы не удалось записать в ");
     }
-    say(gPath);
+    say(gPlaces[at < 0 ? 0 : at].path);
     say("\n");
 }
 

@@ -3,7 +3,12 @@
 // the file's name with ".save" appended, never over the file itself, and a line on standard
 // error says where. Nothing reads that file back: a later start leaves it alone.
 //
-// The signal path may use only async-signal-safe calls, so the path is worked out whenever
+// The copy is written under a hidden name beside its place and renamed only once it is whole
+// on the disk, so an earlier copy survives a full disk. When the program's folder takes no
+// copy (gone, read-only, full), it goes to the home folder, then to the temporary folder
+// ($TMPDIR or /tmp), and the line on standard error names that place.
+//
+// The signal path may use only async-signal-safe calls, so the places are worked out whenever
 // the editor's name changes, and the writer formats lines with no allocation.
 #pragma once
 #include <string>
@@ -21,10 +26,11 @@ constexpr const char* kSuffix = ".save";
 void watch(const Editor* editor);
 // The editor's file has a new name: the rescue path follows it.
 void noteFileName(const std::string& diskName);
-// Where the text would go now (empty before a name is known).
+// Where the text would go now, beside the program (empty before a name is known).
 std::string rescuePath();
 
-// From ordinary code: writes the text if it is modified. True, with the path, when it wrote.
+// From ordinary code: writes the text if it is modified. True, with the path, when it wrote;
+// false, with the path beside the program, when no place took it.
 bool saveIfModified(std::string& path);
 // The terminal's exit hook: the same from a signal handler, with the message on standard error.
 void onAbnormalExit(int signal);

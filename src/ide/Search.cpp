@@ -181,13 +181,21 @@ void searchFromCursor(Editor& ed, SearchSettings& s, bool replacing) {
     const size_t length = finder.size();
     int replaced = 0;
     bool found = false, tooLong = false;
+    // The view at the last replacement: after "Заменить Все" the window goes back there
+    // instead of staying on the last line that the search ran on to.
+    struct View { int32_t topLine; int cursorRow, cursorCol, hScroll; };
+    View lastReplaced{};
+    bool ranToEnd = false;
     for (;;) {
         const int32_t index = ed.cursorLine();
         std::string& line = ed.buf.lines[static_cast<size_t>(index)];
         const size_t at = finder.find(line, static_cast<size_t>(ed.cursorCol));
         if (at == std::string_view::npos) {
             // The search does not wrap: it ends on the last line, the window scrolled there.
-            if (index >= ed.buf.lastLine()) break;
+            if (index >= ed.buf.lastLine()) {
+                ranToEnd = true;
+                break;
+            }
             ++ed.topLine;
             ed.cursorCol = 0;
             continue;
@@ -199,6 +207,7 @@ void searchFromCursor(Editor& ed, SearchSettings& s, bool replacing) {
         ed.hScroll = displayColumn((ed.width + 1) * (p / (ed.width + 1)), line) - 1;
         if (!replacing) {
             found = true;
+            ed.found = {index, static_cast<int>(at), static_cast<int>(at + length)};
             break;
         }
         bool replace = true;
@@ -220,9 +229,16 @@ void searchFromCursor(Editor& ed, SearchSettings& s, bool replacing) {
                 ed.cursorCol = static_cast<int>(at + s.replaceText.size());
                 ed.modified = true;
                 ++replaced;
+                lastReplaced = {ed.topLine, ed.cursorRow, ed.cursorCol, ed.hScroll};
             }
         }
         if (!s.replaceAll) break;
+    }
+    if (replaced > 0 && ranToEnd) {
+        ed.topLine = lastReplaced.topLine;
+        ed.cursorRow = lastReplaced.cursorRow;
+        ed.cursorCol = lastReplaced.cursorCol;
+        ed.hScroll = lastReplaced.hScroll;
     }
     ed.block = savedBlock;
     ed.redrawText();

@@ -39,6 +39,7 @@ void GraphicsDevice::initGraph() {
     if (!fb_.isOpen()) return;
     if (!display_) display_ = chooseDisplay(options_.display, options_.terminalFd, &reasons_);
     if (!shown_) {
+        if (terminalKind() && options_.textScreenHeld) options_.textScreenHeld(true);
         display_->show();
         shown_ = true;
     }
@@ -57,9 +58,7 @@ void GraphicsDevice::closeGraph() {
     if (display_ && shown_) {
         display_->hide();
         shown_ = false;
-        DisplayKind k = display_->kind();
-        bool terminal = k == DisplayKind::Kitty || k == DisplayKind::Sixel || k == DisplayKind::Symbols;
-        if (terminal && options_.textScreenLost) options_.textScreenLost();
+        if (terminalKind() && options_.textScreenHeld) options_.textScreenHeld(false);
     }
     keys_.clear();
 }
@@ -87,6 +86,17 @@ void GraphicsDevice::tick() {
 void GraphicsDevice::presentNow() {
     pumpEvents();
     if (fb_.version() != presentedVersion_) present();
+}
+
+bool GraphicsDevice::caption(const std::string& text) {
+    if (!display_ || !shown_ || !display_->caption(text)) return false;
+    present();
+    return true;
+}
+
+bool GraphicsDevice::terminalKind() const {
+    const DisplayKind k = displayKind();
+    return k == DisplayKind::Kitty || k == DisplayKind::Sixel || k == DisplayKind::Symbols;
 }
 
 size_t GraphicsDevice::readWindowKeys() {

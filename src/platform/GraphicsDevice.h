@@ -26,9 +26,10 @@ struct GraphicsOptions {
     DisplayChoice display = DisplayChoice::Auto;
     std::string pngPattern;         // --graphics-png=FILE; empty: no snapshots
     int terminalFd = STDOUT_FILENO;  // where a terminal display writes
-    // Called after a terminal display gave the text area back: the text screen's owner must
-    // redraw it in full.
-    std::function<void()> textScreenLost;
+    // Called with true before a terminal display takes the text area for the picture, and with
+    // false after it gave it back: meanwhile the text screen's owner sends nothing to the
+    // terminal (it would be drawn over the picture), and afterwards redraws it in full.
+    std::function<void(bool held)> textScreenHeld;
 };
 
 // The display choice from the option's value (empty when not given) and the environment
@@ -78,6 +79,11 @@ public:
     void tick();
     // Before any key wait: the picture the user answers must be on the display.
     void presentNow();
+    // A line of text (CP866) for the user to read with the picture, such as the prompt for the
+    // key that ends graphics mode. True when the display shows it as text beside the picture
+    // (a picture of character cells cannot show drawn letters legibly); false when the caller
+    // is to draw it into the picture.
+    bool caption(const std::string& text);
     // A key typed into the window, if any (reads the window's events first).
     bool pollKey(KeyCode& key);
     // Window keys read but not yet taken.
@@ -88,6 +94,7 @@ public:
 private:
     void present();
     void pumpEvents();
+    bool terminalKind() const;  // the display draws on the text screen's terminal
 
     graphics::Framebuffer fb_;
     GraphicsOptions options_;

@@ -44,6 +44,10 @@ public:
     // Graphics mode ends: the window disappears or the terminal's pictures are removed. The
     // text screen must then be drawn again in full by its owner.
     virtual void hide() = 0;
+    // A line of text (CP866) to show with the picture until it is hidden; true when the
+    // display shows it as text, false when it must be drawn into the picture instead. It
+    // appears with the next present.
+    virtual bool caption(const std::string& text) { (void)text; return false; }
     // Reads the display's own events; keys typed into it are appended in DOS codes.
     virtual void pump(std::deque<KeyCode>& keys) { (void)keys; }
     // The shortest time between two presents: frames to a terminal are large.

@@ -20,6 +20,23 @@ std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool, std::string* why, const
 #include "platform/GraphicsSdl.h"
 #include "platform/SharedLibrary.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVENTA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVENTA_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef KORVENTA_LEAK_CHECKED
+// SDL 2 keeps the text of its last error in storage of the calling thread, which it frees only
+// for threads it started itself. The interpreter's thread, on which SDL tries the desktop
+// drivers and records why each failed (no display), ends with that storage unreachable, and
+// no call of the library gives it back (SDL_Quit and SDL_ClearError leave it). The leak checker
+// is told so, for what SDL itself allocated only.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+#endif
+
 namespace korventa::platform {
 
 namespace {
@@ -328,11 +345,17 @@ std::unique_ptr<GraphicsDisplay> makeWindowDisplay(bool needDesktop, std::string
     // Only the desktop drivers; SDL_VIDEODRIVER set by the user still wins over this hint.
     if (needDesktop) sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C is the system's key, not a signal
-    if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL: ") + sdl.GetError());
+    // A display that does not open gives back what SDL took for it, as closing one does.
+    auto giveUp = [&](std::string reason) {
+        if (sdl.WasInit(SDL_INIT_EVERYTHING) == 0) sdl.Quit();
+        return fail(std::move(reason));
+    };
+    if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) return giveUp(std::string("SDL: ") + sdl.GetError());
     const char* driver = sdl.GetCurrentVideoDriver();
     if (!driver || (needDesktop && invisibleDriver(driver))) {
+        std::string reason = std::string("SDL found no desktop (driver ") + (driver ? driver : "none") + ")";
         sdl.QuitSubSystem(SDL_INIT_VIDEO);
-        return fail(std::string("SDL found no desktop (driver ") + (driver ? driver : "none") + ")");
+        return giveUp(std::move(reason));
     }
     return std::make_unique<WindowDisplay>(sdl);
 }

@@ -24,6 +24,7 @@ std::unique_ptr<GraphicsDisplay> makeTerminalDisplay(DisplayChoice, int, std::st
 #include <cstring>
 #include <vector>
 
+#include "platform/Cp866.h"
 #include "platform/SharedLibrary.h"
 
 extern char** environ;
@@ -96,6 +97,7 @@ public:
 
     void show() override {
         shown_ = true;
+        caption_.clear();
         // Hide the cursor and clear the text screen the picture stands on.
         const char seq[] = "\x1b[?25l\x1b[0m\x1b[2J";
         writeAll(fd_, seq, sizeof seq - 1);
@@ -107,9 +109,18 @@ public:
         writeAll(fd_, out.data(), out.size());
     }
 
+    // Letters drawn into a picture of character cells come out as blocks: the symbols show the
+    // caption as text on the row below the picture, which gives that row up for it.
+    bool caption(const std::string& text) override {
+        if (kind_ != DisplayKind::Symbols) return false;
+        caption_ = cp866ToUtf8(text);
+        return true;
+    }
+
     void hide() override {
         if (!shown_) return;
         shown_ = false;
+        caption_.clear();
         std::string seq;
         if (kind_ == DisplayKind::Kitty) seq += "\x1b_Ga=d\x1b\\";  // delete every image shown
         seq += "\x1b[0m\x1b[2J\x1b[H\x1b[?25h";
@@ -140,6 +151,7 @@ private:
                 cellH = std::max(1, ws.ws_ypixel / ws.ws_row);
             }
         }
+        if (!caption_.empty() && rows > 1) --rows;  // the caption's row
         int w = cols, h = rows;
         chafa_.calc_canvas_geometry(graphics::kWidth, graphics::kHeight, &w, &h,
                                     static_cast<float>(cellW) / static_cast<float>(cellH), FALSE, FALSE);
@@ -191,6 +203,9 @@ private:
             start = end + 1;
         }
         out += "\x1b[0m";
+        if (!caption_.empty()) {
+            out += "\x1b[" + std::to_string(rows + 1) + ";1H\x1b[2K" + caption_;
+        }
         chafa_.string_free(printed, TRUE);
         chafa_.canvas_unref(canvas);
         chafa_.canvas_config_unref(config);
@@ -202,6 +217,7 @@ private:
     DisplayKind kind_;
     ChafaTermInfo* info_;
     bool shown_ = false;
+    std::string caption_;  // UTF-8, shown below the picture; empty for none
     std::vector<uint8_t> rgba_;
 };
 

@@ -4,8 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+
+#include "platform/Signals.h"
 
 namespace korventa::platform {
 
@@ -39,40 +43,168 @@ KeyCode decodeEscape(const std::string& seq) {
     return 0;
 }
 
+// Ends a source's reading thread: the stop request, the thread woken through its pipe and
+// waited for, the pipe closed.
+void endReader(std::atomic<bool>& stop, int (&wakeFd)[2], std::thread& reader) {
+    stop = true;
+    if (wakeFd[1] >= 0) {
+        char b = 0;
+        (void)!write(wakeFd[1], &b, 1);
+    }
+    if (reader.joinable()) reader.join();
+    for (int fd : wakeFd)
+        if (fd >= 0) close(fd);
+}
+
 }  // namespace
 
 void restoreTerminalMode() {
     if (modeSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
 }
 
-KeyCode StreamKeySource::waitKey() {
-    for (;;) {
-        if (ended_) return kF10;
-        int c = std::fgetc(in_);
-        if (c == EOF) {
-            ended_ = true;
-            return kF10;
-        }
-        if (c == '\r') {
-            int d = std::fgetc(in_);
-            if (d != '\n' && d != EOF) std::ungetc(d, in_);
-            return 13;
-        }
-        if (c == '\n') return 13;
-        if (c < 0x80 && !decoder_.midSequence()) return static_cast<KeyCode>(c);
-        long cp = decoder_.feed(static_cast<uint8_t>(c));
-        if (cp < 0) continue;
-        int b = unicodeToCp866(static_cast<char32_t>(cp));
-        if (b > 0) return static_cast<KeyCode>(b);
+StreamKeySource::StreamKeySource(std::FILE* in) : fd_(fileno(in)) {
+    if (pipe(wakeFd_) != 0) wakeFd_[0] = wakeFd_[1] = -1;
+    reader_ = std::thread([this] { readLoop(); });
+}
+
+StreamKeySource::~StreamKeySource() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
     }
+    room_.notify_all();
+    endReader(stop_, wakeFd_, reader_);
+}
+
+// The next byte of the stream; -1 when none came within the time (a negative time: wait as
+// long as it takes), -2 at its end, on an error, or when the source is going away.
+int StreamKeySource::readByte(int timeoutMs) {
+    if (bufPos_ < bufLen_) return buf_[bufPos_++];
+    for (;;) {
+        if (stop_) return -2;
+        struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        // Without a wake-up pipe the wait is cut into slices, to see the stop request.
+        int slice = timeoutMs;
+        if (wakeFd_[0] < 0 && (timeoutMs < 0 || timeoutMs > 50)) slice = 50;
+        int n = poll(fds, wakeFd_[0] >= 0 ? 2 : 1, slice);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -2;
+        }
+        if (n == 0) {
+            if (slice == timeoutMs) return -1;
+            if (timeoutMs >= 0) timeoutMs -= slice;
+            continue;
+        }
+        if (wakeFd_[0] >= 0 && (fds[1].revents & POLLIN)) return -2;
+        if (fds[0].revents & POLLNVAL) return -2;
+        ssize_t got = read(fd_, buf_, sizeof buf_);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return -2;
+        bufPos_ = 1;
+        bufLen_ = static_cast<size_t>(got);
+        return buf_[0];
+    }
+}
+
+void StreamKeySource::noteNext() {
+    bool stopKey = !keys_.empty() && (keys_.front() == 3 || keys_.front() == kF10);
+    stopNext_.store(stopKey ? 1 : 0, std::memory_order_relaxed);
+}
+
+void StreamKeySource::push(KeyCode k) {
+    {
+        // The polls look only at the next key: reading far ahead would only take memory (an
+        // endless stream would take all of it).
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return keys_.size() < kReadAhead || stop_; });
+        if (stop_) return;
+        keys_.push_back(k);
+        noteNext();
+    }
+    cv_.notify_one();
+}
+
+void StreamKeySource::readLoop() {
+    Utf8Decoder decoder;
+    bool afterCr = false;
+    // One byte that is no part of an escape sequence.
+    auto take = [&](int c) {
+        if (afterCr) {
+            afterCr = false;
+            if (c == '\n') return;  // the second half of "\r\n"
+        }
+        if (c == '\r' || c == '\n') {
+            afterCr = c == '\r';
+            push(13);
+            return;
+        }
+        if (c < 0x80 && !decoder.midSequence()) {
+            push(static_cast<KeyCode>(c));
+            return;
+        }
+        long cp = decoder.feed(static_cast<uint8_t>(c));
+        if (cp < 0) return;
+        int b = unicodeToCp866(static_cast<char32_t>(cp));
+        if (b > 0) push(static_cast<KeyCode>(b));
+    };
+    for (;;) {
+        int c = readByte(-1);
+        if (c == -2) break;
+        if (c != 0x1B || decoder.midSequence()) {
+            take(c);
+            continue;
+        }
+        // ESC: a function key when a sequence of the table follows at once; otherwise the
+        // bytes are keys of their own.
+        afterCr = false;
+        std::string seq;
+        bool ended = false;
+        for (;;) {
+            int d = readByte(30);
+            if (d < 0) {
+                ended = d == -2;
+                break;
+            }
+            seq.push_back(static_cast<char>(d));
+            if (seq.size() == 1 && d != '[' && d != 'O') break;
+            if (seq.size() > 1 && ((d >= 'A' && d <= 'Z') || d == '~')) break;
+            if (seq.size() > 8) break;
+        }
+        if (KeyCode k = seq.size() > 1 ? decodeEscape(seq) : 0) {
+            push(k);
+        } else {
+            push(0x1B);
+            for (char d : seq) take(static_cast<uint8_t>(d));
+        }
+        if (ended) break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+    }
+    cv_.notify_all();
+}
+
+KeyCode StreamKeySource::waitKey() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return !keys_.empty() || ended_; });
+    if (keys_.empty()) return kF10;
+    KeyCode k = keys_.front();
+    keys_.pop_front();
+    noteNext();
+    lock.unlock();
+    room_.notify_one();
+    return k;
 }
 
 RawTerminalKeySource::RawTerminalKeySource() {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
     modeSaved = 1;
     std::atexit(restoreTerminalMode);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-        std::signal(sig, onFatalSignal);
+    // Whatever signal ends the run, the terminal is given back as it was.
+    static SavedSignals endActions;
+    installEndingSignals(onFatalSignal, endActions);
     struct termios raw = savedMode;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
@@ -85,14 +217,7 @@ RawTerminalKeySource::RawTerminalKeySource() {
 }
 
 RawTerminalKeySource::~RawTerminalKeySource() {
-    stop_ = true;
-    if (wakeFd_[1] >= 0) {
-        char b = 0;
-        (void)!write(wakeFd_[1], &b, 1);
-    }
-    if (reader_.joinable()) reader_.join();
-    for (int fd : wakeFd_)
-        if (fd >= 0) close(fd);
+    endReader(stop_, wakeFd_, reader_);
     restoreTerminalMode();
 }
 

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "platform/Keys.h"
+#include "platform/Signals.h"
 
 namespace korventa::platform {
 
@@ -32,12 +33,12 @@ Terminal::ExitHook gHook = nullptr;
 std::terminate_handler gPreviousTerminate = nullptr;
 bool gAtExitRegistered = false;
 
-// Signals that end the program: each puts the terminal back first. SIGINT and SIGQUIT arrive
-// only from kill(1), since raw mode makes Ctrl-C and Ctrl-\ keys.
-constexpr int kEndSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGABRT,
-                               SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Signals that end the program (platform/Signals.h): each puts the terminal back first, then
+// runs the exit hook. SIGINT and SIGQUIT arrive only from kill(1), since raw mode makes Ctrl-C
+// and Ctrl-\ keys.
+SavedSignals gEndActions;
 constexpr int kOtherSignals[] = {SIGWINCH, SIGTSTP};
-struct sigaction gOldActions[std::size(kEndSignals) + std::size(kOtherSignals)];
+struct sigaction gOldActions[std::size(kOtherSignals)];
 
 constexpr char kEnterXterm[] =
     "\x1b[?1049h"   // alternate screen
@@ -222,8 +223,8 @@ bool Terminal::start() {
     gWake = wakeWrite_;
     gEnter = enterSequence(linuxConsole_);
     gLeave = leaveSequence(linuxConsole_);
+    installEndingSignals(onSignal, gEndActions);
     size_t i = 0;
-    for (int sig : kEndSignals) installHandler(sig, &gOldActions[i++]);
     for (int sig : kOtherSignals) installHandler(sig, &gOldActions[i++]);
     if (!gAtExitRegistered) {
         std::atexit(restoreAtExit);
@@ -243,8 +244,8 @@ void Terminal::stop() {
     wakeReader('q');
     if (reader_.joinable()) reader_.join();
     restoreTerminal(false);
+    restoreEndingSignals(gEndActions);
     size_t i = 0;
-    for (int sig : kEndSignals) ::sigaction(sig, &gOldActions[i++], nullptr);
     for (int sig : kOtherSignals) ::sigaction(sig, &gOldActions[i++], nullptr);
     std::set_terminate(gPreviousTerminate);
     gWake = -1;
@@ -337,6 +338,7 @@ void Terminal::handleEvents() {
 void Terminal::present() {
     if (!started_) return;
     handleEvents();
+    if (held_) return;
     lastPresentMs_ = nowMs();
     if (!source_) return;
     out_.clear();
@@ -358,7 +360,9 @@ KeyCode Terminal::waitKey() {
     present();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!keys_.empty()) {
+        // While the terminal is too small for the screen, its notice is all the user sees:
+        // keys typed then wait for the size to come back, so nothing changes unseen.
+        if (!keys_.empty() && !writer_.tooSmall()) {
             QueuedKey k = std::move(keys_.front());
             keys_.pop_front();
             queued_.fetch_sub(1, std::memory_order_relaxed);
@@ -397,6 +401,16 @@ void Terminal::writeRaw(std::string_view bytes) {
     if (!started_) return;
     present();
     writeAll(fd_, bytes.data(), bytes.size());
+}
+
+void Terminal::holdScreen(bool held) {
+    if (held == held_) return;
+    if (held) present();  // what the user saw up to the picture is complete
+    held_ = held;
+    if (!held) {
+        writer_.invalidate();
+        present();
+    }
 }
 
 void Terminal::consoleBytes(const char*, size_t) { presentRateLimited(); }

@@ -50,6 +50,10 @@ public:
     std::vector<std::string> takeReplies();
     // Sends bytes as they are, after the screen is brought up to date (graphics protocols).
     void writeRaw(std::string_view bytes);
+    // While a picture stands on the text area, the text screen is not sent: its changes would
+    // be drawn over the picture. Letting go repaints the whole screen, which the picture's
+    // going has cleared.
+    void holdScreen(bool held);
 
     // --- ConsoleSink: streaming console output is shown at most every kRefreshMs ---------------
     void consoleBytes(const char* data, size_t size) override;
@@ -96,6 +100,7 @@ private:
     TerminalWriter writer_;
     std::string out_;
     bool sounding_ = false;
+    bool held_ = false;  // a picture has the text area: present() sends nothing
     long long lastPresentMs_ = 0;
     unsigned pollCount_ = 0;
 

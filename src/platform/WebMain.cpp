@@ -9,6 +9,7 @@
 #include <emscripten/stack.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,6 @@
 #include "platform/FileNames.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/StdoutSink.h"
-#include "platform/StreamKeys.h"
 #include "platform/WebConsole.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
@@ -75,8 +75,7 @@ void takeMail(ide::Environment& env, KeptCopy& kept, platform::WebMail kind, con
     }
     case platform::WebMail::Download: {
         const ide::Editor& ed = env.editor;
-        const std::string bytes =
-            ide::encodeFileBytes(ide::formatProgramFile(ed.programText()), ed.fileForm);
+        const std::string bytes = ide::encodeProgramFile(ed.programText(), ed.fileForm).bytes;
         EM_ASM({
             postMessage({t: 'download', name: UTF8ToString($0),
                          bytes: new Uint8Array(wasmMemory.buffer, $1, $2).slice()});
@@ -121,19 +120,33 @@ int runEnvironment(const std::string& file, unsigned bannerMs) {
     return code;
 }
 
+// The run mode's keyboard: a page's run has no input, as a command-line run on a stream that
+// has ended, where every key read is F10 and no key waits for the polls.
+class NoInput final : public platform::KeySource {
+public:
+    platform::KeyCode waitKey() override { return platform::keyExtended(0x44); }
+    bool keyWaiting() override { return true; }
+    const std::atomic<uint32_t>& asyncKeys() const override { return none_; }
+
+private:
+    std::atomic<uint32_t> none_{0};
+};
+
 int runFile(const std::string& file, char mode, char solutions, const std::string& png) {
-    ide::ProgramText text;
-    if (ide::loadProgramFile(file, text) != ide::LoadStatus::Ok) {
+    ide::EditorBuffer buffer;
+    const ide::TextLimits limits = ide::limitsOf(buffer);
+    ide::FileText read;
+    if (ide::readProgramFile(file, read, limits) != ide::LoadStatus::Ok) {
         std::fprintf(stderr, "korventa: cannot read %s\n", file.c_str());
         return 2;
     }
-    ide::EditorBuffer buffer;
-    buffer.lines = text.lines;
-    if (buffer.lines.empty()) buffer.lines.emplace_back();
+    for (const std::string& note : ide::describeCut(read.cut, limits, true))
+        std::fprintf(stderr, "korventa: %s: %s\n", file.c_str(), note.c_str());
+    buffer.lines = std::move(read.text.lines);
     platform::StdoutSink sink(stdout);
     screen::Screen scr;
     scr.setSink(&sink);
-    platform::StreamKeySource keys(stdin);
+    NoInput keys;
     platform::GraphicsOptions graphicsOptions;
     graphicsOptions.display = platform::DisplayChoice::None;
     graphicsOptions.pngPattern = png;

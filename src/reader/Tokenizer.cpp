@@ -244,8 +244,9 @@ restart:
             int p = inputPos + 1;  // 1-based column of the blank after the dot
             int len = static_cast<int>(inputLine.size());
             while (p <= len && inputLine[p - 1] == ' ') ++p;
-            // The blank appended to every line is no text of its own.
-            if (p > len) {
+            // The blank appended to every line is no text of its own, and a comment that
+            // ends the line holds no clause.
+            if (p > len || onlyComment(std::string_view(inputLine).substr(static_cast<size_t>(p - 1)))) {
                 pendingTextStart = 0;
                 pendingText.clear();
             } else {

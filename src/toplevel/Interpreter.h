@@ -201,6 +201,10 @@ public:
     // the user asked to leave the system.
     bool runTopLevel(char mode, char solutions, char markers);
     ide::EditorBuffer* editor = nullptr;
+    // Where the error that ended the run lies in the editor's text: line from 0, column from 0
+    // (-1 where only the line is known); line -1 when the run did not end on such an error.
+    struct ErrorPlace { int32_t line = -1; int column = -1; };
+    ErrorPlace errorPlace;
 
     screen::Screen& scr;
     screen::Keyboard& kbd;
@@ -359,10 +363,21 @@ public:
     bool remindDot = true;
     bool commentSet[256] = {};
     bool fileCommentSet[256] = {};
+    // Blanks and then a "%%" comment to the line's end: a line, or the rest of one after a
+    // clause's dot, that holds no clause, so nothing is left pending for the reader.
+    static bool onlyComment(std::string_view text) {
+        size_t p = text.find_first_not_of(' ');
+        return p != std::string_view::npos && text.substr(p, 2) == "%%";
+    }
     static bool keyboardAcceptable(uint8_t c) {
         return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
     }
     std::string readKeyboardLine();
+    // The lines typed at the keyboard, oldest first, for Up and Down: the run's own, unless
+    // the environment keeps those of the whole session here.
+    static constexpr size_t kMaxQueryHistory = 100;
+    std::vector<std::string> runHistory;
+    std::vector<std::string>* queryHistory = &runHistory;
     void nextLine();
     void advanceChar() {
         ++inputPos;
@@ -569,6 +584,26 @@ public:
     void builtinText(int code, Activation& act);
     void builtinSystem(int code, Activation& act);
     void builtinFiles(int code, Activation& act);
+    // A built-in's walk along a chain of cells (a list's tails, a body's conjunctions). One
+    // cell is remembered, the first, then the 128th and so on at every power of two: meeting it
+    // again means the chain runs round (error 199, as for every cyclic term). Keys are looked
+    // at every 1024 cells. The short lists of most calls pass with two comparisons a cell.
+    struct ChainWalk {
+        explicit ChainWalk(const Node* first) : seen(first) {}
+        const Node* seen;
+        uint32_t cells = 0;       // cells walked past the first
+        uint32_t nextSeen = 128;  // the count at which the remembered cell moves on
+        uint32_t mark = 128;      // the next count at which it moves or the keys are looked at
+    };
+    // The walk goes on to `cell`; false when it is to stop, with errorCode set.
+    bool chainGoesOn(ChainWalk& walk, const Node* cell) {
+        if (cell == walk.seen) [[unlikely]] return chainRunsRound();
+        if (++walk.cells == walk.mark) [[unlikely]] return chainMark(walk, cell);
+        return true;
+    }
+    [[gnu::cold]] bool chainRunsRound();
+    bool chainMark(ChainWalk& walk, const Node* cell);
+    void putCodes(Node* list);
     // database
     Node* resolve(Frame* frame, Node* t) const;
     Node* storeElement(Frame* frame, Node* t, bool goal);
@@ -635,7 +670,7 @@ public:
     void showTerm(Node* t);    // to the screen console
     void outText(std::string_view text);  // to the current output stream
     void outLineEnd() { outText("\r\n"); }
-    void closeOutput();
+    bool closeOutput();  // false when the file's text could not all be written
 
     // ---- errors (output/Errors.cpp) -------------------------------------------------------------
     [[gnu::cold]] void raiseWithChain(int16_t code);

@@ -1,6 +1,7 @@
 // One run of the interpreter over the editor's text: a fresh interpreter, the negation clauses,
 // the program's clauses and embedded queries, then queries typed at the prompt until F10 or
 // Ctrl-C. Everything a run makes is released when it returns.
+#include <algorithm>
 #include <cstring>
 
 #include "toplevel/Interpreter.h"
@@ -22,6 +23,30 @@ const char* const kNegationClauses[4] = {
     "not(_P):-call(_P),!,fail.",
     "not(_).",
 };
+
+// The place in the editor's text of the error at hand, for the editor to put its cursor on.
+// `reading`: the reader stopped at the error, so its position in the line is the column too.
+Interpreter::ErrorPlace placeOfError(const Interpreter& in, bool reading) {
+    Interpreter::ErrorPlace place;
+    if (!in.fromEditor || in.consultDepth != 0 || !in.editor || in.nextLineIndex <= 0) return place;
+    place.line = std::min(in.nextLineIndex - 1, in.editor->lastLine());
+    const std::string& line = in.editor->lines[static_cast<size_t>(place.line)];
+    if (in.readPastEnd) {
+        // The last clause lacks its dot: the place is where the dot should be.
+        place.line = in.editor->lastLine();
+        place.column = static_cast<int>(in.editor->lines.back().size());
+    } else if (reading) {
+        // The line read may be what followed an earlier clause's dot on the same editor line:
+        // then it is the end of that line.
+        const std::string& read = in.currentLineText;
+        size_t offset = 0;
+        if (read.size() < line.size() && line.compare(line.size() - read.size(), read.size(), read) == 0)
+            offset = line.size() - read.size();
+        place.column = static_cast<int>(std::min(offset + static_cast<size_t>(std::max(0, in.inputPos - 1)),
+                                                 line.size()));
+    }
+    return place;
+}
 
 }  // namespace
 
@@ -201,6 +226,12 @@ bool Interpreter::lineLoop() {
                     goto lineDone;
                 }
                 if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
+                // Blanks and a comment hold no clause: after the last clause such a line
+                // must not leave the reader looking for one past the end of the text.
+                if (onlyComment(line)) {
+                    currentLineText.clear();
+                    goto lineDone;
+                }
             }
         } else {
             writeStatusLine();
@@ -224,8 +255,12 @@ bool Interpreter::lineLoop() {
             if (lineInputResult == 1 || errorCode == kStopF10) return true;
             if (lineInputResult == 2 || errorCode == kStopCtrlC) return false;
             if (errorCode > 0) {
+                const ErrorPlace place = placeOfError(*this, true);
                 reportError();
-                if (fromEditor) return true;
+                if (fromEditor) {
+                    errorPlace = place;
+                    return true;
+                }
                 keepMark = true;
                 continue;
             }
@@ -247,8 +282,10 @@ bool Interpreter::lineLoop() {
                 if (errorCode <= 0) solved = solve(queryFrame, head);
                 if (errorCode < kQueryDone) {
                     if (errorCode > 0) {
+                        const ErrorPlace place = placeOfError(*this, false);
                         if (!errorShown) reportError();
                         if (fromEditor) {
+                            errorPlace = place;
                             store.releaseTo(lineMark);
                             recycleRetired();
                             return true;

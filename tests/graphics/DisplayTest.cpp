@@ -193,7 +193,7 @@ TEST(WindowLibrary, MissingOrForeignLibraryOpensNoWindow) {
 // The window on the display there is: the desktop when DISPLAY is set (as under Xvfb in CI),
 // else SDL's offscreen driver, asked for explicitly as a user would with --graphics=window.
 struct Window : ::testing::Test {
-    std::unique_ptr<ScopedEnv> driver;
+    std::unique_ptr<ScopedEnv> driver, renderer;
     std::unique_ptr<GraphicsDisplay> window;
     void TearDown() override {
         window.reset();
@@ -205,6 +205,9 @@ struct Window : ::testing::Test {
 #if defined(__SANITIZE_ADDRESS__)
         // The GL drivers that SDL loads keep allocations past their unloading; they are not ours.
         __lsan_disable();
+        // Their thread-local storage also crashes the leak check at the end of the run, as the
+        // address layout falls; SDL's own renderer shows the same pixels without them.
+        renderer = std::make_unique<ScopedEnv>("SDL_RENDER_DRIVER", "software");
 #endif
         const char* d = std::getenv("DISPLAY");
         bool desktop = d && *d;
@@ -438,15 +441,17 @@ TEST_F(Pty, NoPicturesWithoutATerminal) {
 
 TEST_F(Pty, DeviceGivesTheTextScreenBackAfterATerminalPicture) {
     ScopedEnv term("TERM", "xterm-256color");
-    int redraws = 0;
+    std::string holds;
     GraphicsOptions o;
     o.display = DisplayChoice::Symbols;
     o.terminalFd = slave;
-    o.textScreenLost = [&] { ++redraws; };
+    o.textScreenHeld = [&](bool held) { holds += held ? "held " : "free "; };
     GraphicsDevice dev(o);
     dev.initGraph();
     EXPECT_EQ(dev.displayKind(), DisplayKind::Symbols);
     EXPECT_TRUE(dev.interactive());
+    // The text screen is held from before the picture takes the terminal.
+    EXPECT_EQ(holds, "held ");
     drain();
     auto frames = [](const std::string& out) {
         size_t n = 0;
@@ -461,7 +466,34 @@ TEST_F(Pty, DeviceGivesTheTextScreenBackAfterATerminalPicture) {
     dev.presentNow();  // nothing changed since
     EXPECT_EQ(frames(drain()), 2u);
     dev.closeGraph();
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(holds, "held free ");
+}
+
+// The symbols cannot show drawn letters: a caption stands as text on the row below the
+// picture, which shrinks by that row; the pictures of kitty and sixel draw it themselves.
+TEST_F(Pty, SymbolsShowTheCaptionAsTextBelowThePicture) {
+    ScopedEnv term("TERM", "xterm-256color");
+    const std::string prompt = utf8ToCp866("Для возврата в текстовый режим нажмите любую клавишу");
+    for (DisplayChoice choice : {DisplayChoice::Symbols, DisplayChoice::Kitty}) {
+        GraphicsOptions o;
+        o.display = choice;
+        o.terminalFd = slave;
+        GraphicsDevice dev(o);
+        dev.initGraph();
+        const std::string before = drain();
+        const bool symbols = choice == DisplayChoice::Symbols;
+        EXPECT_EQ(dev.caption(prompt), symbols);
+        const std::string after = drain();
+        if (symbols) {
+            EXPECT_NE(before.find("\x1b[25;1H"), std::string::npos);
+            EXPECT_EQ(after.find("\x1b[25;1H\x1b[2K"), after.rfind("\x1b[25;1H"));
+            EXPECT_NE(after.find("\x1b[25;1H\x1b[2K" + cp866ToUtf8(prompt)), std::string::npos);
+        } else {
+            EXPECT_EQ(after, "");
+        }
+        dev.closeGraph();
+        drain();
+    }
 }
 
 #endif  // KORVENTA_HAVE_CHAFA

@@ -286,7 +286,8 @@ TEST_F(EditorTest, CtrlPgDnOnAShortTextGoesToTheEndWithoutScrolling) {
 
 TEST_F(EditorTest, DownAtTheBottomRowScrollsTheWindowByOneLine) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 30; ++i) lines.push_back("n" + std::to_string(i));
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary string.
+    for (int i = 0; i < 30; ++i) lines.push_back(std::string("n").append(std::to_string(i)));
     open(lines);
     std::string downs;
     for (int i = 0; i < 22; ++i) downs += "<Down>";
@@ -319,12 +320,35 @@ TEST_F(EditorTest, HorizontalScrollFollowsTheCursor) {
     EXPECT_EQ(ed.hScroll, 0);
 }
 
-TEST_F(EditorTest, LineLimitLeavesEnterDoingNothing) {
+TEST_F(EditorTest, LineLimitStopsNewLinesAndSaysSo) {
     open({"x"});
-    buf.lines.assign(Editor::kMaxLines, "x");
-    press("<Enter><C-j>");
-    EXPECT_EQ(buf.lastLine(), Editor::kMaxLines - 1);
+    buf.lines.assign(kMaxEditorLines, "x");
+    press("<Enter> <C-j> ");  // each refusal's box takes the key after it
+    EXPECT_EQ(buf.lastLine(), kMaxEditorLines - 1);
     EXPECT_TRUE(ed.modified);
+    EXPECT_TRUE(shown("В тексте уже 2937 строк: новая строка не помещается"));
+    EXPECT_EQ(line(0), "x");
+}
+
+TEST_F(EditorTest, PasteBeyondTheLineLimitIsStoppedAndSaid) {
+    // A paste: every key already waiting when the text fills up.
+    open({""});
+    buf.maxLines = 3;  // the room is the buffer's own setting
+    struct PastedKeys final : platform::KeySource {
+        platform::ScriptedKeys keys{"a<Enter>b<Enter>c<Enter>d<Enter>e<Esc>"};
+        std::function<void()> look;
+        platform::KeyCode waitKey() override {
+            look();
+            return keys.waitKey();
+        }
+        bool keyWaiting() override { return keys.keyWaiting(); }
+        const std::atomic<uint32_t>& asyncKeys() const override { return keys.asyncKeys(); }
+    } pasted;
+    pasted.look = [this] { seen.push_back(test::screenText(scr)); };
+    kbd.setSource(&pasted);
+    ed.editLoop();
+    EXPECT_EQ(text(), (std::vector<std::string>{"a", "b", "c"}));  // not "cde" run together
+    EXPECT_TRUE(shown("В тексте уже 3 строк: остаток вставки не помещается"));
 }
 
 TEST_F(EditorTest, CtrlF1WordComesFromTheLineUnderscoresLeftOut) {

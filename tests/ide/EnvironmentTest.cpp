@@ -66,6 +66,51 @@ TEST_F(EnvTest, RunAnswersQueriesAndF10ReturnsToTheSameEditorScreen) {
     EXPECT_EQ(std::vector<uint16_t>(scr.data(), scr.data() + 80 * 25), cells[0]);
 }
 
+// After an error in the text the editor opens on it: the line of a syntax error and the column
+// where the reader stopped, the line of a failing query, the end of a last clause without its
+// dot. An error in a typed query leaves the cursor where it was.
+TEST_F(EnvTest, ErrorInTheTextPutsTheCursorOnIt) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t line;
+        int column;  // -1: any
+    };
+    const Case cases[] = {
+        {"syntax error", "a.\r\nb :- c d.\r\nc.\r\n", 1, 8},
+        {"after a dot on the same line", "a.\r\nb. c :- d e.\r\n", 1, 11},
+        {"failing query", "a.\r\n\r\n?- X is 1/0.\r\nb.\r\n", 2, -1},
+        {"no dot at the end", "a.\r\nb :- c\r\n", 1, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("e.pro", c.text);
+        seen.clear();
+        start("e.pro", "<F9> <Esc>");
+        EXPECT_TRUE(shown("Для возврата в редактор нажмите на любую клавишу."));
+        EXPECT_EQ(env->editor.cursorLine(), c.line);
+        if (c.column >= 0) {
+            EXPECT_EQ(env->editor.cursorCol, c.column);
+        }
+        const std::string status = "═ " + std::to_string(c.line) + ":";
+        EXPECT_NE(seen.back().find(status), std::string::npos) << seen.back();
+        freshEnvironment();
+    }
+    writeBytes("e.pro", "a.\r\nb.\r\nc.\r\n");
+    start("e.pro", "<Down><Down><F9>x(.<Enter><F10>");
+    EXPECT_EQ(env->editor.cursorLine(), 2);
+}
+
+// Up at the prompt recalls the queries of earlier runs of the same session too.
+TEST_F(EnvTest, UpAtThePromptRecallsAQueryOfAnEarlierRun) {
+    writeBytes("p.pro", "p(41).\r\n");
+    // The second run is on a changed text: its answer comes from the recalled query.
+    start("p.pro", "<F9>p(_X).<Enter> <F10><Right><Right><Right><Del>2<F9><Up><Enter> <F10>");
+    EXPECT_EQ(env->queryHistory, std::vector<std::string>{"p(_X)."});
+    EXPECT_GE(indexWith("_X = 41"), 0);
+    EXPECT_GT(indexWith("_X = 42"), indexWith("_X = 41"));
+}
+
 TEST_F(EnvTest, OtladkaRunsUnderTheTracer) {
     writeBytes("P.PRO", "p(1).\r\n");
     start("p.pro", "<Esc>Оp(_X).<Enter>н<Enter><F10>");
@@ -105,6 +150,13 @@ TEST_F(EnvTest, SignalPathWritesTheChangedTextInTheFilesOwnForm) {
     env->editor.modified = false;
     rescue::onAbnormalExit(SIGTERM);
     EXPECT_FALSE(std::filesystem::exists("u.pro.save"));
+}
+
+TEST_F(EnvTest, SignalPathKeepsTheLineEndsOfACp866File) {
+    writeBytes("c.pro", cp("р.") + "\n");
+    start("c.pro", "<End>!");
+    rescue::onAbnormalExit(SIGTERM);
+    EXPECT_EQ(readBytes("c.pro.save"), cp("р.!") + "\n");
 }
 
 TEST_F(EnvTest, CtrlF1FindsTheTopicOfABuiltInNameAtTheLineStart) {

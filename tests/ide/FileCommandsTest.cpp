@@ -1,7 +1,10 @@
 // The file commands inside the environment: load and save round trips with line comments and
 // UTF-8 files, names found and written without regard to case, the file-name box, the sorted
 // wildcard list, the question before a changed text is replaced, and the failures' messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +35,9 @@ TEST(FileList, SortedByExtensionThenName) {
 
 TEST(FileList, RowsOfFiveNamesInTwelveColumns) {
     std::vector<std::string> names;
-    for (int i = 1; i <= 6; ++i) names.push_back("F" + std::to_string(i) + ".PRO");
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary string.
+    for (int i = 1; i <= 6; ++i)
+        names.push_back(std::string("F").append(std::to_string(i)).append(".PRO"));
     const auto lines = fileListLines(names);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], cp("  Выберите файл:            "));
@@ -68,10 +73,10 @@ TEST_F(FileCommandsTest, Utf8FileIsReadAsCp866AndSavedBackAsUtf8) {
     EXPECT_EQ(readBytes("utf.pro"), "% Привет\n\tp(1).я\n");
 }
 
-TEST_F(FileCommandsTest, Cp866FileStaysCp866WithCrLf) {
+TEST_F(FileCommandsTest, Cp866FileStaysCp866WithItsLineEnds) {
     writeBytes("R.PRO", cp("р(1).") + "\n");  // not UTF-8: р is E0h
     start("r.pro", "<End>.<F2>");
-    EXPECT_EQ(readBytes("R.PRO"), cp("р(1)..") + "\r\n");
+    EXPECT_EQ(readBytes("R.PRO"), cp("р(1)..") + "\n");
 }
 
 TEST_F(FileCommandsTest, WildcardWithNoMatchesFallsBackToNonameAndKeepsTheText) {
@@ -142,13 +147,160 @@ TEST_F(FileCommandsTest, SaveThatCannotCreateTheFileKeepsTheTextModified) {
     EXPECT_TRUE(std::filesystem::is_directory("sub"));
 }
 
-TEST_F(FileCommandsTest, LinesBeyondTheTextsRoomAreNotRead) {
+TEST_F(FileCommandsTest, ACutTextSaysSoAndIsNotSavedOverItsFile) {
     std::string big;
-    for (int i = 0; i < Editor::kMaxLines + 5; ++i) big += "l.\r\n";
+    for (int i = 0; i < 3500; ++i) big += "l" + std::to_string(i) + ".\r\n";
+    big += "#00001 00001\r\n" + cp("про l1") + "\r\n\r\n\r\n\r\n\r\n";
     writeBytes("BIG.PRO", big);
+    start("big.pro", " x<F2> ");
+    EXPECT_TRUE(shown("Текст урезан до 2937 строк: не прочитано строк файла: 563"));
+    EXPECT_EQ(env->buffer.lastLine(), kMaxEditorLines - 1);
+    // The comments after the lines left out are read all the same.
+    ASSERT_EQ(env->editor.comments.size(), 1u);
+    EXPECT_TRUE(shown("Текст урезан при чтении: сохраните его под другим именем (Сохранить Как)"));
+    EXPECT_EQ(readBytes("BIG.PRO"), big);
+    EXPECT_TRUE(env->editor.modified);
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"BIG.PRO"}));
+}
+
+TEST_F(FileCommandsTest, ACutTextGoesToAnotherNameAndFromThereOn) {
+    std::string big;
+    for (int i = 0; i < kMaxEditorLines + 1; ++i) big += "l.\r\n";
+    writeBytes("BIG.PRO", big);
+    ASSERT_TRUE(std::filesystem::is_regular_file("BIG.PRO"));
     start("big.pro", " ");
-    EXPECT_TRUE(shown("Не хватает памяти"));
-    EXPECT_EQ(env->buffer.lastLine(), Editor::kMaxLines - 1);
+    env->editor.setFileName("OTHER.PRO");
+    EXPECT_TRUE(fileCommand(env->editor, FC_SAVE));
+    EXPECT_TRUE(fileCommand(env->editor, FC_SAVE));
+    EXPECT_EQ(readBytes("OTHER.PRO").size(), big.size() - 4);
+    // Whatever name reaches the cut file, it is not written over.
+    std::filesystem::create_hard_link("BIG.PRO", "SAME.PRO");
+    env->editor.setFileName("same.pro");
+    EXPECT_FALSE(fileCommand(env->editor, FC_SAVE));
+    EXPECT_EQ(readBytes("BIG.PRO"), big);
+}
+
+TEST_F(FileCommandsTest, APipeThatGivesNothingIsLeftWithF10) {
+    start("", " ");
+    ASSERT_EQ(::mkfifo("P.PRO", 0600), 0);
+    const int writer = ::open("P.PRO", O_RDWR | O_NONBLOCK);  // there, but writing nothing
+    ASSERT_GE(writer, 0);
+    platform::ScriptedKeys typed("<F10>");
+    kbd.setSource(&typed);
+    env->editor.setFileName("P.PRO");
+    EXPECT_TRUE(fileCommand(env->editor, FC_LOAD_CURRENT));
+    kbd.setSource(&keys);
+    ::close(writer);
+    EXPECT_TRUE(env->editor.fileForm.partialSource.known);
+    EXPECT_EQ(line(0), "");
+}
+
+TEST_F(FileCommandsTest, UntouchedLinesOfAUtf8FileComeBackByteForByte) {
+    const std::string file = "% € ½ — 😀 мама\nдом.\n% ┬╜ → ♪\n";
+    writeBytes("U.PRO", file);
+    start("u.pro", "<Down>x<F2>");
+    EXPECT_EQ(line(0), "% ? ? ? ? мама");
+    EXPECT_EQ(readBytes("U.PRO"), "% € ½ — 😀 мама\nxдом.\n% ┬╜ → ♪\n");
+    EXPECT_FALSE(shown("записаны как ?"));
+}
+
+TEST_F(FileCommandsTest, AChangedLineThatLosesCharactersSaysSo) {
+    writeBytes("U.PRO", "% €uro\r\nдом.\r\n");
+    start("u.pro", "<End>s<F2> <F2>");
+    EXPECT_EQ(readBytes("U.PRO"), "% ?uros\r\nдом.\r\n");
+    EXPECT_TRUE(shown("В изменённых строках символы вне кодовой страницы 866 записаны как ?"));
+    // Said once: the file now holds the "?" the text shows.
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [](const std::string& s) { return s.find("записаны как ?") != std::string::npos; }),
+              1);
+}
+
+TEST_F(FileCommandsTest, LineEndsComeBackAsTheFileHadThem) {
+    start("", " ");
+    Editor& ed = env->editor;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.\nb.\n", "xa.\nb.\n"},                      // LF, as the editors of this machine write
+        {"a.\r\nb.", "xa.\r\nb."},                       // no line end after the last line
+        {cp("а.") + "\r\n", "x" + cp("а.") + "\r\n"},    // CP866 with CR LF
+        {"", "x\r\n"},                                   // empty: as a new file
+    };
+    for (const auto& [before, after] : cases) {
+        writeBytes("E.PRO", before);
+        ed.setFileName("E.PRO");
+        ASSERT_TRUE(fileCommand(ed, FC_LOAD_CURRENT));
+        ed.typeChar('x');
+        ASSERT_TRUE(fileCommand(ed, FC_SAVE));
+        EXPECT_EQ(readBytes("E.PRO"), after) << before;
+    }
+    // A new text gets CR LF.
+    ed.setText(ProgramText{{"x"}, {}}, FileForm{});
+    ed.setFileName("NEW.PRO");
+    ASSERT_TRUE(fileCommand(ed, FC_SAVE));
+    EXPECT_EQ(readBytes("NEW.PRO"), "x\r\n");
+}
+
+// A text replaced while the cursor stood far below the new text's end: the status is drawn
+// for the new text's line 0, whichever way the text was replaced.
+TEST_F(FileCommandsTest, ReplacingALongTextPutsTheCursorOnTheNewTextsFirstLine) {
+    std::string longText;
+    for (int i = 0; i < 1000; ++i) longText += "f(" + std::to_string(i) + ").\r\n";
+    writeBytes("family.pro", "parent(a, b).\r\n");
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"F2, then F3 with a name", "<C-PgDn><F2><F3>family.pro<Enter>"},
+        {"Да to the save question", "<C-PgDn>x<F3>Дfamily.pro<Enter>"},
+        {"F3 from the file list", "<C-PgDn><F2><F3>fam*.pro<Enter><Enter>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes("LONG.PRO", longText);
+        seen.clear();
+        start("long.pro", c.script);
+        EXPECT_EQ(line(0), "parent(a, b).");
+        EXPECT_EQ(env->editor.cursorLine(), 0);
+        EXPECT_NE(test::screenText(scr).find("═ 0:1 [112]"), std::string::npos) << test::screenText(scr);
+        freshEnvironment();
+    }
+}
+
+// A load that cannot open its file, or a save under a name that cannot be created, leaves the
+// text under its old name: the next F2 writes the old file, not one named after the failure.
+TEST_F(FileCommandsTest, FailedLoadOrSaveAsKeepsTheOldName) {
+    writeBytes("a.pro", "a(1).\r\n");
+    start("a.pro", "<F3>trace<Enter> <F3>nodir/x.pro<Enter> ");
+    EXPECT_EQ(sound.log, "bell bell");
+    EXPECT_EQ(env->editor.fileName, "A.PRO");
+    EXPECT_NE(title().find("Редактируется: A.PRO"), std::string::npos) << title();
+    resume("<Esc>ФКnodir/y.pro<Enter> <Esc>q<F2>");
+    EXPECT_EQ(env->editor.diskName, "a.pro");
+    EXPECT_EQ(readBytes("a.pro"), "qa(1).\r\n");
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"a.pro"}));
+}
+
+// A name that stands for no file yet opens an empty text under that name, no box in the way of
+// the keys typed ahead; the first save creates the file. A file that exists but cannot be read
+// still has its box.
+TEST_F(FileCommandsTest, StartOnANewFileTakesEveryKeyAndTheFirstSaveCreatesIt) {
+    start("new.pro", "x(1).<Enter>y.<F2>");
+    EXPECT_FALSE(shown("Невозможно открыть файл !!!"));
+    EXPECT_EQ(sound.log, "");
+    EXPECT_NE(title().find("Редактируется: NEW.PRO"), std::string::npos) << title();
+    EXPECT_EQ(readBytes("new.pro"), "x(1).\r\ny.\r\n");
+}
+
+TEST_F(FileCommandsTest, StartOnAFileThatCannotBeReadShowsTheBox) {
+    writeBytes("locked.pro", "l.\r\n");
+    std::filesystem::permissions("locked.pro", std::filesystem::perms::none);
+    if (std::FILE* f = std::fopen("locked.pro", "rb")) {  // the superuser reads it all the same
+        std::fclose(f);
+        GTEST_SKIP() << "files without permissions are readable here";
+    }
+    start("locked.pro", " ");
+    EXPECT_TRUE(shown("Невозможно открыть файл !!!"));
+    EXPECT_EQ(sound.log, "bell");
 }
 
 }  // namespace

@@ -204,6 +204,32 @@ TEST_F(ShippedHelp, CompilesAndEveryLinkLeadsToAPage) {
     for (int k = 1; k <= n; ++k) EXPECT_TRUE(reached.count(k)) << "page " << k << ": " << rb.row(k, 0);
 }
 
+// The write topic's examples are the writer's own output, blank for blank: the filling of
+// paragraphs must not squeeze the field of a real or the blanks of an operator.
+TEST_F(ShippedHelp, WriteExamplesShowWhatTheWriterWrites) {
+    ASSERT_TRUE(result_->errors.empty());
+    ReadBack rb(result_->bytes);
+    auto topic = findHelpIndexEntry(rb.index, cp("ВЫВОД"));
+    ASSERT_TRUE(topic);
+    std::string pages;
+    for (int k = *topic; k <= static_cast<int>(rb.pages.size()); ++k) {
+        pages += rb.pages[k - 1].cells;
+        if (!rb.pages[k - 1].nextTopic) break;
+    }
+    korventa::testing::TestInterpreter t;
+    term::Node* query = t.read("?- x(3.5, f(a+b)).");
+    ASSERT_NE(query, nullptr);
+    term::Frame* frame = t.in->frameInit(nullptr, nullptr);
+    t.in->goalFrame = frame;
+    term::Node* goal = t.in->instantiate(frame, query);
+    // Each example's output row: one blank of indentation, then the writer's text.
+    const std::string real = " " + cp(t.show(t.in->nthArg(goal, 1))) + "x ";
+    const std::string op = " " + cp(t.show(t.in->nthArg(goal, 2))) + " ";
+    EXPECT_EQ(real, "           3.5000x ");
+    EXPECT_NE(pages.find(real), std::string::npos);
+    EXPECT_NE(pages.find(op), std::string::npos) << platform::cp866ToUtf8(op);
+}
+
 TEST_F(ShippedHelp, CtrlF1FindsEveryBuiltinNameInItsOwnTopic) {
     ASSERT_TRUE(result_->errors.empty());
     ReadBack rb(result_->bytes);
@@ -238,8 +264,11 @@ TEST_F(ShippedHelp, DocumentsEveryErrorWithItsMessageAndTheAlternativeKeys) {
         std::string utf8 = platform::cp866ToUtf8(message);
         EXPECT_NE(source_->find(std::to_string(code) + " " + utf8), std::string::npos);
     }
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) of a literal + a temporary string.
     for (int code : {8, 9, 119, 128, 131, 220, 777, 160})
-        EXPECT_NE(source_->find(" " + std::to_string(code) + " "), std::string::npos) << code;
+        EXPECT_NE(source_->find(std::string(" ").append(std::to_string(code)).append(" ")),
+                  std::string::npos)
+            << code;
     for (const char* key : {"Alt-0", "Alt-1", "Alt-5", "Ctrl-J", "Ctrl-H", "Ctrl-F1", "Alt-F1",
                             "Ctrl-K", "Ctrl-Q", "Alt-X", "Alt-F5", "Ctrl-T", "Ctrl-S"})
         EXPECT_NE(source_->find(key), std::string::npos) << key;
@@ -255,7 +284,8 @@ TEST(HelpFuzz, DamagedFilesNeverReadOutsideTheFileOrTheScreen) {
         "=== c C\n@index c\n {a} {b}\n");
     ASSERT_TRUE(good.errors.empty());
     std::mt19937 rng(866);
-    auto dir = std::filesystem::temp_directory_path() / ("korventa-help-fuzz-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               std::string("korventa-help-fuzz-").append(std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = (dir / "korv.hlp").string();
     for (int round = 0; round < 400; ++round) {
@@ -269,7 +299,7 @@ TEST(HelpFuzz, DamagedFilesNeverReadOutsideTheFileOrTheScreen) {
             case 2: bytes.insert(at, 1 + rng() % 40, static_cast<char>(rng() % 4)); break;
             case 3: bytes[at] ^= static_cast<char>(1u << (rng() % 8)); break;
             }
-            if (bytes.empty()) bytes = "x";
+            if (bytes.empty()) bytes.push_back('x');
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         screen::Screen scr;

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ide/ProgramFile.h"
 
 namespace korventa::ide {
@@ -30,9 +38,9 @@ TEST(ProgramFile, CommentHeadersAreNoProgramLines) {
 }
 
 TEST(ProgramFile, UnreadablePathsAreReported) {
-    ProgramText t;
-    EXPECT_EQ(loadProgramFile("/nonexistent/x.pro", t), LoadStatus::CannotOpen);
-    EXPECT_NE(loadProgramFile("/", t), LoadStatus::Ok);
+    FileText t;
+    EXPECT_EQ(readProgramFile("/nonexistent/x.pro", t), LoadStatus::CannotOpen);
+    EXPECT_NE(readProgramFile("/", t), LoadStatus::Ok);
 }
 
 TEST(ProgramFile, Utf8IsRecognisedOnlyWhenValidAndNotPlainAscii) {
@@ -44,27 +52,138 @@ TEST(ProgramFile, Utf8IsRecognisedOnlyWhenValidAndNotPlainAscii) {
         {"\xED\xA0\x80", false},              // a surrogate
         {"\xD0", false},                       // cut short
         {"\xF0\x9F\x98\x80", true},           // beyond the BMP: valid, though CP866 lacks it
+        {"% \xE2\x82\xAC \xD0\xBC", true},     // "€ м": CP866 lacks the euro, which is kept aside
+        // "╨А ╤П" in CP866 bytes is valid UTF-8 too, but spells "Ѐ я": no Russian text holds Ѐ.
+        {"% \xD0\x80 \xD1\x8F", false},
     };
-    for (const auto& [bytes, utf8] : cases) EXPECT_EQ(isUtf8Text(bytes), utf8) << bytes;
+    for (const auto& [bytes, utf8] : cases) EXPECT_EQ(readsAsUtf8(bytes), utf8) << bytes;
 }
 
-TEST(ProgramFile, Utf8FilesKeepTheirFormOnTheWayBack) {
+TEST(ProgramFile, BothReadingsOfAFileGiveItsTextBack) {
+    // CP866 that happens to be valid UTF-8 stays CP866, byte for byte.
+    const std::string cp866 = "% \xD0\x80 \xD1\x8F\r\n";
+    FileText a = readProgramBytes(cp866);
+    EXPECT_FALSE(a.form.utf8);
+    EXPECT_EQ(a.text.lines[0], "% \xD0\x80 \xD1\x8F");
+    EXPECT_EQ(encodeProgramFile(a.text, a.form).bytes, cp866);
+    // UTF-8 with characters CP866 lacks shows "?" for them and keeps them aside.
+    const std::string utf8 = "% € ½ — 😀 мама\n";
+    FileText b = readProgramBytes(utf8);
+    EXPECT_TRUE(b.form.utf8);
+    EXPECT_EQ(b.text.lines[0], "% ? ? ? ? \xAC\xA0\xAC\xA0");
+    EXPECT_EQ(encodeProgramFile(b.text, b.form).bytes, utf8);
+}
+
+TEST(ProgramFile, UntouchedFilesComeBackInTheirOwnForm) {
     const std::string cases[] = {
         "\xD0\xB0\tb\n",                         // LF line ends, a TAB kept as a TAB
         "\xD0\xB0\r\nb\r\n",                      // CR LF
         "\xEF\xBB\xBF\xD1\x91\n",                  // byte-order mark, ё
+        "\xA0.\nb.\n",                             // CP866 with LF
+        "\xA0.\r\nb.",                             // no line end after the last line
+        // The glyphs CP866 shows for its control codes are no controls in a file: → is not
+        // Ctrl-Z ending the file, ♪ is no CR splitting the line.
+        "% → ♪ ☺ •\nдом.\n",
+        "% €\n% ½\n% €\n",                         // lines that show alike, given back in order
     };
     for (const std::string& file : cases) {
-        FileForm form;
-        const std::string text = decodeFileBytes(file, form);
-        EXPECT_TRUE(form.utf8);
-        const std::string written = formatProgramFile(parseProgramFile(text));
-        EXPECT_EQ(encodeFileBytes(written, form), file);
+        const FileText t = readProgramBytes(file);
+        EXPECT_EQ(encodeProgramFile(t.text, t.form).bytes, file) << file;
+        EXPECT_FALSE(t.cut.any());
     }
-    FileForm cp866;
-    EXPECT_EQ(decodeFileBytes("\xA0\r\n", cp866), "\xA0\r\n");
-    EXPECT_FALSE(cp866.utf8);
-    EXPECT_EQ(encodeFileBytes("\xA0\r\n", cp866), "\xA0\r\n");
+    EXPECT_EQ(readProgramBytes("% → ♪\nдом.\n").text.lines.size(), 2u);
+}
+
+TEST(ProgramFile, ChangedLinesWithForeignCharactersAreCounted) {
+    FileText t = readProgramBytes("% €\n½ b\nа.\n");
+    ASSERT_EQ(t.text.lines[0], "% ?");
+    t.text.lines[1] = "? b!";  // changed: its ½ cannot go back
+    EncodedFile e = encodeProgramFile(t.text, t.form);
+    EXPECT_EQ(e.bytes, "% €\n? b!\nа.\n");
+    EXPECT_EQ(e.linesLost, 1);
+    // One of two lines that show alike removed: which is left cannot be told, so neither is
+    // given bytes it may not have had.
+    t = readProgramBytes("% €\n% ½\n");
+    t.text.lines.erase(t.text.lines.begin());
+    e = encodeProgramFile(t.text, t.form);
+    EXPECT_EQ(e.bytes, "% ?\n");
+    EXPECT_EQ(e.linesLost, 1);
+    // A line of "?-" typed anew is no loss when the kept lines are all there.
+    t = readProgramBytes("% €\n");
+    t.text.lines.push_back("?- go.");
+    EXPECT_EQ(encodeProgramFile(t.text, t.form).linesLost, 0);
+}
+
+TEST(ProgramFile, TheReaderKeepsWhatFitsAndCountsTheRest) {
+    TextLimits small;
+    small.maxLines = 3;
+    std::string file;
+    for (int i = 0; i < 5; ++i) file += "l.\r\n";
+    file += std::string(300, 'x') + "\r\n";
+    file += "#00001 00001\r\nc\r\n\r\n\r\n\r\n\r\n";
+    FileText t = readProgramBytes(file, small);
+    EXPECT_EQ(t.text.lines.size(), 3u);
+    EXPECT_EQ(t.cut.linesLeftOut, 3);
+    EXPECT_EQ(t.cut.linesShortened, 0);  // the long line was left out whole
+    ASSERT_EQ(t.text.comments.size(), 1u);
+    EXPECT_EQ(t.text.comments[0].text[0], "c");
+    EXPECT_FALSE(t.cut.unended);
+    // A long line in the room is shortened and counted.
+    t = readProgramBytes(std::string(300, 'x') + "\n" + std::string(256 * 2, '\xD0'), small);
+    EXPECT_EQ(t.cut.linesShortened, 2);
+    // Bytes past the bound are not read.
+    const std::string endless(small.maxBytes() + 10, 'y');
+    t = readProgramBytes(endless, small);
+    EXPECT_TRUE(t.cut.unended);
+    EXPECT_EQ(t.text.lines[0], std::string(kMaxFileLineLength, 'y'));
+    EXPECT_EQ(describeCut(t.cut, small, true).size(), 2u);
+}
+
+TEST(ProgramFile, EndlessFilesAndPipesEndTheReading) {
+    TextLimits small;
+    small.maxLines = 10;
+    FileText t;
+    // A device that never ends a line: read to the bound, no further.
+    EXPECT_EQ(readProgramFile("/dev/zero", t, small), LoadStatus::Ok);
+    EXPECT_TRUE(t.cut.unended);
+    EXPECT_TRUE(t.form.partialSource.known);
+
+    char dir[] = "/tmp/korventa-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/p";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No writer: nothing to read, at once.
+    EXPECT_EQ(readProgramFile(fifo, t, small), LoadStatus::Ok);
+    EXPECT_EQ(t.text.lines, std::vector<std::string>{""});
+    // A writer that writes nothing: waited for until the stop comes.
+    const int silent = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(silent, 0);
+    EXPECT_EQ(readProgramFile(fifo, t, small, [] { return true; }), LoadStatus::Ok);
+    EXPECT_TRUE(t.cut.interrupted);
+    EXPECT_TRUE(t.form.partialSource.known);
+    ::close(silent);
+    // A writer that never stops: the reader ends at its limits.
+    const int holder = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const std::string line = "a.\n";
+        while (!done) {
+            if (::write(holder, line.data(), line.size()) < 0) std::this_thread::yield();
+        }
+    });
+    // The stop is a hang check only, far above the real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    EXPECT_EQ(readProgramFile(fifo, t, small, [&] { return std::chrono::steady_clock::now() > deadline; }),
+              LoadStatus::Ok);
+    done = true;
+    writer.join();
+    ::close(holder);
+    EXPECT_TRUE(t.cut.unended);
+    EXPECT_EQ(t.text.lines.size(), 10u);
+    EXPECT_GT(t.cut.linesLeftOut, 0);
+    ::unlink(fifo.c_str());
+    ::rmdir(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EnvironmentFixture.h"
+#include "ide/Highlight.h"
 #include "ide/Search.h"
 
 namespace korventa::ide {
@@ -98,9 +99,7 @@ TEST_F(SearchTest, EscAndOtmenitPutTheSettingsBack) {
     };
     for (const Case& c : cases) {
         seen.clear();
-        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
-        env->bannerDelayMs = 0;
-        env->helpViewer = {};
+        freshEnvironment();
         env->searchSettings.searchText = "old";
         env->searchSettings.replaceText = "was";
         env->searchSettings.confirmReplace = true;
@@ -124,8 +123,40 @@ TEST_F(SearchTest, ReplaceAllWithATextHoldingTheSearchTextDoesNotLoop) {
     EXPECT_EQ(line(2), "c");
     EXPECT_TRUE(ed().modified);
     EXPECT_TRUE(settings().replaceAll);
-    // Without wrapping, the search ran to the last line.
-    EXPECT_EQ(ed().cursorLine(), 2);
+    // The search ran on to the last line, and the window went back to the last replacement.
+    EXPECT_EQ(ed().cursorLine(), 1);
+    EXPECT_EQ(ed().cursorCol, 3);
+}
+
+// "Заменить Все" in a long text whose last occurrence lies far above its end: the window
+// shows that place, not the text's empty last rows.
+TEST_F(SearchTest, ReplaceAllShowsThePlaceOfTheLastReplacement) {
+    std::vector<std::string> lines(80, "filler");
+    lines[40] = "old(1).";
+    lines[45] = "x :- old(2).";
+    startOn(lines, "<Esc>ПЗ<Enter>old<Enter><Enter>new<Enter>В ");
+    EXPECT_TRUE(shown(" Произведено 2 замен. "));
+    EXPECT_EQ(line(45), "x :- new(2).");
+    EXPECT_EQ(ed().cursorLine(), 45);
+    EXPECT_EQ(ed().cursorCol, 8);
+    const std::string box = screenWith(" Произведено 2 замен. ");
+    EXPECT_NE(box.find("x :- new(2)."), std::string::npos) << box;
+}
+
+// A find shows what it found in its own colour until the next key, and only there.
+TEST_F(SearchTest, FoundTextIsHighlightedUntilTheNextKey) {
+    startOn({"a(1).", "b :- доб(x), доб(y)."}, "<F4><Enter>доб<Enter><Enter><Right><Right> ");
+    const int afterFind = indexWith("═ 1:9 [40]");
+    ASSERT_GE(afterFind, 0);
+    // The search scrolled line 1 to the window's first row (screen row 2, text from column 2).
+    const size_t f = static_cast<size_t>(afterFind);
+    for (int col = 7; col <= 9; ++col) EXPECT_EQ(attrAt(f, 2, col), kFoundAttr) << col;
+    EXPECT_NE(attrAt(f, 2, 6), kFoundAttr);
+    EXPECT_NE(attrAt(f, 2, 10), kFoundAttr);
+    EXPECT_NE(attrAt(f, 2, 15), kFoundAttr);  // the second occurrence is not what was found
+    const int afterKey = indexWith("═ 1:10 [120]");
+    ASSERT_GT(afterKey, afterFind);
+    EXPECT_NE(attrAt(static_cast<size_t>(afterKey), 2, 7), kFoundAttr);
 }
 
 TEST_F(SearchTest, ReplaceWithoutAllStopsAfterTheFirstOccurrence) {

@@ -2,6 +2,7 @@
 # Transcript tests: each case file in cases/ holds a program, the keys typed on standard input
 # and the standard output expected of `korventa --run`. Sections start with a line "=== NAME":
 #   program   the program text (UTF-8 here; run as CP866 with CR LF, as the editor saves it)
+#   utf8program  instead: the program text as it stands here (UTF-8, LF line ends)
 #   example NAME  instead of a program: the file examples/NAME of the source tree, as it is
 #   keys      the keys; each line ends with Enter, backslash escapes as printf %b reads them
 #   args      extra options (--all, --trace, --markers=D)
@@ -10,6 +11,7 @@
 #   status    expected exit status (default 0)
 #   file NAME a file put beside the program before the run (UTF-8 here, CP866 with CR LF there)
 #   utf8file NAME a file put beside the program as it stands here (UTF-8, LF line ends)
+#   link NAME a symbolic link put beside the program, to the path on the section's one line
 #   after NAME what file NAME must hold after the run (shown as UTF-8, CR LF as line ends)
 #   png NAME  pixels of the graphics snapshot NAME (give --graphics-png=NAME in args): lines
 #             "X Y COLOUR", X and Y a number or a range A..B, COLOUR an index 0..15 or #RRGGBB,
@@ -44,6 +46,8 @@ for t in "${cases[@]}"; do
     example=$(sed -n 's/^=== example //p' "$t")
     if [ -n "$example" ]; then
         cp "$dir/../../examples/$example" "$work/run/PROG.PRO"
+    elif has_section utf8program "$t"; then
+        section utf8program "$t" > "$work/run/PROG.PRO"
     else
         section program "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/PROG.PRO"
     fi
@@ -52,6 +56,9 @@ for t in "${cases[@]}"; do
     done
     grep '^=== file ' "$t" | while read -r _ _ fname; do
         section "file $fname" "$t" | iconv -f UTF-8 -t CP866 | sed 's/$/\r/' > "$work/run/$fname"
+    done
+    grep '^=== link ' "$t" | while read -r _ _ fname; do
+        ln -s "$(section "link $fname" "$t")" "$work/run/$fname"
     done
     if has_section keys "$t"; then
         printf '%b' "$(section keys "$t"; echo x)" | sed '$ s/x$//' > "$work/keys"

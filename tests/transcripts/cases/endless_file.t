@@ -1,9 +1,21 @@
 === program
-% a file that never ends a line: only a stop request ends its reading
+% a file that never ends a line: its reading stops at the bound of a program file, and says so
 === keys
 ?- consult('/dev/./zero').
 ?- write(never).
-=== args
---stop-after=2000
 === expected
 ?-?- consult('/dev/./zero').
+
+Текст урезан: файл длиннее 11725 Кбайт, прочитано только начало
+Урезано длинных строк: 1 (до 255 символов, в комментарии до 80)
+
+    Ошибка  160
+
+Нет точки в конце программы
+
+
+?-?- write(never).
+never
+ Да
+1 логических выводов
+?-

@@ -292,7 +292,7 @@ public:
     // and for the error report that follows.
     static constexpr size_t kStackMargin = size_t(256) << 10;
 #ifdef __EMSCRIPTEN__
-    static constexpr size_t kWebFrameWeight = 512;
+    static constexpr size_t kWebFrameWeight = 512;  // the module's stack each watching frame takes
 #endif
     const char* stackLimit = nullptr;
     bool stackLow() const {

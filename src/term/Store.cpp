@@ -9,6 +9,22 @@
 
 namespace korventa::term {
 
+#ifdef __EMSCRIPTEN__
+// The browser's module memory has no reserving without committing: a mapping there is cleared
+// at once, which commits all of it. A plain block is left as it is, so only the pages a run
+// reaches are ever touched.
+namespace {
+void* mmap(void*, size_t size, int, int, int, off_t) {
+    void* p = std::malloc(size);
+    return p ? p : MAP_FAILED;
+}
+int munmap(void* p, size_t) {
+    std::free(p);
+    return 0;
+}
+}  // namespace
+#endif
+
 Arena::Arena() {
     void* p = mmap(nullptr, kArenaReserve, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

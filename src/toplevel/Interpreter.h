@@ -291,12 +291,23 @@ public:
     // Stack kept in reserve below the limit: room for the deepest frames between two checks
     // and for the error report that follows.
     static constexpr size_t kStackMargin = size_t(256) << 10;
+#ifdef __EMSCRIPTEN__
+    static constexpr size_t kWebFrameWeight = 512;  // the module's stack each watching frame takes
+#endif
     const char* stackLimit = nullptr;
     bool stackLow() const {
         // The address of a local, not the frame's address: asking for that would keep a frame
         // pointer in every function that watches the stack.
+#ifdef __EMSCRIPTEN__
+        // In the browser the engine's own call stack, which the module cannot see, holds most
+        // of each frame and is the one that overflows. Every frame that watches the stack takes
+        // this much of the module's stack as well, so that it measures the depth of the calls.
+        char here[kWebFrameWeight];
+        return reinterpret_cast<uintptr_t>(here) < reinterpret_cast<uintptr_t>(stackLimit);
+#else
         char here = 0;
         return reinterpret_cast<uintptr_t>(&here) < reinterpret_cast<uintptr_t>(stackLimit);
+#endif
     }
     void setStackLimitHere(size_t available);
     // The low-water mark from the lowest address of the thread's stack.

@@ -34,6 +34,7 @@ std::string formFileName(const std::string& atomName) {
     return n;
 }
 
+#ifndef __EMSCRIPTEN__
 // True when a program of this name can be started from PATH.
 bool onPath(const char* program) {
     const char* path = std::getenv("PATH");
@@ -49,6 +50,7 @@ bool onPath(const char* program) {
     }
     return false;
 }
+#endif
 
 // A program file for consult, read as every program file is read (the editor's load, --run):
 // its program lines as CP866 with CR LF, from a scratch file. A slow pipe is waited for while
@@ -108,6 +110,7 @@ bool Interpreter::closeOutput() {
             closed = false;
         }
         bool spooled = false;
+#ifndef __EMSCRIPTEN__  // the browser has no print spooler: what was printed goes to LST.TXT
         if (onPath("lp") && !output.failed) {
             std::string path = output.printPath;
             char* argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"),
@@ -119,6 +122,7 @@ bool Interpreter::closeOutput() {
                 spooled = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             }
         }
+#endif
         if (std::fclose(output.file) != 0) closed = false;
         output.file = nullptr;
         if (!spooled) {

@@ -9,20 +9,6 @@
 
 namespace korventa::graphics {
 
-std::string pngFileName(const std::string& pattern, int n) {
-    std::string out;
-    const std::string number = std::to_string(n);
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd') {
-            out += number;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // libpng reports errors by longjmp from its error callback; every C++ object that needs
@@ -73,11 +59,6 @@ bool writePng(const Framebuffer& fb, const std::string& path, std::string* messa
     w.file = nullptr;
     if (std::fclose(file) != 0) return fail(path + ": " + std::strerror(errno));
     return true;
-}
-
-bool PngSeries::write(const Framebuffer& fb, std::string* message) {
-    if (!enabled()) return true;
-    return writePng(fb, pngFileName(pattern_, next_++), message);
 }
 
 }  // namespace korventa::graphics

@@ -1,5 +1,9 @@
 #include "platform/GraphicsDisplay.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/WebDisplay.h"
+#endif
+
 #include <cstdlib>
 
 namespace korventa::platform {
@@ -59,6 +63,12 @@ std::unique_ptr<GraphicsDisplay> makeNoDisplay() { return std::make_unique<NoDis
 std::unique_ptr<GraphicsDisplay> chooseDisplay(DisplayChoice choice, int terminalFd, std::string* why) {
     std::unique_ptr<GraphicsDisplay> d;
     std::string reason;
+#ifdef __EMSCRIPTEN__
+    // In the browser the page's canvas is the only display there is.
+    (void)terminalFd;
+    (void)why;
+    if (choice != DisplayChoice::None) return makeWebDisplay();
+#endif
     switch (choice) {
     case DisplayChoice::None:
         break;

@@ -9,6 +9,24 @@
 
 namespace korventa::term {
 
+#ifdef __EMSCRIPTEN__
+// The browser's module memory has no reserving without committing: a mapping there is cleared
+// at once, which commits all of it. A plain block is left as it is, so only the pages a run
+// reaches are ever touched.
+namespace {
+void* mmap(void*, size_t size, int, int, int, off_t) {
+    void* p = std::malloc(size);
+    return p ? p : MAP_FAILED;
+}
+int munmap(void* p, size_t) {
+    std::free(p);
+    return 0;
+}
+}  // namespace
+#endif
+
+namespace {
+
 void* reserveAddressSpace(size_t& bytes, size_t least) {
     // Reserved, not committed: only the pages a run reaches are ever touched. Under a limit
     // on the address space (ulimit -v) less is taken, and the budget of the run follows it.
@@ -20,6 +38,8 @@ void* reserveAddressSpace(size_t& bytes, size_t least) {
         bytes /= 2;
     }
 }
+
+}  // namespace
 
 Arena::Arena() {
     reserve_ = kArenaReserve;

@@ -43,8 +43,14 @@ constexpr int kMaxVars = 40;
 // Address space reserved for each arena, far beyond what the registries let a run use. The
 // heap of a run is a byte budget over both arenas: the free-heap rule (error 111) strikes when
 // the two together come within kLowHeap of it.
-constexpr size_t kArenaReserve = size_t(1) << 30;
 constexpr size_t kDefaultHeapBudget = size_t(256) << 20;
+#ifdef __EMSCRIPTEN__
+// The browser's module has 4 GB of addresses in all: each arena reserves just beyond the
+// default budget, so that the budget, not the reserve, still ends a run's heap.
+constexpr size_t kArenaReserve = kDefaultHeapBudget + (size_t(16) << 20);
+#else
+constexpr size_t kArenaReserve = size_t(1) << 30;
+#endif
 constexpr size_t kLowHeap = size_t(1) << 20;
 
 // A node's common fields set for a fresh node of `kind` at `p`.

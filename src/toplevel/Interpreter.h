@@ -47,7 +47,12 @@ constexpr int kLevelLimit = 255;        // a frame may not reach this call level
 // The large memory model: the call level is limited by the width of its entry, the goal
 // entries by as many as its level stack could take (and the machine stack, error 199).
 constexpr int kLargeLevelLimit = INT32_MAX - 1;
+#ifdef __EMSCRIPTEN__
+// The browser's memory commits what is asked for: a smaller stack, still far past 2399.
+constexpr size_t kLargeSolveDepth = size_t(1) << 20;
+#else
 constexpr size_t kLargeSolveDepth = size_t(1) << 26;
+#endif
 // The large model's room for program text: as many lines as a run's byte budget can read at
 // their longest (the small model's is the editor's 2937 lines).
 constexpr int32_t largeModelTextLines(size_t budgetBytes) {
@@ -330,12 +335,23 @@ public:
     // Stack kept in reserve below the limit: room for the deepest frames between two checks
     // and for the error report that follows.
     static constexpr size_t kStackMargin = size_t(256) << 10;
+#ifdef __EMSCRIPTEN__
+    static constexpr size_t kWebFrameWeight = 512;  // the module's stack each watching frame takes
+#endif
     const char* stackLimit = nullptr;
     bool stackLow() const {
         // The address of a local, not the frame's address: asking for that would keep a frame
         // pointer in every function that watches the stack.
+#ifdef __EMSCRIPTEN__
+        // In the browser the engine's own call stack, which the module cannot see, holds most
+        // of each frame and is the one that overflows. Every frame that watches the stack takes
+        // this much of the module's stack as well, so that it measures the depth of the calls.
+        char here[kWebFrameWeight];
+        return reinterpret_cast<uintptr_t>(here) < reinterpret_cast<uintptr_t>(stackLimit);
+#else
         char here = 0;
         return reinterpret_cast<uintptr_t>(&here) < reinterpret_cast<uintptr_t>(stackLimit);
+#endif
     }
     void setStackLimitHere(size_t available);
     // The low-water mark from the lowest address of the thread's stack.

@@ -1,0 +1,186 @@
+// The program's entry in the browser. The page starts it in a Web Worker with the folder's files
+// already in place: without options it is the environment on the page's screen and keyboard;
+// with --run FILE it runs the file as the command line's --run does, its output going to the
+// page's log, for timing the interpreter in the page.
+//
+// Options, as the page passes them: [--banner=MS] [FILE] or --run FILE [--all] [--trace]
+// [--graphics-png=FILE].
+#include <emscripten.h>
+#include <emscripten/stack.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "ide/App.h"
+#include "ide/Editor.h"
+#include "ide/EditorBuffer.h"
+#include "ide/ProgramFile.h"
+#include "ide/Rescue.h"
+#include "platform/Cp866.h"
+#include "platform/FileNames.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/StdoutSink.h"
+#include "platform/WebConsole.h"
+#include "screen/Keyboard.h"
+#include "screen/Screen.h"
+#include "toplevel/Interpreter.h"
+
+namespace {
+
+using namespace korventa;
+
+// What the environment's own frames may take above a run's.
+constexpr size_t kEnvironmentFrames = size_t(1) << 20;
+
+const void* stackBottom() { return reinterpret_cast<const void*>(emscripten_stack_get_end()); }
+size_t stackSize() { return emscripten_stack_get_base() - emscripten_stack_get_end(); }
+
+// Tells the page where the input block is, in the memory it shares with the worker.
+void announce(platform::WebConsole& console) {
+    EM_ASM(postMessage({t: 'ready', memory: wasmMemory.buffer, input: $0}), &console.input());
+}
+
+// The rescue copy the page keeps for a reload: written while the text is changed and not yet
+// saved, removed again once it is saved, so that only a copy a closed page lost is offered.
+struct KeptCopy {
+    const ide::Editor* editor = nullptr;
+    std::string path;  // the copy this session wrote, if any
+    void update() {
+        if (!editor) return;
+        if (editor->modified) {
+            std::string written;
+            if (!ide::rescue::saveIfModified(written)) return;
+            // A text saved under a new name leaves no copy under the old one.
+            if (!path.empty() && path != written) ::unlink(path.c_str());
+            path = written;
+        } else if (!path.empty()) {
+            ::unlink(path.c_str());
+            path.clear();
+        }
+    }
+};
+
+void takeMail(ide::Environment& env, KeptCopy& kept, platform::WebMail kind, const std::string& name,
+              const std::string& data) {
+    switch (kind) {
+    case platform::WebMail::PutFile: {
+        if (name.empty() || name.find('/') != std::string::npos) return;
+        const platform::WriteStatus status = platform::saveFile(platform::utf8ToCp866(name), data);
+        (void)status;
+        break;
+    }
+    case platform::WebMail::Download: {
+        const ide::Editor& ed = env.editor;
+        const std::string bytes = ide::encodeProgramFile(ed.programText(), ed.fileForm).bytes;
+        EM_ASM({
+            postMessage({t: 'download', name: UTF8ToString($0),
+                         bytes: new Uint8Array(wasmMemory.buffer, $1, $2).slice()});
+        }, platform::cp866ToUtf8(ed.diskName).c_str(), bytes.data(), bytes.size());
+        break;
+    }
+    case platform::WebMail::Keep:
+        kept.update();
+        break;
+    }
+}
+
+int runEnvironment(const std::string& file, unsigned bannerMs) {
+    platform::WebConsole console;
+    screen::Screen scr;
+    screen::Keyboard kbd;
+    console.setFrameSource(&scr);
+    scr.setSink(&console);
+    scr.setSoundDevice(&console);
+    platform::GraphicsOptions graphicsOptions;
+    platform::GraphicsDevice graphics(std::move(graphicsOptions));
+    platform::GraphicsKeySource graphicsKeys(console, graphics);
+    kbd.setSource(&graphicsKeys);
+
+    auto env = std::make_unique<ide::Environment>(scr, kbd, stackSize() - kEnvironmentFrames);
+    env->graphics = &graphics;
+    env->stackBottom = stackBottom();
+    env->bannerDelayMs = bannerMs;
+    KeptCopy kept;
+    kept.editor = &env->editor;
+    console.onIdle = [&] { kept.update(); };
+    console.onMail = [&](platform::WebMail kind, const std::string& name, const std::string& data) {
+        takeMail(*env, kept, kind, name, data);
+    };
+    announce(console);
+    const int code = env->run(file);
+    // Ctrl-C in a run ends the program without the save question: a changed text is kept.
+    if (env->ended == ide::EndReason::CtrlC) kept.update();
+    else if (!kept.path.empty()) ::unlink(kept.path.c_str());
+    ide::rescue::watch(nullptr);
+    console.present();
+    return code;
+}
+
+// The run mode's keyboard: a page's run has no input, as a command-line run on a stream that
+// has ended, where every key read is F10 and no key waits for the polls.
+class NoInput final : public platform::KeySource {
+public:
+    platform::KeyCode waitKey() override { return platform::keyExtended(0x44); }
+    bool keyWaiting() override { return true; }
+    const std::atomic<uint32_t>& asyncKeys() const override { return none_; }
+
+private:
+    std::atomic<uint32_t> none_{0};
+};
+
+int runFile(const std::string& file, char mode, char solutions, const std::string& png) {
+    ide::EditorBuffer buffer;
+    const ide::TextLimits limits = ide::limitsOf(buffer);
+    ide::FileText read;
+    if (ide::readProgramFile(file, read, limits) != ide::LoadStatus::Ok) {
+        std::fprintf(stderr, "korventa: cannot read %s\n", file.c_str());
+        return 2;
+    }
+    for (const std::string& note : ide::describeCut(read.cut, limits, true))
+        std::fprintf(stderr, "korventa: %s: %s\n", file.c_str(), note.c_str());
+    buffer.lines = std::move(read.text.lines);
+    platform::StdoutSink sink(stdout);
+    screen::Screen scr;
+    scr.setSink(&sink);
+    NoInput keys;
+    platform::GraphicsOptions graphicsOptions;
+    graphicsOptions.display = platform::DisplayChoice::None;
+    graphicsOptions.pngPattern = png;
+    platform::GraphicsDevice graphics(std::move(graphicsOptions));
+    platform::GraphicsKeySource graphicsKeys(keys, graphics);
+    screen::Keyboard kbd(&graphicsKeys);
+    auto interp = std::make_unique<Interpreter>(scr, kbd);
+    interp->editor = &buffer;
+    interp->graphicsDevice = &graphics;
+    interp->setStackBottom(stackBottom());
+    const double start = emscripten_get_now();
+    interp->runTopLevel(mode, solutions, '0');
+    sink.flush();
+    std::fflush(stdout);
+    if (!graphics.pngError().empty()) std::fprintf(stderr, "korventa: %s\n", graphics.pngError().c_str());
+    EM_ASM(postMessage({t: 'ran', ms: $0}), emscripten_get_now() - start);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string file, run, png;
+    unsigned bannerMs = 4000;
+    char mode = 'N', solutions = 'S';
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--banner=", 0) == 0) bannerMs = static_cast<unsigned>(std::strtoul(a.c_str() + 9, nullptr, 10));
+        else if (a == "--run" && i + 1 < argc) run = argv[++i];
+        else if (a == "--all") solutions = 'M';
+        else if (a == "--trace") mode = 'T';
+        else if (a.rfind("--graphics-png=", 0) == 0 && a.size() > 15) png = a.substr(15);
+        else file = platform::utf8ToCp866(a);
+    }
+    if (!run.empty()) return runFile(run, mode, solutions, png);
+    return runEnvironment(file, bannerMs);
+}

@@ -1,0 +1,440 @@
+// The browser edition in a real browser: the built site served on localhost without isolation
+// headers (the service worker path), driven in headless Chromium.
+//
+// usage: node site.test.js SITE-DIR NATIVE-KORVENTA [CASE...]
+'use strict';
+const assert = require('assert/strict');
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./harness');
+
+const site = path.resolve(process.argv[2] || 'build-web/site');
+const native = path.resolve(process.argv[3] || 'build/korventa');
+const only = process.argv.slice(4);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let server, base;
+
+// Compares two PNG pictures (base64) as the browser decodes them: 'same', or where they differ.
+function samePicture(page, mine, want) {
+  return page.evaluate(async (a, b) => {
+    const decode = async (data) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + data;
+      await image.decode();
+      const c = document.createElement('canvas');
+      c.width = image.width;
+      c.height = image.height;
+      const g = c.getContext('2d');
+      g.drawImage(image, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height).data;
+    };
+    const x = await decode(a), y = await decode(b);
+    if (x.length !== y.length) return 'sizes differ';
+    for (let i = 0; i < x.length; ++i) if (x[i] !== y[i]) return 'pixel ' + (i >> 2);
+    return 'same';
+  }, mine, want);
+}
+
+// Types text: ASCII through the keyboard, other characters as the key a Russian layout sends.
+async function type(page, text) {
+  const cdp = await page.target().createCDPSession();
+  for (const ch of text) {
+    if (ch === '\n') await page.keyboard.press('Enter');
+    else if (ch.charCodeAt(0) < 128) await page.keyboard.type(ch);
+    else {
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: ch, text: ch, unmodifiedText: ch});
+      await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: ch});
+    }
+  }
+  await cdp.detach();
+}
+
+async function withBrowser(fn) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-web-'));
+  const browser = await h.launch(profile);
+  try { await fn(browser, profile); } finally { await browser.close(); fs.rmSync(profile, {recursive: true, force: true}); }
+}
+
+async function editor(browser, query = 'banner=0') {
+  const page = await h.openPage(browser, `${base}/index.html?${query}`);
+  await h.waitForScreen(page, 'Редактируется', 'the editor');
+  return page;
+}
+
+// A program typed into a new text, run with F9, the query prompt reached.
+async function runProgram(page, program) {
+  await type(page, program);
+  await page.keyboard.press('F9');
+  await h.waitForScreen(page, /\?-\s*$/m, 'the query prompt');
+}
+
+const cases = {
+  async 'the page loads with the banner, then the editor, and no console error'() {
+    await withBrowser(async (browser) => {
+      const start = Date.now();
+      const page = await h.openPage(browser, `${base}/index.html`);
+      await h.waitForScreen(page, '-- KORVENTA v1.1 -- Учебная система логического программирования');
+      const bannerMs = Date.now() - start;
+      const text = await h.waitForScreen(page, 'Редактируется: NONAME.PRO', 'the editor', 20000);
+      const rows = await h.screen(page);
+      assert.equal(rows.length, 25);
+      for (const r of rows) assert.equal([...r].length, 80);
+      assert.match(rows[24], /^F1 Подсказка F2 Сохранить F3 Загрузить F4 Поиск F9 Запуск/);
+      assert.match(text, /╒═+ Редактируется/);  // the frame's corner and line, joined
+      assert.deepEqual(page.errors, []);
+      console.log(`  banner after ${bannerMs} ms, editor after ${Date.now() - start} ms`);
+      // Alt with a letter, taken from the browser: Alt-X ends the program.
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('KeyX');
+      await page.keyboard.up('Alt');
+      await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('notice').textContent),
+                                 {timeout: 3000});
+    });
+  },
+
+  async 'a server that sends the isolation headers serves the page without the service worker\'s reload'() {
+    const isolating = await h.serve(site, true);
+    await withBrowser(async (browser) => {
+      const page = await h.openPage(browser, `http://127.0.0.1:${isolating.address().port}/index.html?banner=0`);
+      await h.waitForScreen(page, 'Редактируется');
+      assert.ok(await page.evaluate(() => window.crossOriginIsolated));
+      assert.equal(isolating.requests.filter((p) => p === '/index.html').length, 1, isolating.requests.join(' '));
+      assert.deepEqual(page.errors, []);
+    });
+    isolating.close();
+  },
+
+  async 'a program with Cyrillic names answers a query, ";" gives the next answer, F10 goes back'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'мама(анна, петр).\nмама(ольга, сергей).\n');
+      // Typed as an on-screen keyboard or an input method gives it: as text, without key codes.
+      await page.keyboard.sendCharacter('мама(_Кто, _Чей).');
+      await page.keyboard.press('Enter');
+      await h.waitForScreen(page, /_Кто = анна\s+_Чей = петр|_Кто = анна, _Чей = петр/s, 'the first answer');
+      await type(page, ';');
+      await h.waitForScreen(page, /_Кто = ольга/, 'the second answer');
+      await h.waitForScreen(page, '2 логических выводов');
+      await page.keyboard.press('F10');
+      const text = await h.waitForScreen(page, 'Редактируется');
+      assert.match(text, /мама\(анна, петр\)\./);
+      assert.deepEqual(page.errors, []);
+    });
+  },
+
+  async 'the editing keys reach the editor as the terminal sends them'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      const line = async () => (await h.screen(page))[1].slice(1, 20).trimEnd();
+      await type(page, 'abcd');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Home');
+      await page.keyboard.press('Delete');
+      await page.keyboard.press('End');
+      await type(page, '!');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('Tab');
+      await h.waitForScreen(page, /│bc\S? +!/, 'the line edited');
+      assert.match(await line(), /^bc\S? +!$/);  // the tab as the editor shows it
+      // Alt-F5 from the row of keys shows the user screen; any key brings the editor back.
+      await page.click('#keys button[data-key="A-F5"]');
+      await h.waitForScreen(page, '-- KORVENTA v1.1 --', 'the user screen with the banner');
+      await page.keyboard.press('Space');
+      await h.waitForScreen(page, 'Редактируется');
+    });
+  },
+
+  async 'F2 saves into the browser storage: the file is there after a reload'() {
+    await withBrowser(async (browser) => {
+      let page = await editor(browser);
+      // Pasted, as from another program's window.
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', 'город(тверь).\r\n');
+        document.getElementById('typing').dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
+      });
+      await page.keyboard.press('F2');
+      await sleep(300);
+      const files = await page.evaluate(() => window.korventa.files());
+      assert.ok(files.includes('NONAME.PRO'), files.join(' '));
+      // A reload as the user makes it (the DevTools' own reload passes the service worker by).
+      await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated);
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      await page.keyboard.press('F3');
+      await sleep(300);
+      await type(page, 'NONAME.PRO\n');
+      await h.waitForScreen(page, 'город(тверь).', 'the saved text');
+      const bytes = Buffer.from(await page.evaluate(async () => [...await window.korventa.file('NONAME.PRO')]));
+      assert.ok(bytes.includes(Buffer.from([0xA3, 0xAE, 0xE0, 0xAE, 0xA4])), 'the file is CP866');  // "город"
+      // The examples were put into the folder at the first start.
+      assert.ok(files.includes('HOUSE.PRO') && files.includes('FAMILY.PRO'));
+      page = null;
+    });
+  },
+
+  async 'without the browser\'s storage the folder lives in the page'() {
+    await withBrowser(async (browser) => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => { indexedDB.open = () => { throw new DOMException('no storage'); }; });
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      assert.match(await page.$eval('#status', (n) => n.textContent), /Хранилище браузера недоступно/);
+      await type(page, 'q(1).\n');
+      await page.keyboard.press('F2');
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('NONAME.PRO'), {timeout: 3000});
+      assert.ok((await page.evaluate(() => window.korventa.files())).includes('HOUSE.PRO'));
+    });
+  },
+
+  async 'once loaded, the page opens and runs with the network gone'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await page.setOfflineMode(true);
+      await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 15000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      await runProgram(page, 'y(1).\n');
+      await type(page, 'y(_N).\n');
+      await h.waitForScreen(page, /_N = 1/);
+    });
+  },
+
+  async 'F10 stops an endless unification within a second, the page staying responsive'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'петля :- _Л = [a | _Л], _М = [a | _М], _Л = _М.\n');
+      await type(page, 'петля.\n');
+      await sleep(500);
+      // The page answers while the program computes.
+      const t0 = Date.now();
+      await page.evaluate(() => 1 + 1);
+      assert.ok(Date.now() - t0 < 200, 'the page is blocked');
+      const start = Date.now();
+      await page.keyboard.press('F10');
+      await h.waitForScreen(page, 'Редактируется', 'the editor after F10', 1000);
+      console.log(`  back in the editor ${Date.now() - start} ms after F10`);
+      // The same by the page's row of keys, as by mouse or touch.
+      await page.click('#keys button[data-key="F9"]');
+      await h.waitForScreen(page, /\?-\s*$/m);
+      await type(page, 'петля.\n');
+      await sleep(300);
+      await page.click('#keys button[data-key="F10"]');
+      await h.waitForScreen(page, 'Редактируется', 'the editor after the F10 button', 1000);
+    });
+  },
+
+  async 'F1 opens the help; Ctrl-F1 on a built-in finds its page'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await page.keyboard.press('F1');
+      await h.waitForScreen(page, /║ Содержание(.|\n)*Esc-Выход/, 'the help contents');
+      await page.keyboard.press('Escape');
+      await sleep(200);
+      await type(page, 'assert');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('F1');
+      await page.keyboard.up('Control');
+      await h.waitForScreen(page, /║ ДОБ, ДОБКОН \/ assert, assertz - добавить предложение/, 'the page of assert');
+      assert.deepEqual(page.errors, []);
+    });
+  },
+
+  async 'HOUSE.PRO draws on the canvas exactly the picture of the desktop build'() {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-house-'));
+    const png = path.join(work, 'HOUSE.PNG');
+    const desktop = execFileSync(native, ['--run', path.join(site, 'examples', 'HOUSE.PRO'), '--graphics=none',
+                                          `--graphics-png=${png}`], {cwd: work, input: ''}).toString();
+    const inferences = /\d+ логических выводов/.exec(desktop)[0];
+    const reference = fs.readFileSync(png).toString('base64');
+    await withBrowser(async (browser) => {
+      const page = await editor(browser, 'banner=0&file=HOUSE.PRO');
+      await page.keyboard.press('F9');
+      await page.waitForFunction(() => window.korventa.graphics(), {timeout: 15000});
+      await sleep(1500);
+      const diff = await page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + data;
+        await image.decode();
+        const c = document.createElement('canvas');
+        c.width = 640; c.height = 480;
+        const g = c.getContext('2d');
+        g.drawImage(image, 0, 0);
+        const want = g.getImageData(0, 0, 640, 480).data, got = window.korventa.picture();
+        let differing = 0;
+        for (let i = 0; i < want.length; i += 4)
+          if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) ++differing;
+        return {differing, image: [image.width, image.height]};
+      }, reference);
+      assert.deepEqual(diff, {differing: 0, image: [640, 480]});
+      // A key typed on the picture reaches the program, which leaves graphics as on the desktop.
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => !window.korventa.graphics(), {timeout: 3000});
+      await h.waitForScreen(page, inferences, 'the desktop\'s inference count');
+      // "Рисунок PNG" saves the last picture as the page showed it.
+      const downloads = fs.mkdtempSync(path.join(work, 'dl-'));
+      const cdp = await page.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      await page.click('#savePicture');
+      const saved = path.join(downloads, 'PICTURE.PNG');
+      for (let i = 0; i < 100 && !fs.existsSync(saved); ++i) await sleep(50);
+      assert.equal(await samePicture(page, fs.readFileSync(saved).toString('base64'), reference), 'same');
+      assert.deepEqual(page.errors, []);
+      // The browser's own PNG writer: the run mode's snapshot, palette entries and all.
+      await page.goto(`${base}/index.html?run=HOUSE.PRO&png=HOUSE.PNG`);
+      await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 15000});
+      await page.waitForFunction(async () => !!(await window.korventa.file('HOUSE.PNG')), {timeout: 5000});
+      const written = Buffer.from(await page.evaluate(async () => [...await window.korventa.file('HOUSE.PNG')]));
+      assert.equal(await samePicture(page, written.toString('base64'), reference), 'same');
+      // The same colour table: a 4-bit palette image, as the desktop writes it.
+      assert.deepEqual([written[24], written[25]], [4, 3]);
+    });
+    fs.rmSync(work, {recursive: true, force: true});
+  },
+
+  async 'a file uploaded by the page button downloads byte for byte as it was'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-dl-'));
+      const cdp = await page.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      const original = fs.readFileSync(path.join(site, 'examples', 'FAMILY.PRO'));
+      const upload = path.join(downloads, 'FAMILY2.PRO');
+      fs.writeFileSync(upload, original);
+      const input = await page.$('#uploadInput');
+      await input.uploadFile(upload);
+      fs.unlinkSync(upload);
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('FAMILY2.PRO'), {timeout: 5000});
+      await page.keyboard.press('F3');
+      await sleep(300);
+      await type(page, 'family2.pro\n');
+      await h.waitForScreen(page, 'FAMILY2.PRO', 'the uploaded file in the editor');
+      await page.click('#download');
+      const file = path.join(downloads, 'family2.pro');
+      for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(50);
+      assert.ok(fs.existsSync(file), fs.readdirSync(downloads).join(' '));
+      assert.ok(fs.readFileSync(file).equals(original), 'the downloaded bytes differ');
+      fs.rmSync(downloads, {recursive: true, force: true});
+    });
+  },
+
+  async 'a page closed with a changed text offers it back at the next start'() {
+    await withBrowser(async (browser) => {
+      let page = await editor(browser);
+      await type(page, 'несохранённое(слово).\n');
+      await sleep(1600);  // the user pauses: the copy is kept
+      await page.close();
+      page = await h.openPage(browser, `${base}/index.html?banner=0`);
+      await page.waitForFunction(() => !document.getElementById('notice').hidden, {timeout: 5000});
+      const notice = await page.$eval('#notice', (n) => n.textContent);
+      assert.match(notice, /NONAME\.PRO\.save/);
+      await page.click('#notice button');
+      await h.waitForScreen(page, 'несохранённое(слово).', 'the kept text');
+    });
+  },
+
+  async 'Ctrl-C in a run ends the program keeping the changed text, and the page starts it again'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'петля :- _Л = [a | _Л], _М = [a | _М], _Л = _М.\n');
+      await type(page, 'петля.\n');
+      await sleep(300);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.up('Control');
+      await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('notice').textContent),
+                                 {timeout: 3000});
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('NONAME.PRO.save'), {timeout: 3000});
+      await page.click('#notice button');
+      await h.waitForScreen(page, 'Редактируется');
+      assert.deepEqual(page.errors, []);
+    });
+  },
+
+  async 'the run mode prints what the desktop prints: the examples, the tracer, the system\'s limits'() {
+    const limits = {
+      // The depth of calls (error 108), the registries (error 311), a deep term (error 199).
+      'DEPTH.PRO': 'cnt(0) :- !.\ncnt(_N) :- _M is _N - 1, cnt(_M), true.\n?- cnt(1000).\n',
+      'MANY.PRO': 'lst(0, []) :- !.\nlst(_N, [x|_T]) :- _M is _N - 1, lst(_M, _T).\n' +
+                  'many(_L, 0, _L) :- !.\nmany(_L, _N, _R) :- lst(200, _A), _M is _N - 1, many([_A|_L], _M, _R).\n' +
+                  '?- many([], 250, _R), write(done).\n',
+      'CYCLE.PRO': 'x(a).\n?- _X = f(_X), _Y = f(_Y), _X = _Y.\n?- x(_A).\n',
+    };
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-runs-'));
+    const programs = fs.readdirSync(path.join(site, 'examples')).filter((n) => n.endsWith('.PRO'))
+      .map((n) => [n, fs.readFileSync(path.join(site, 'examples', n))]);
+    for (const [n, text] of Object.entries(limits)) programs.push([n, Buffer.from(text)]);
+    programs.push(['TRACE.PRO', fs.readFileSync(path.join(site, 'examples', 'TRACE.PRO')), ['--trace']]);
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      for (const [name, bytes] of programs)
+        if (name in limits) await page.evaluate((n, b) => window.korventa.upload(n, new Uint8Array(b)), name, [...bytes]);
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('CYCLE.PRO'), {timeout: 5000});
+      for (const [name, bytes, options = []] of programs) {
+        fs.writeFileSync(path.join(work, name), bytes);
+        const desktop = execFileSync(native, ['--run', name, ...options], {cwd: work, input: ''}).toString();
+        await page.goto(`${base}/index.html?run=${name}${options.length ? '&trace' : ''}`);
+        await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 30000});
+        const got = await page.evaluate(() => window.korventa.log.join('\n'));
+        assert.equal(got, desktop.replace(/\n$/, ''), `the output of ${name}`);
+        const error = {'DEPTH.PRO': 108, 'MANY.PRO': 311, 'CYCLE.PRO': 199}[name];
+        if (error) assert.match(desktop, new RegExp(`Ошибка\\s+${error}`), name);
+      }
+    });
+    fs.rmSync(work, {recursive: true, force: true});
+  },
+
+  async 'deep recursion ends in error 199, never in a crashed page'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await runProgram(page, 'x(a).\n');
+      for (const q of ['_X = f(_X), _Y = f(_Y), _X = _Y.', '_X = f(_X), _Y = f(_Y), _X == _Y.', '_X = f(_X).']) {
+        await type(page, q + '\n');
+        await h.waitForScreen(page, /Ошибка\s+199(.|\n)*\?-\s*$/, `error 199 for ${q}`);
+        await type(page, 'x(_A).\n');
+        await h.waitForScreen(page, /_A = a/, 'an answer after the error');
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('F10');
+        await h.waitForScreen(page, 'Редактируется');
+        await page.keyboard.press('F9');
+        await h.waitForScreen(page, /\?-\s*$/m);
+      }
+      // A term 10000 levels deep, built by the program itself clause by clause.
+      const digits = [...Array(10).keys()].map((d) => `dg(${d}).\n`).join('');
+      const deep = `t(a).\n${digits}grow :- dg(_), dg(_), dg(_), dg(_), retract(t(_X)), assert(t(f(_X))), fail.\n` +
+                   'grow.\n?- grow, t(_X), t(_Y), _X = _Y.\n';
+      await page.evaluate((b) => window.korventa.upload('DEEP.PRO', new TextEncoder().encode(b)), deep);
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('DEEP.PRO'), {timeout: 5000});
+      await page.goto(`${base}/index.html?run=DEEP.PRO`);
+      await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 30000});
+      assert.match(await page.evaluate(() => window.korventa.log.join('\n')), /Ошибка\s+199/);
+      assert.deepEqual(page.errors, []);
+    });
+  },
+};
+
+(async () => {
+  server = await h.serve(site);
+  base = `http://127.0.0.1:${server.address().port}`;
+  let failed = 0;
+  for (const [name, fn] of Object.entries(cases)) {
+    if (only.length && !only.some((o) => name.includes(o))) continue;
+    const start = Date.now();
+    try {
+      await fn();
+      console.log(`ok   ${name} (${Date.now() - start} ms)`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAIL ${name}\n${e.stack || e}`);
+    }
+  }
+  server.close();
+  process.exit(failed ? 1 : 0);
+})();

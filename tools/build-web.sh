@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the browser edition: the WebAssembly module (Emscripten), and around it the site, a
+# folder any static web server can serve: the page, the help file, the screen font and the
+# example programs. Installs what it needs (Debian's packages) when missing, like
+# setup-debian.sh. The last line printed is the site folder.
+#
+# usage: tools/build-web.sh [BUILD-DIR]      (default: build-web; the site is BUILD-DIR/site)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/build-web}")
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(emscripten cmake g++ make)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# Debian's emcc runs offline on the machine's node once it finds its helper modules.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+mkdir -p "$out/tools"
+# The help compiler runs on the build machine.
+c++ -std=c++20 -O2 -I"$root/src" -o "$out/tools/helpc" "$root/tools/helpc/helpc.cpp" \
+    "$root/src/ide/HelpCompiler.cpp" "$root/src/ide/HelpFile.cpp" "$root/src/platform/Cp866.cpp"
+
+emcmake cmake -S "$root" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DKORVENTA_WEB_STACK=1048576 >/dev/null
+cmake --build "$out/wasm" -j"$jobs"
+
+site="$out/site"
+rm -rf "$site"
+mkdir -p "$site/examples"
+cp "$out/wasm/korventa.js" "$out/wasm/korventa.wasm" "$site/"
+cp "$root"/web/* "$site/"
+cp "$root"/web/.htaccess "$site/" 2>/dev/null || true
+"$out/tools/helpc" "$root/help/korv.help.txt" "$site/korv.hlp"
+"$root/tools/web-font.sh" "$out/font" "$site/font8x16.bin"
+( cd "$root/examples" && for f in *; do [ -f "$f" ] && cp "$f" "$site/examples/"; done )
+python3 - "$site" "$root/src/platform/Cp866.cpp" <<'PY'
+import json, os, re, sys
+site = sys.argv[1]
+# The page shows the screen's characters with the program's own CP866 table.
+source = open(sys.argv[2], encoding="utf-8").read()
+body = re.search(r"kCp866ToUnicode\[256\] = \{(.*?)\};", source, re.S).group(1)
+table = [int(v, 16) for v in re.findall(r"0x[0-9A-Fa-f]+", body)]
+assert len(table) == 256, "build-web: the CP866 table has %d entries" % len(table)
+open(os.path.join(site, "cp866.js"), "w").write(
+    "// Generated from the program's CP866 table.\nconst CP866 = %s;\n" % json.dumps(table))
+names = sorted(os.listdir(os.path.join(site, "examples")))
+json.dump(names, open(os.path.join(site, "examples", "index.json"), "w"))
+PY
+echo "$site"

@@ -1,0 +1,466 @@
+// The page around the program: the screen drawn on a canvas from the program's cells in the
+// 8 x 16 screen font, the keyboard turned into the bytes a terminal sends (the program's own key
+// decoder reads them), the row of keys a browser keeps for itself, the graphics canvas, and the
+// folder of files kept in the browser's storage (IndexedDB).
+'use strict';
+(() => {
+  const COLS = 80, ROWS = 25, CW = 8, CH = 16;
+  const DOS = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+               0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+  // Offsets in the input block the program shares (platform/WebConsole.h).
+  const IN_KEYS = 0, IN_WAKE = 4, IN_HEAD = 8, IN_TAIL = 12, IN_MAIL = 16, IN_NAME = 20, IN_DATA = 24;
+  const RING_AT = 32, RING_SIZE = 8192, MAIL_AT = RING_AT + RING_SIZE, MAIL_SIZE = 4 << 20;
+  const MAIL_PUT = 1, MAIL_DOWNLOAD = 2, MAIL_KEEP = 3;
+
+  const params = new URLSearchParams(location.search);
+  const textCanvas = document.getElementById('text');
+  const pictureCanvas = document.getElementById('picture');
+  const notice = document.getElementById('notice');
+  const statusLine = document.getElementById('status');
+  const textContext = textCanvas.getContext('2d');
+  const textImage = textContext.createImageData(COLS * CW, ROWS * CH);
+  const textPixels = new Uint32Array(textImage.data.buffer);
+  const pictureContext = pictureCanvas.getContext('2d');
+
+  let font = null;                         // 256 glyphs of 16 row bytes, CP866 order
+  let cells = new Uint16Array(COLS * ROWS);
+  let cursor = {row: 1, col: 1, kind: 2};  // kind: 0 underline, 1 block, 2 hidden
+  let blinkOn = true;
+  let graphicsOn = false;
+  let worker = null, shared = null, inputAt = 0;
+  let pendingKeys = [];                    // chunks typed before the program was ready
+  let mailQueue = [], mailBusy = false;
+  let downloadWaiter = null;
+  let db = null;
+  let audio = null, oscillator = null;
+  let readyResolve;
+  const ready = new Promise((resolve) => { readyResolve = resolve; });
+  const log = [];
+
+  // ---- colours and drawing ---------------------------------------------------------------------
+  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+  const rgba = (rgb) => littleEndian
+    ? (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)) >>> 0
+    : ((rgb << 8) | 0xff) >>> 0;
+  const DOS_RGBA = DOS.map(rgba);
+
+  function drawCell(i, withCursor) {
+    const ch = cells[i] & 0xff, attr = cells[i] >> 8;
+    const fg = DOS_RGBA[attr & 15], bg = DOS_RGBA[(attr >> 4) & 7];
+    // Bit 7 of the attribute blinks the character, as the DOS text screen does.
+    const hideText = (attr & 0x80) && !blinkOn;
+    const x0 = (i % COLS) * CW, y0 = Math.floor(i / COLS) * CH;
+    for (let y = 0; y < CH; ++y) {
+      let bits = hideText ? 0 : font[ch * CH + y];
+      if (withCursor && (cursor.kind === 1 || (cursor.kind === 0 && y >= 13 && y <= 14))) bits = 0xff;
+      let p = (y0 + y) * COLS * CW + x0;
+      for (let x = 0; x < CW; ++x, bits <<= 1) textPixels[p++] = (bits & 0x80) ? fg : bg;
+    }
+  }
+
+  function cursorIndex() {
+    if (cursor.kind === 2 || cursor.row < 1 || cursor.row > ROWS || cursor.col < 1 || cursor.col > COLS) return -1;
+    return (cursor.row - 1) * COLS + cursor.col - 1;
+  }
+
+  function drawText() {
+    if (!font) return;
+    const c = blinkOn ? cursorIndex() : -1;
+    for (let i = 0; i < COLS * ROWS; ++i) drawCell(i, i === c);
+    textContext.putImageData(textImage, 0, 0);
+  }
+
+  function drawPicture(m) {
+    const image = pictureContext.createImageData(m.width, m.height);
+    const out = new Uint32Array(image.data.buffer);
+    const colours = [];
+    for (let i = 0; i < 16; ++i)
+      colours.push(rgba((m.palette[3 * i] << 16) | (m.palette[3 * i + 1] << 8) | m.palette[3 * i + 2]));
+    for (let i = 0; i < out.length; ++i) out[i] = colours[m.pixels[i] & 15];
+    pictureContext.putImageData(image, 0, 0);
+  }
+
+  function fit() {
+    // The whole screen in the window, its proportions kept: the 4:3 of the display it was made for.
+    const stage = document.getElementById('stage');
+    const w = stage.clientWidth, h = stage.clientHeight;
+    const scale = Math.max(0.25, Math.min(w / 640, h / 480));
+    for (const c of [textCanvas, pictureCanvas]) {
+      c.style.width = Math.floor(640 * scale) + 'px';
+      c.style.height = Math.floor(480 * scale) + 'px';
+    }
+  }
+
+  function showGraphics(on) {
+    graphicsOn = on;
+    pictureCanvas.hidden = !on;
+    textCanvas.hidden = on;
+    if (!on) drawText();
+  }
+
+  // ---- the text screen as text ----------------------------------------------------------------
+  function screenRows() {
+    const rows = [];
+    for (let r = 0; r < ROWS; ++r) {
+      let s = '';
+      for (let c = 0; c < COLS; ++c) s += String.fromCodePoint(CP866[cells[r * COLS + c] & 0xff]);
+      rows.push(s);
+    }
+    return rows;
+  }
+
+  // ---- keys ----------------------------------------------------------------------------------
+  const encoder = new TextEncoder();
+  function modifier(e) { return 1 + (e.shiftKey ? 1 : 0) + (e.altKey ? 2 : 0) + (e.ctrlKey ? 4 : 0); }
+  const FN = {F1: 'P', F2: 'Q', F3: 'R', F4: 'S'};
+  const TILDE = {F5: 15, F6: 17, F7: 18, F8: 19, F9: 20, F10: 21, F11: 23, F12: 24,
+                 Insert: 2, Delete: 3, PageUp: 5, PageDown: 6};
+  const CURSOR = {ArrowUp: 'A', ArrowDown: 'B', ArrowRight: 'C', ArrowLeft: 'D', Home: 'H', End: 'F'};
+
+  // The bytes xterm sends for a key, or null for a key the program does not take.
+  function keyBytes(key, code, e) {
+    const m = modifier(e);
+    if (key in FN) return m === 1 ? '\x1bO' + FN[key] : `\x1b[1;${m}${FN[key]}`;
+    if (key in TILDE) return m === 1 ? `\x1b[${TILDE[key]}~` : `\x1b[${TILDE[key]};${m}~`;
+    if (key in CURSOR) return m === 1 ? '\x1b[' + CURSOR[key] : `\x1b[1;${m}${CURSOR[key]}`;
+    switch (key) {
+      case 'Enter': return e.ctrlKey ? '\x1b[13;5u' : e.altKey ? '\x1b\r' : '\r';
+      case 'Escape': return '\x1b';
+      case 'Backspace': return e.ctrlKey ? '\x08' : e.altKey ? '\x1b\x7f' : '\x7f';
+      case 'Tab': return e.shiftKey ? '\x1b[Z' : e.ctrlKey ? '\x1b[9;5u' : '\t';
+    }
+    // AltGr (Ctrl and Alt together on some layouts) types the layout's third character.
+    if (e.getModifierState && e.getModifierState('AltGraph') && [...key].length === 1) return key;
+    // Ctrl and Alt with a letter or a digit: the key's place on the keyboard counts, not the
+    // layout, as with the DOS scan codes (Ctrl-Y is Ctrl-Y on the Russian layout too).
+    const letter = /^Key([A-Z])$/.exec(code), digit = /^Digit([0-9])$/.exec(code);
+    // Ctrl-Shift-V is left to the browser: it pastes, and the text comes as typed keys.
+    if (e.ctrlKey && e.shiftKey && code === 'KeyV') return null;
+    if (e.ctrlKey && !e.altKey && letter) return String.fromCharCode(letter[1].charCodeAt(0) - 64);
+    if (e.altKey && !e.ctrlKey && letter) return '\x1b' + letter[1].toLowerCase();
+    if (e.altKey && !e.ctrlKey && digit) return '\x1b' + digit[1];
+    if (e.ctrlKey && !e.altKey && code === 'Space') return '\x00';
+    if (key.length >= 1 && [...key].length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) return key;
+    return null;
+  }
+
+  // The names on the row of keys, as keyBytes would see them.
+  function namedKey(name) {
+    const mods = {shiftKey: false, altKey: false, ctrlKey: false, metaKey: false};
+    let key = name;
+    if (name.startsWith('A-')) { mods.altKey = true; key = name.slice(2); }
+    if (name.startsWith('C-')) { mods.ctrlKey = true; key = name.slice(2); }
+    if (key === 'Esc') key = 'Escape';
+    const code = key.length === 1 ? 'Key' + key.toUpperCase() : key;
+    return keyBytes(key, code, mods);
+  }
+
+  function sendChunk(text) {
+    const bytes = encoder.encode(text);
+    if (bytes.length === 0 || bytes.length > 255) return;
+    if (!shared) { pendingKeys.push(text); return; }
+    const words = new Int32Array(shared, inputAt, 8);
+    const ring = new Uint8Array(shared, inputAt + RING_AT, RING_SIZE);
+    const head = Atomics.load(words, IN_HEAD / 4) >>> 0, tail = Atomics.load(words, IN_TAIL / 4) >>> 0;
+    if (((head - tail) >>> 0) + bytes.length + 1 > RING_SIZE) return;  // typed far ahead: dropped
+    ring[head % RING_SIZE] = bytes.length;
+    for (let i = 0; i < bytes.length; ++i) ring[(head + 1 + i) % RING_SIZE] = bytes[i];
+    Atomics.store(words, IN_HEAD / 4, (head + bytes.length + 1) | 0);
+    Atomics.add(words, IN_KEYS / 4, 1);
+    Atomics.add(words, IN_WAKE / 4, 1);
+    Atomics.notify(words, IN_WAKE / 4);
+  }
+
+  document.addEventListener('keydown', (e) => {
+    if (e.isComposing || e.target instanceof HTMLInputElement) return;
+    const bytes = keyBytes(e.key, e.code, e);
+    if (bytes === null) return;
+    e.preventDefault();
+    sendChunk(bytes);
+  });
+  // What keydown could not tell (on-screen keyboards, input methods) arrives as text.
+  const typing = document.getElementById('typing');
+  typing.addEventListener('input', () => {
+    for (const ch of typing.value) sendChunk(ch === '\n' ? '\r' : ch);
+    typing.value = '';
+  });
+  for (const c of [textCanvas, pictureCanvas]) c.addEventListener('pointerdown', (e) => { e.preventDefault(); typing.focus(); });
+  // Pasted text is typed into the program key by key, each line ended by Enter.
+  document.addEventListener('paste', (e) => {
+    const text = e.clipboardData && e.clipboardData.getData('text/plain');
+    if (!text) return;
+    e.preventDefault();
+    for (const ch of text.replace(/\r\n?/g, '\n')) sendChunk(ch === '\n' ? '\r' : ch);
+  });
+
+  for (const b of document.querySelectorAll('#keys button')) {
+    // The screen keeps the keyboard: the buttons never take the focus.
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', () => { const s = namedKey(b.dataset.key); if (s) sendChunk(s); });
+  }
+
+  // ---- letters to the program (it reads them while it waits for a key) --------------------------
+  function mail(kind, name, data) {
+    mailQueue.push({kind, name: encoder.encode(name), data: data || new Uint8Array(0)});
+    pumpMail();
+  }
+  function pumpMail() {
+    if (mailBusy || !shared || mailQueue.length === 0) return;
+    const words = new Int32Array(shared, inputAt, 8);
+    if (Atomics.load(words, IN_MAIL / 4) !== 0) return;
+    const m = mailQueue.shift();
+    if (m.name.length + m.data.length > MAIL_SIZE) { say('Файл больше 4 МБ: не загружен'); pumpMail(); return; }
+    const box = new Uint8Array(shared, inputAt + MAIL_AT, MAIL_SIZE);
+    box.set(m.name, 0);
+    box.set(m.data, m.name.length);
+    words[IN_NAME / 4] = m.name.length;
+    words[IN_DATA / 4] = m.data.length;
+    mailBusy = true;
+    Atomics.store(words, IN_MAIL / 4, m.kind);
+    Atomics.add(words, IN_WAKE / 4, 1);
+    Atomics.notify(words, IN_WAKE / 4);
+  }
+
+  // ---- the folder in IndexedDB ------------------------------------------------------------------
+  function request(r) { return new Promise((resolve, reject) => { r.onsuccess = () => resolve(r.result); r.onerror = () => reject(r.error); }); }
+  // Where the browser keeps no storage (some private windows), the folder lives as long as the page.
+  let memoryFolder = null;
+  async function openFolder() {
+    try {
+      const open = indexedDB.open('korventa', 1);
+      open.onupgradeneeded = () => { open.result.createObjectStore('files'); open.result.createObjectStore('meta'); };
+      db = await request(open);
+    } catch (e) {
+      memoryFolder = new Map();
+      say('Хранилище браузера недоступно: файлы живут, пока открыта страница');
+    }
+  }
+  function store(name, mode) { return db.transaction(name, mode).objectStore(name); }
+  async function folderFiles() {
+    if (memoryFolder) return [...memoryFolder.entries()];
+    const s = store('files', 'readonly');
+    const [keys, values] = await Promise.all([request(s.getAllKeys()), request(s.getAll())]);
+    return keys.map((k, i) => [k, values[i]]);
+  }
+  async function readFile(name) { return memoryFolder ? memoryFolder.get(name) : request(store('files', 'readonly').get(name)); }
+  async function putFile(name, bytes) {
+    if (memoryFolder) memoryFolder.set(name, bytes);
+    else return request(store('files', 'readwrite').put(bytes, name));
+  }
+  async function removeFile(name) {
+    if (memoryFolder) memoryFolder.delete(name);
+    else return request(store('files', 'readwrite').delete(name));
+  }
+
+  async function firstStart() {
+    // The examples are there the first time; afterwards the folder is the user's own.
+    if (!memoryFolder && await request(store('meta', 'readonly').get('seeded'))) return;
+    const names = await (await fetch('examples/index.json')).json();
+    for (const name of names) {
+      const bytes = new Uint8Array(await (await fetch('examples/' + encodeURIComponent(name))).arrayBuffer());
+      await putFile(name, bytes);
+    }
+    if (!memoryFolder) await request(store('meta', 'readwrite').put(true, 'seeded'));
+  }
+
+  // ---- the program's worker -------------------------------------------------------------------
+  function say(text) { statusLine.textContent = text; }
+
+  function downloadBytes(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: type || 'application/octet-stream'}));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  function tone(hz) {
+    try {
+      if (hz === 0) { if (oscillator) { oscillator.stop(); oscillator = null; } return; }
+      audio = audio || new AudioContext();
+      if (oscillator) oscillator.stop();
+      oscillator = audio.createOscillator();
+      oscillator.type = 'square';
+      oscillator.frequency.value = hz;
+      const gain = audio.createGain();
+      gain.gain.value = 0.05;
+      oscillator.connect(gain).connect(audio.destination);
+      oscillator.start();
+    } catch (e) { /* no sound on this page */ }
+  }
+
+  function onMessage(m) {
+    switch (m.t) {
+      case 'frame':
+        cells = m.cells;
+        cursor = {row: m.row, col: m.col, kind: m.cursor};
+        blinkOn = true;
+        if (!graphicsOn) drawText();
+        break;
+      case 'picture': drawPicture(m); break;
+      case 'graphics': showGraphics(m.on); break;
+      case 'ready':
+        shared = m.memory;
+        inputAt = m.input;
+        for (const k of pendingKeys) sendChunk(k);
+        pendingKeys = [];
+        pumpMail();
+        readyResolve();
+        break;
+      case 'mailDone': mailBusy = false; pumpMail(); break;
+      case 'file': putFile(m.name, m.bytes); break;
+      case 'unlink': removeFile(m.name); break;
+      case 'download':
+        if (downloadWaiter) { downloadWaiter(m); downloadWaiter = null; }
+        else downloadBytes(m.name, m.bytes);
+        break;
+      case 'bell': tone(800); setTimeout(() => tone(0), 100); break;
+      case 'tone': tone(m.hz); break;
+      case 'out': case 'err': log.push(m.text); if (log.length > 10000) log.shift(); break;
+      case 'ran': window.korventa.lastRunMs = m.ms; break;
+      case 'exit': ended('Программа завершена.'); break;
+      case 'abort': ended('Сбой программы: ' + m.what); console.error('korventa:', m.what); break;
+    }
+  }
+
+  function ended(text) {
+    worker = null;
+    shared = null;
+    tone(0);
+    notice.replaceChildren(text + ' ');
+    const again = document.createElement('button');
+    again.textContent = 'Начать снова';
+    again.onclick = () => { notice.hidden = true; start([]); };
+    notice.append(again);
+    notice.hidden = false;
+  }
+
+  async function start(args) {
+    const [help, files] = await Promise.all([
+      fetch('korv.hlp').then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b)), folderFiles()]);
+    if (worker) worker.terminate();
+    shared = null;
+    pendingKeys = [];  // typed at the program that ended
+    mailBusy = false;
+    mailQueue = [];
+    const banner = params.get('banner');
+    const fullArgs = (banner !== null ? ['--banner=' + banner] : []).concat(args);
+    worker = new Worker('worker.js');
+    worker.onmessage = (e) => onMessage(e.data);
+    worker.onerror = (e) => ended('Сбой программы: ' + e.message);
+    worker.postMessage({t: 'start', args: fullArgs, help, files});
+  }
+
+  // The copy of a changed text that a closed page kept is offered at the next start.
+  async function offerKept() {
+    const names = (await folderFiles()).map(([name]) => name).filter((n) => /\.save$/i.test(n));
+    if (names.length === 0) return;
+    const name = names[0];
+    notice.replaceChildren(`Сохранён изменённый текст: ${name} `);
+    const open = document.createElement('button');
+    open.textContent = 'Открыть';
+    open.onclick = () => { notice.hidden = true; start([name]); };
+    const later = document.createElement('button');
+    later.textContent = 'Не сейчас';
+    later.onclick = () => { notice.hidden = true; };
+    const drop = document.createElement('button');
+    drop.textContent = 'Удалить';
+    drop.onclick = () => { notice.hidden = true; removeFile(name); };
+    notice.append(open, later, drop);
+    notice.hidden = false;
+  }
+
+  // ---- the page's own buttons -----------------------------------------------------------------
+  const uploadInput = document.getElementById('uploadInput');
+  document.getElementById('upload').onclick = () => uploadInput.click();
+  uploadInput.onchange = async () => {
+    for (const f of uploadInput.files) {
+      const bytes = new Uint8Array(await f.arrayBuffer());
+      await uploadFile(f.name, bytes);
+    }
+    uploadInput.value = '';
+  };
+  async function uploadFile(name, bytes) {
+    name = name.replace(/[\\/]/g, '_');
+    mail(MAIL_PUT, name, bytes);
+    say(`Загружен ${name}`);
+  }
+  document.getElementById('download').onclick = () => mail(MAIL_DOWNLOAD, '');
+  document.getElementById('savePicture').onclick = () => {
+    pictureCanvas.toBlob((blob) => blob && blob.arrayBuffer().then((b) => downloadBytes('PICTURE.PNG', b, 'image/png')), 'image/png');
+  };
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') mail(MAIL_KEEP, '');
+  });
+  window.addEventListener('resize', fit);
+  // The cursor and blinking characters blink; only their cells are drawn again.
+  setInterval(() => {
+    blinkOn = !blinkOn;
+    if (graphicsOn || !font) return;
+    const c = cursorIndex();
+    for (let i = 0; i < COLS * ROWS; ++i) {
+      if (i !== c && !(cells[i] & 0x8000)) continue;
+      drawCell(i, i === c && blinkOn);
+      const x = (i % COLS) * CW, y = Math.floor(i / COLS) * CH;
+      textContext.putImageData(textImage, 0, 0, x, y, CW, CH);
+    }
+  }, 266);
+
+  // For tests and screen readers.
+  window.korventa = {
+    screen: () => screenRows(),
+    cursor: () => ({...cursor}),
+    graphics: () => graphicsOn,
+    ready,
+    log,
+    lastRunMs: null,
+    send: (name) => { const s = namedKey(name); if (s) sendChunk(s); },
+    files: async () => (await folderFiles()).map(([n]) => n),
+    file: readFile,
+    upload: uploadFile,
+    download: () => new Promise((resolve) => { downloadWaiter = resolve; mail(MAIL_DOWNLOAD, ''); }),
+    picture: () => pictureContext.getImageData(0, 0, 640, 480).data,
+  };
+
+  async function main() {
+    fit();
+    if (!self.crossOriginIsolated) {
+      // Shared memory needs an isolated page: the service worker adds what the server did not send.
+      if (location.protocol === 'file:') {
+        // A folder opened straight from the disk has no workers: any web server serves it.
+        notice.textContent = 'Откройте страницу через веб-сервер, например: python3 -m http.server -d ' +
+          'ЭТА_ПАПКА, и адрес http://localhost:8000/';
+        notice.hidden = false;
+        return;
+      }
+      if (!('serviceWorker' in navigator) || sessionStorage.getItem('korventa-isolating')) {
+        notice.textContent = 'Этот браузер не даёт странице общей памяти (нужны заголовки COOP/COEP).';
+        notice.hidden = false;
+        return;
+      }
+      sessionStorage.setItem('korventa-isolating', '1');
+      await navigator.serviceWorker.register('sw.js');
+      await navigator.serviceWorker.ready;
+      location.reload();
+      return;
+    }
+    sessionStorage.removeItem('korventa-isolating');
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+    font = new Uint8Array(await (await fetch('font8x16.bin')).arrayBuffer());
+    drawText();
+    await openFolder();
+    await firstStart();
+    await offerKept();
+    const file = params.get('file');
+    const run = params.get('run');
+    const png = params.get('png');
+    const runArgs = () => ['--run', run].concat(png ? ['--graphics-png=' + png] : [],
+                                                params.has('trace') ? ['--trace'] : [], params.has('all') ? ['--all'] : []);
+    await start(run ? runArgs() : file ? [file] : []);
+    typing.focus();
+  }
+  main().catch((e) => { console.error('korventa:', e); say(String(e)); });
+})();

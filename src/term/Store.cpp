@@ -29,13 +29,23 @@ namespace {
 
 void* reserveAddressSpace(size_t& bytes, size_t least) {
     // Reserved, not committed: only the pages a run reaches are ever touched. Under a limit
-    // on the address space (ulimit -v) less is taken, and the budget of the run follows it.
+    // on the address space (ulimit -v) less is taken, and the budget of the run follows it:
+    // half of what would still fit, so that the reserves after this one, the threads' stacks
+    // and the allocator's own arenas find room whatever order they come in.
+    bool limited = false;
     for (;;) {
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) return p;
+        if (p != MAP_FAILED) {
+            if (!limited || bytes / 2 < least) return p;
+            munmap(p, bytes);
+            bytes /= 2;
+            limited = false;
+            continue;
+        }
         if (bytes / 2 < least) throw std::bad_alloc();
         bytes /= 2;
+        limited = true;
     }
 }
 

@@ -466,7 +466,7 @@ std::string decodeFileBytes(std::string_view bytes, FileForm& form) {
     out.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        char32_t cp;
+        char32_t cp = 0;
         const int n = sequenceAt(bytes, i, cp);
         const int b = fileByteFor(cp);
         out.push_back(b < 0 ? '?' : static_cast<char>(b));

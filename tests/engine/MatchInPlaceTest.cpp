@@ -161,7 +161,8 @@ TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
 TEST(MatchInPlace, TheFirstArgumentIndexGivesWhatTheLiteralCopiesGive) {
     std::vector<std::string> program;
     for (int i = 1; i <= 90; ++i) {
-        std::string k = "k" + std::to_string(i % 30);
+        std::string k = "k";
+        k += std::to_string(i % 30);  // appended: GCC 12 warns falsely (-Wrestrict) of "k" + temp
         // Ground facts, heads holding variables (tried as copies in the literal mode), and
         // heads of key 0 (a variable first) among them.
         if (i % 13 == 0) program.push_back("f(_, any" + std::to_string(i) + ").");

@@ -149,7 +149,7 @@ TEST_F(FileCommandsTest, SaveThatCannotCreateTheFileKeepsTheTextModified) {
 
 TEST_F(FileCommandsTest, ACutTextSaysSoAndIsNotSavedOverItsFile) {
     std::string big;
-    for (int i = 0; i < 3500; ++i) big += "l" + std::to_string(i) + ".\r\n";
+    for (int i = 0; i < 3500; ++i) big.append("l").append(std::to_string(i)).append(".\r\n");
     big += "#00001 00001\r\n" + cp("про l1") + "\r\n\r\n\r\n\r\n\r\n";
     writeBytes("BIG.PRO", big);
     start("big.pro", " x<F2> ");
@@ -221,7 +221,7 @@ TEST_F(FileCommandsTest, LineEndsComeBackAsTheFileHadThem) {
     const std::pair<std::string, std::string> cases[] = {
         {"a.\nb.\n", "xa.\nb.\n"},                      // LF, as the editors of this machine write
         {"a.\r\nb.", "xa.\r\nb."},                       // no line end after the last line
-        {cp("а.") + "\r\n", "x" + cp("а.") + "\r\n"},    // CP866 with CR LF
+        {cp("а.") + "\r\n", std::string("x").append(cp("а.")).append("\r\n")},    // CP866 with CR LF
         {"", "x\r\n"},                                   // empty: as a new file
     };
     for (const auto& [before, after] : cases) {

@@ -223,8 +223,8 @@ TEST_F(ShippedHelp, WriteExamplesShowWhatTheWriterWrites) {
     t.in->goalFrame = frame;
     term::Node* goal = t.in->instantiate(frame, query);
     // Each example's output row: one blank of indentation, then the writer's text.
-    const std::string real = " " + cp(t.show(t.in->nthArg(goal, 1))) + "x ";
-    const std::string op = " " + cp(t.show(t.in->nthArg(goal, 2))) + " ";
+    const std::string real = std::string(" ").append(cp(t.show(t.in->nthArg(goal, 1)))).append("x ");
+    const std::string op = std::string(" ").append(cp(t.show(t.in->nthArg(goal, 2)))).append(" ");
     EXPECT_EQ(real, "           3.5000x ");
     EXPECT_NE(pages.find(real), std::string::npos);
     EXPECT_NE(pages.find(op), std::string::npos) << platform::cp866ToUtf8(op);

@@ -302,6 +302,16 @@ Outcome runOnce(const std::string& program, const std::string& keys, char soluti
     std::abort();
 }
 
+// Whether the text names a built-in whose answers differ from run to run (random numbers, the
+// time of day): such a program cannot be compared with itself.
+bool namesChance(const std::string& text) {
+    static const std::string kNames[] = {"random", "gettime", korventa::platform::utf8ToCp866("СЛУЧ"),
+                                         korventa::platform::utf8ToCp866("ЧИТ_ВРЕМЯ")};
+    for (const std::string& name : kNames)
+        if (text.find(name) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -318,6 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         program = korventa::platform::utf8ToCp866(g.program());
         keys = korventa::platform::utf8ToCp866(g.keys());
     }
+    if (namesChance(program) || namesChance(keys)) return 0;
     const char solutions = data[0] & 16 ? 'M' : 'S';
     const Outcome quick = runOnce(program, keys, solutions, false);
     const Outcome literal = runOnce(program, keys, solutions, true);

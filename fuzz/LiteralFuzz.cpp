@@ -156,8 +156,8 @@ public:
     }
 
     // A recursion that counts down, last call or not, or builds a list on the way down: it
-    // reaches the registries' limits, the depth limits and the stop count. `deep` names it
-    // for a query.
+    // reaches the registries' limits, the depth limits and the stop count. Its call from a
+    // large number is kept for a query of the text.
     std::string countdown() {
         if (c_.chance(2)) {
             deep_ = c_.chance(4) ? "q(250,[])" : "q(120,[])";

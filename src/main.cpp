@@ -37,6 +37,7 @@ struct RunOptions {
     char markers = '0';
     size_t heapMegabytes = 0;  // 0: the default budget
     uint64_t stopAfter = 0;    // test setting: F10 after this many unifications
+    bool literal = false;      // checking aid: no short cuts, every goal and head copied
     std::string graphics;      // --graphics=KIND
     std::string graphicsPng;   // --graphics-png=FILE
     term::MemoryModel memoryModel = term::MemoryModel::Small;  // --memory-model=MODEL
@@ -57,8 +58,8 @@ bool wholeNumber(const std::string& text, T& out) {
 const char kUsage[] =
     "usage: korventa [FILE]\n"
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
-    "                     [--memory-model=MODEL] [--stop-after=N] [--graphics=KIND]\n"
-    "                     [--graphics-png=FILE]\n"
+    "                     [--memory-model=MODEL] [--stop-after=N] [--literal]\n"
+    "                     [--graphics=KIND] [--graphics-png=FILE]\n"
     "       korventa --keytest | --help | --version\n"
     "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
     "  MODEL: small (the default), large\n";
@@ -97,6 +98,7 @@ void runInterpreter(ThreadJob* job) {
     interp->setMemoryModel(job->options->memoryModel);
     if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
     interp->stopAfterUnifications = job->options->stopAfter;
+    interp->literalMode = job->options->literal;
     interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
 }
 
@@ -204,6 +206,8 @@ int main(int argc, char** argv) {
             options.solutions = 'M';
         } else if (a == "--trace") {
             options.mode = 'T';
+        } else if (a == "--literal") {
+            options.literal = true;
         } else if (a.rfind("--graphics=", 0) == 0) {
             options.graphics = a.substr(11);
             platform::DisplayChoice choice;

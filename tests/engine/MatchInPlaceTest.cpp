@@ -16,11 +16,25 @@ namespace {
 
 struct Outcome {
     std::string screen;
-    uint32_t permBlocks = 0;
+    std::string blocks;  // "permanent/temporary " at every text written
+};
+
+// The registries are emptied when a run ends: their counts are noted as it goes, at every
+// text written to the screen.
+struct CountingSink : testing::CollectSink {
+    const term::Store* store = nullptr;
+    std::string blocks;
+    void consoleBytes(const char* data, size_t size) override {
+        CollectSink::consoleBytes(data, size);
+        blocks += std::to_string(store->permCount()) + "/" + std::to_string(store->tempCount()) + " ";
+    }
 };
 
 Outcome runProgram(const std::vector<std::string>& lines, bool literal) {
     testing::TestInterpreter t;
+    CountingSink sink;
+    sink.store = &t.in->store;
+    t.screen.setSink(&sink);
     t.buffer.lines.clear();
     for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
     t.in->fromEditor = true;
@@ -28,7 +42,7 @@ Outcome runProgram(const std::vector<std::string>& lines, bool literal) {
     // Every key the run asks for answers ';' (the next solution); once used up, F10 ends it.
     t.keys.keys = std::string(200, ';');
     t.in->runTopLevel('N', 'S', '0');
-    return Outcome{platform::cp866ToUtf8(t.sink.text), t.in->store.permCount()};
+    return Outcome{platform::cp866ToUtf8(sink.text), sink.blocks};
 }
 
 struct Case {
@@ -149,7 +163,7 @@ TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
         Outcome literal = runProgram(c.program, true);
         Outcome quick = runProgram(c.program, false);
         EXPECT_EQ(quick.screen, literal.screen) << c.name;
-        EXPECT_EQ(quick.permBlocks, literal.permBlocks) << c.name;
+        EXPECT_EQ(quick.blocks, literal.blocks) << c.name;
         EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
             << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
     }
@@ -183,7 +197,7 @@ TEST(MatchInPlace, TheFirstArgumentIndexGivesWhatTheLiteralCopiesGive) {
     Outcome literal = runProgram(program, true);
     Outcome quick = runProgram(program, false);
     EXPECT_EQ(quick.screen, literal.screen);
-    EXPECT_EQ(quick.permBlocks, literal.permBlocks);
+    EXPECT_EQ(quick.blocks, literal.blocks);
     EXPECT_NE(literal.screen.find("late"), std::string::npos) << literal.screen;
 }
 
@@ -200,6 +214,7 @@ TEST(MatchInPlace, SimpleAssignmentErrorsAsTheLiteralCopies) {
         Outcome literal = runProgram(program, true);
         Outcome quick = runProgram(program, false);
         EXPECT_EQ(quick.screen, literal.screen) << q;
+        EXPECT_EQ(quick.blocks, literal.blocks) << q;
         EXPECT_NE(literal.screen.find("Ошибка"), std::string::npos) << q << ":\n" << literal.screen;
     }
 }
@@ -240,7 +255,7 @@ TEST(MatchInPlace, RandomHeadsAndGoalsAsTheLiteralCopies) {
         Outcome literal = runProgram(program, true);
         Outcome quick = runProgram(program, false);
         ASSERT_EQ(quick.screen, literal.screen) << program[0] << "\n" << program[1] << "\n" << goal;
-        ASSERT_EQ(quick.permBlocks, literal.permBlocks) << program[0];
+        ASSERT_EQ(quick.blocks, literal.blocks) << program[0];
     }
 }
 

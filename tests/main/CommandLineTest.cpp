@@ -96,7 +96,7 @@ TEST(CommandLine, HelpNamesEveryOptionOfARun) {
     const Outcome o = run({"--help"});
     EXPECT_EQ(exitCode(o), 0);
     for (const char* option : {"--run FILE", "--all", "--trace", "--markers=D", "--memory=MB",
-                               "--stop-after=N", "--graphics=KIND", "--graphics-png=FILE",
+                               "--stop-after=N", "--literal", "--graphics=KIND", "--graphics-png=FILE",
                                "--keytest", "--version"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
 }

@@ -9,6 +9,8 @@
 #   expected  standard output; carriage returns, bells and backspaces are shown as <CR>,
 #             <BEL> and <BS>; trailing line ends do not count
 #   status    expected exit status (default 0)
+#   unlike OPTION  a reason, on the section's lines, why the case cannot give the same output
+#             when OPTION is added to every run (below): there the case is skipped
 #   file NAME a file put beside the program before the run (UTF-8 here, CP866 with CR LF there)
 #   utf8file NAME a file put beside the program as it stands here (UTF-8, LF line ends)
 #   link NAME a symbolic link put beside the program, to the path on the section's one line
@@ -17,6 +19,8 @@
 #             "X Y COLOUR", X and Y a number or a range A..B, COLOUR an index 0..15 or #RRGGBB,
 #             checked by korventa_png_pixels beside KORVENTA; the one word "absent": no such file
 # Usage: run.sh KORVENTA DIR [CASE...]
+# TRANSCRIPT_ADD_ARGS: options added to every run, with the same output expected (--literal:
+# the interpreter without its short cuts must answer as with them).
 set -u
 korventa=$(realpath "$1")
 pixels=${KORVENTA_PNG_PIXELS:-$(dirname "$korventa")/korventa_png_pixels}
@@ -37,10 +41,20 @@ has_section() { grep -q "^=== $1\$" "$2"; }
 
 failures=0
 count=0
+skipped=0
 cases=("$@")
 [ ${#cases[@]} -eq 0 ] && cases=("$dir"/cases/*.t)
 for t in "${cases[@]}"; do
     name=$(basename "$t" .t)
+    skip=""
+    for option in ${TRANSCRIPT_ADD_ARGS:-}; do
+        if has_section "unlike $option" "$t"; then skip=$option; fi
+    done
+    if [ -n "$skip" ]; then
+        skipped=$((skipped + 1))
+        echo "SKIP $name with $skip: $(section "unlike $skip" "$t" | tr '\n' ' ')"
+        continue
+    fi
     count=$((count + 1))
     rm -rf "$work/run" && mkdir "$work/run"
     example=$(sed -n 's/^=== example //p' "$t")
@@ -65,7 +79,7 @@ for t in "${cases[@]}"; do
     else
         : > "$work/keys"
     fi
-    args=$(section args "$t")
+    args="$(section args "$t") ${TRANSCRIPT_ADD_ARGS:-}"
     want_status=$(section status "$t")
     want_status=${want_status:-0}
     # shellcheck disable=SC2086
@@ -107,5 +121,6 @@ for t in "${cases[@]}"; do
         [ -s "$work/err" ] && head -5 "$work/err"
     fi
 done
-echo "$((count - failures)) of $count transcripts passed"
+echo "$((count - failures)) of $count transcripts passed${TRANSCRIPT_ADD_ARGS:+ with $TRANSCRIPT_ADD_ARGS}"
+[ "$skipped" -eq 0 ] || echo "$skipped skipped"
 [ "$failures" -eq 0 ]

@@ -177,6 +177,8 @@ void Environment::runProgram(char mode) {
         interp->graphicsDevice = graphics;
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
+        interp->stopAfterUnifications = runStopAfter;
+        interp->fileAccess = runFileAccess;
         back = interp->runTopLevel(mode, solutions, markers);
         errorPlace = interp->errorPlace;
     }

@@ -8,15 +8,18 @@
 //   byte 0          the file the environment starts on (see kStartFiles)
 //   0x20..0x7E      that character typed ('/' types '\')
 //   0x80..0xAF, 0xE0..0xF1   the Cyrillic letter of that CP866 code typed
-//   0xB0..0xDF, 0xF2..0xFF   one of the common keys (kCommonKeys)
-//   0x01 N          any key the environment knows: kAllKeys[N]
+//   0xB0..0xDF, 0xF2..0xFF   one of the common keys (commonKeys)
+//   0x01 N          any key the environment knows (allKeys), the Nth
 //   0x02 C R        the terminal resized to C x R cells (C 0: back to 80 x 25)
 //   0x03 N          one of the scratch folder's file names typed (kTypedNames)
 //   0x04 N          a small program typed, line by line (kPrograms)
 //   0x05 N          the next key typed N % 64 + 2 times
 //   0x00            keys from here on wait, typed ahead (keyWaiting), or no longer
 //   0x08 BS, 0x09 Tab, 0x0D Enter, 0x1B Esc, 0x7F Del; other control bytes Ctrl and a letter.
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstddef>
 #include <cstdint>
@@ -77,14 +80,20 @@ std::vector<ScratchFile> makeScratchFiles() {
     return files;
 }
 
-// Made once per process, removed at its end; every input starts it afresh. It is the current
+// Made once per process, removed by a later one; every input starts it afresh. It is the current
 // folder only while an input runs, so that a crash's report lands in it unless the fuzzer is
 // given an absolute -artifact_prefix (fuzz/run.sh gives one).
 class Scratch {
 public:
     Scratch() : files_(makeScratchFiles()) {
-        char pattern[] = "/tmp/korventa-envfuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        // In memory where the machine has it: every save is flushed to the disk, and a
+        // session may save a hundred times.
+        const std::string prefix = "korventa-envfuzz-" + std::to_string(::getpid()) + "-";
+        std::string inMemory = "/dev/shm/" + prefix + "XXXXXX", onDisk = "/tmp/" + prefix + "XXXXXX";
+        removeLeftovers("/dev/shm");
+        removeLeftovers("/tmp");
+        const char* made = ::mkdtemp(inMemory.data());
+        if (!made) made = ::mkdtemp(onDisk.data());
         if (!made) {
             std::perror("mkdtemp");
             std::abort();
@@ -97,7 +106,6 @@ public:
             std::abort();
         }
         write("korv.hlp", help);
-        std::atexit([] { instance().removeAll(); });
     }
     static Scratch& instance() {
         static Scratch s;
@@ -119,12 +127,21 @@ public:
         std::error_code ec;
         if (!home_.empty()) std::filesystem::current_path(home_, ec);
     }
-    void removeAll() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
 private:
+    // A fuzzer that crashed or was stopped leaves its folder: the folders of processes that
+    // have ended go when the next one starts.
+    static void removeLeftovers(const std::filesystem::path& parent) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+            const std::string name = entry.path().filename().string();
+            int pid = 0;
+            if (std::sscanf(name.c_str(), "korventa-envfuzz-%d-", &pid) != 1 || pid <= 0) continue;
+            if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
         out << bytes;
@@ -247,6 +264,7 @@ std::vector<Step> decode(const uint8_t* data, size_t size) {
     int repeat = 1;
     auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
     auto pushKey = [&](KeyCode k) {
+        if (k == 0) return;  // Ctrl with a character no key gives it to
         for (int r = 0; r < repeat; ++r) out.push_back({Step::Key, k});
         repeat = 1;
     };
@@ -287,9 +305,9 @@ std::vector<Step> decode(const uint8_t* data, size_t size) {
     return out;
 }
 
-// The session's keys, with the screen shown on a terminal of the current size at every wait.
-// Past the end come Esc and F10 by turns, which close any dialog, stop a run and leave the
-// editor for the menu; the session is then ended at the next return to the main loop.
+// The session's keys, with the screen shown at every wait on a terminal of the size the last
+// resize gave. Past the end come Esc and F10 by turns, which close any dialog, stop a run and
+// leave the editor for the menu; the session is then ended at the next return to the main loop.
 class FuzzKeys final : public platform::KeySource {
 public:
     FuzzKeys(std::vector<Step> steps, const screen::Screen& screen)
@@ -299,8 +317,12 @@ public:
     KeyCode waitKey() override {
         while (next_ < steps_.size() && steps_[next_].kind != Step::Key) {
             const Step& s = steps_[next_++];
-            if (s.kind == Step::Resize) writer_.setSize(s.cols, s.rows);
-            else typeahead_ = !typeahead_;
+            if (s.kind == Step::Resize) {
+                writer_.setSize(s.cols, s.rows);
+                onTerminal_ = true;
+            } else {
+                typeahead_ = !typeahead_;
+            }
         }
         present();
         askedSinceRead_ = false;
@@ -326,10 +348,14 @@ public:
     const std::atomic<uint32_t>& asyncKeys() const override { return none_; }
 
 private:
+    // The terminal is there from the first resize on: drawing it at every key costs a
+    // session without resizes a quarter of its time.
     void present() {
         out_.clear();
-        writer_.render(screen_.frame(), out_);
-        if (show_) std::fprintf(stderr, "---- key %zu\n%s", next_, platform::dumpText(screen_.data(), 1, 1, 80, 25).c_str());
+        if (onTerminal_) writer_.render(screen_.frame(), out_);
+        if (show_)
+            std::fprintf(stderr, "---- key %zu\n%s", next_,
+                         platform::dumpText(screen_.data(), 1, 1, 80, 25).c_str());
     }
     // With KORVENTA_FUZZ_SHOW set, every screen waited at goes to standard error: what a
     // reproducer did, key by key.
@@ -339,6 +365,7 @@ private:
     int overruns_ = 0;
     bool typeahead_ = false;
     bool askedSinceRead_ = false;
+    bool onTerminal_ = false;
     const screen::Screen& screen_;
     platform::TerminalWriter writer_;
     std::string out_;

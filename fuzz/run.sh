@@ -18,7 +18,7 @@ for target in Reader Run ProgramFile HelpFile Environment; do
     mkdir -p "$work/$name"
     n=$runs
     [ "$name" = helpfile ] && n=$((runs / 4))  # each run draws whole screens: fewer of them
-    [ "$name" = environment ] && n=$((runs / 4))  # each run is a whole editing session
+    [ "$name" = environment ] && n=$((runs / 2))  # each run is a whole editing session
     "$bin" -runs="$n" -seed=1 -max_len=4096 -timeout=20 -rss_limit_mb=3000 -artifact_prefix="$PWD/" \
         "$work/$name" "$here/corpus/$name" > "$work/$name.log" 2>&1 || {
         tail -40 "$work/$name.log"

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "ide/App.h"
+#include "ide/ProgramFile.h"
 #include "ide/Rescue.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
@@ -65,7 +66,8 @@ std::string readFile(const std::string& path) {
 }
 
 // What the folder holds at the start of every input: two examples, the thousand lines that
-// once crashed the status line, an empty file and one of lines longer than the editor takes.
+// once crashed the status line, an empty file, one of lines longer than the editor takes, one
+// with line comments and one in UTF-8.
 std::vector<ScratchFile> makeScratchFiles() {
     std::vector<ScratchFile> files;
     files.push_back({"FAMILY.PRO", readFile(KORVENTA_SOURCE_DIR "/examples/FAMILY.PRO")});
@@ -77,6 +79,15 @@ std::vector<ScratchFile> makeScratchFiles() {
     std::string odd = std::string(200, 'x') + "\r\n\t" + cp("длинная строка") + "\t\r\n" +
                       std::string(400, 'y') + "\n\x1A" + "z\r\n" + std::string(1, '\0') + "\x7F\r";
     files.push_back({"LONG.PRO", odd});
+    // Line comments, one of them on lines past the text's end.
+    ide::ProgramText notes;
+    notes.lines = {cp("% с комментариями"), "p(1).", "p(2).", cp("?- p(_X), ВЫВОД(_X)."), "", "q."};
+    notes.comments.push_back({0, 2, {cp("Первый"), "second", "", "", std::string(80, '=')}});
+    notes.comments.push_back({4, 4, {"", "", "", "", "last"}});
+    notes.comments.push_back({40, 60, {cp("за концом"), "", "", "", ""}});
+    files.push_back({"NOTES.PRO", ide::formatProgramFile(notes)});
+    // Written by an editor of today: UTF-8 with a byte-order mark and lone LFs.
+    files.push_back({"UTF8.PRO", "\xEF\xBB\xBFмать(мария, анна).\n?- мать(_М, анна), ВЫВОД(_М).\n"});
     return files;
 }
 
@@ -152,12 +163,12 @@ private:
 
 // The file named at start, by the first byte: none, or one of the folder's, or one not there.
 const char* const kStartFiles[] = {"", "BIG.PRO", "FAMILY.PRO", "hanoi.pro", "EMPTY.PRO",
-                                   "LONG.PRO", "NEW.PRO"};
+                                   "LONG.PRO", "NEW.PRO", "NOTES.PRO", "utf8.pro"};
 
 // File names typed into the file dialogs: the folder's files, new ones, a mask, a directory.
 const char* const kTypedNames[] = {"family.pro", "BIG.PRO", "hanoi", "empty.pro", "long.pro",
                                    "new.pro", "*.pro", "*.*", "b*.?ro", "nosuch", ".", "..",
-                                   "$$TEMP$$.PRO", "ПРОГ.PRO"};
+                                   "$$TEMP$$.PRO", "ПРОГ.PRO", "notes.pro", "utf8.pro"};
 
 // Programs typed into the editor, lines separated by '\n' (typed as Enter). None holds '/'.
 const char* const kPrograms[] = {

@@ -175,6 +175,7 @@ void Environment::runProgram(char mode) {
         auto interp = std::make_unique<Interpreter>(scr, kbd);
         interp->editor = &buffer;
         interp->graphicsDevice = graphics;
+        interp->queryHistory = &queryHistory;  // Up at the prompt reaches earlier runs' queries
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
         interp->stopAfterUnifications = runStopAfter;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
@@ -71,6 +72,7 @@ public:
     screen::Windows win;
     Editor editor;
     SearchSettings searchSettings;  // the last search's, kept for the next
+    std::vector<std::string> queryHistory;  // the lines typed at the prompts of every run
 
     std::string startupFileName = "NONAME.PRO";
     std::unique_ptr<screen::WindowSave> userScreen;    // outside a run: the last run's screen

@@ -359,7 +359,9 @@ KeyCode Terminal::waitKey() {
     present();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!keys_.empty()) {
+        // While the terminal is too small for the screen, its notice is all the user sees:
+        // keys typed then wait for the size to come back, so nothing changes unseen.
+        if (!keys_.empty() && !writer_.tooSmall()) {
             QueuedKey k = std::move(keys_.front());
             keys_.pop_front();
             queued_.fetch_sub(1, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 // comment-line filter.
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "toplevel/Interpreter.h"
 
@@ -11,6 +12,9 @@ namespace korventa {
 namespace {
 
 const std::string kEndLine = "^^^^^^.";
+// The keys that edit the line and recall earlier ones, by their scan codes.
+constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D,
+                  kScanEnd = 0x4F, kScanDown = 0x50, kScanDel = 0x53;
 const std::string kBreakLine = "^^^^.";
 
 // Hundredths of a second since midnight, the clock the reminder counts with.
@@ -54,14 +58,80 @@ std::string Interpreter::readKeyboardLine() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    // The line is edited in place: typing and Backspace at its end echo exactly as a plain
+    // console line does, so what goes to standard output under --run is the same; editing
+    // inside it redraws the rest of the line behind the cursor.
     std::string line;
+    size_t pos = 0;                                   // the cursor, as characters before it
+    std::vector<std::string>& history = *queryHistory;
+    size_t recalled = history.size();                 // history.size(): the line being typed
+    std::string typed;                                // that line while earlier ones are shown
+    const int width = scr.winRight() - scr.winLeft() + 1;
+    auto back = [&](size_t n) {
+        for (; n > 0; --n) {
+            if (scr.whereX() > 1) scr.write("\b");
+            else if (scr.whereY() > 1) scr.gotoXY(width, scr.whereY() - 1);  // up a wrapped row
+        }
+    };
+    // Writes the line from the cursor on, blanks over `cleared` old characters after it, and
+    // puts the cursor back.
+    auto redrawTail = [&](size_t cleared) {
+        scr.write(std::string_view(line).substr(pos));
+        scr.write(std::string(cleared, ' '));
+        back(line.size() - pos + cleared);
+    };
+    auto replaceLine = [&](const std::string& with) {
+        back(pos);
+        const size_t old = line.size();
+        line = with.substr(0, static_cast<size_t>(kMaxLine) - 1);
+        pos = 0;
+        redrawTail(old > line.size() ? old - line.size() : 0);
+        scr.write(line);
+        pos = line.size();
+    };
     while (static_cast<int>(line.size()) < kMaxLine) {
+        scr.flushSink();
         uint8_t c = kbd.readKey();
         if (c == 0) {
-            uint8_t scan = kbd.readKey();
+            const uint8_t scan = kbd.readKey();
             if (scan == platform::keyScan(kKeyF10)) {
                 lineInputResult = 1;
                 return kBreakLine;
+            }
+            switch (scan) {
+            case kScanLeft:
+                if (pos > 0) back(1), --pos;
+                break;
+            case kScanRight:
+                if (pos < line.size()) scr.write(std::string_view(line).substr(pos++, 1));
+                break;
+            case kScanHome:
+                back(pos);
+                pos = 0;
+                break;
+            case kScanEnd:
+                scr.write(std::string_view(line).substr(pos));
+                pos = line.size();
+                break;
+            case kScanDel:
+                if (pos < line.size()) {
+                    line.erase(pos, 1);
+                    redrawTail(1);
+                }
+                break;
+            case kScanUp:
+                if (recalled > 0) {
+                    if (recalled == history.size()) typed = line;
+                    replaceLine(history[--recalled]);
+                }
+                break;
+            case kScanDown:
+                if (recalled < history.size()) {
+                    ++recalled;
+                    replaceLine(recalled == history.size() ? typed : history[recalled]);
+                }
+                break;
+            default: break;  // other extended keys mean nothing here
             }
             continue;
         }
@@ -70,24 +140,38 @@ std::string Interpreter::readKeyboardLine() {
             return kBreakLine;
         }
         if (c == 13) {
+            scr.write(std::string_view(line).substr(pos));  // the next output goes below it all
             scr.write("\r\n");
             break;
         }
         if (c == 8) {
-            if (!line.empty()) {
+            if (pos == 0) continue;
+            if (pos == line.size() && scr.whereX() > 1) {
                 scr.write("\b \b");
                 line.pop_back();
+                --pos;
+            } else {
+                back(1);
+                line.erase(--pos, 1);
+                redrawTail(1);
             }
             continue;
         }
         if (keyboardAcceptable(c)) {
+            line.insert(pos, 1, static_cast<char>(c));
             scr.write(std::string_view(reinterpret_cast<const char*>(&c), 1));
-            line.push_back(static_cast<char>(c));
+            ++pos;
+            if (pos < line.size()) redrawTail(0);
         }
-        scr.flushSink();
     }
+    if (static_cast<int>(line.size()) >= kMaxLine) scr.write(std::string_view(line).substr(pos));
     scr.flushSink();
     lineInputResult = 0;
+    // Each line delivered is kept for Up and Down, once when typed twice in a row.
+    if (!line.empty() && (history.empty() || history.back() != line)) {
+        history.push_back(line);
+        if (history.size() > kMaxQueryHistory) history.erase(history.begin());
+    }
     return line;
 }
 

@@ -356,6 +356,11 @@ public:
         return (c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
     }
     std::string readKeyboardLine();
+    // The lines typed at the keyboard, oldest first, for Up and Down: the run's own, unless
+    // the environment keeps those of the whole session here.
+    static constexpr size_t kMaxQueryHistory = 100;
+    std::vector<std::string> runHistory;
+    std::vector<std::string>* queryHistory = &runHistory;
     void nextLine();
     void advanceChar() {
         ++inputPos;

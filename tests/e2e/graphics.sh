@@ -7,29 +7,9 @@
 set -u
 korventa=$(realpath "$1")
 examples=$(realpath "$2")
-work=$(mktemp -d)
 socket="korventa-e2e-graphics-$$"
-T() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen ---"
-    T capture-pane -p -t e2e 2>/dev/null
-    exit 1
-}
-screen() { T capture-pane -p -t e2e 2>/dev/null; }
-wait_for() {
-    local text=$1 limit=${2:-10} i
-    for ((i = 0; i < limit * 20; i++)); do
-        screen | grep -qF -- "$text" && return 0
-        screen | grep -qF -- "Рисунок не показан" && { echo "SKIP: no pictures in the terminal"; exit 77; }
-        sleep 0.05
-    done
-    fail "waited for: $text"
-}
-keys() { T send-keys -t e2e -H "$@"; }
+wait_skip="Рисунок не показан"  # built without pictures in the terminal
+. "$(dirname "$0")/tmux.sh"
 
 cp "$examples/HOUSE.PRO" "$work/HOUSE.PRO"
 cd "$work" || exit 1
@@ -42,9 +22,9 @@ keys 1b 5b 32 30 7e  # F9
 wait_for "Для возврата в текстовый режим нажмите любую клавишу"
 # The picture stays: no text of the run's screen is drawn over it while the key is awaited.
 sleep 0.5
-screen | grep -qF "Для возврата в текстовый режим нажмите любую клавишу" || fail "the prompt went"
-screen | grep -qF "F10 - Возврат в редактор" && fail "the run's status line was drawn over the picture"
-[ "$(screen | grep -c '[▀▁▂▃▄▅▆▇█▌▍▎▏▐▔▕▖▗▘▝]')" -ge 10 ] || fail "no picture on the terminal"
+pane | grep -qF "Для возврата в текстовый режим нажмите любую клавишу" || fail "the prompt went"
+pane | grep -qF "F10 - Возврат в редактор" && fail "the run's status line was drawn over the picture"
+[ "$(pane | grep -c '[▀▁▂▃▄▅▆▇█▌▍▎▏▐▔▕▖▗▘▝]')" -ge 10 ] || fail "no picture on the terminal"
 
 # The key ends graphics mode: the run's screen comes back whole, status line and prompt.
 keys 20

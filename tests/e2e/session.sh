@@ -7,31 +7,8 @@
 set -u
 korventa=$(realpath "$1")
 examples=$(realpath "$2")
-work=$(mktemp -d)
 socket="korventa-e2e-$$"
-T() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { T kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- screen ---"
-    T capture-pane -p -t e2e 2>/dev/null
-    exit 1
-}
-
-# Waits until the pane shows the text (a fixed string), at most $2 seconds (default 10).
-wait_for() {
-    local text=$1 limit=${2:-10} i
-    for ((i = 0; i < limit * 20; i++)); do
-        T capture-pane -p -t e2e 2>/dev/null | grep -qF -- "$text" && return 0
-        sleep 0.05
-    done
-    fail "waited for: $text"
-}
-
-keys() { T send-keys -t e2e -H "$@"; }  # bytes as the terminal would send them
-text() { T send-keys -t e2e -l "$1"; }  # UTF-8 text, typed
+. "$(dirname "$0")/tmux.sh"
 
 cp "$examples/FAMILY.PRO" "$work/FAMILY.PRO"
 cd "$work" || exit 1

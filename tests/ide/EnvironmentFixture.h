@@ -20,11 +20,7 @@ class EnvironmentTest : public ::testing::Test {
 protected:
     EnvironmentTest() : kbd(&keys) {
         scr.setSoundDevice(&sound);
-        // Tests run on the main thread's stack: a run gets a modest part of it.
-        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
-        env->bannerDelayMs = 0;
-        // The help viewer would find the help file the build ships: here there is none.
-        env->helpViewer = {};
+        freshEnvironment();
         keys.onWait = [this](size_t) {
             seen.push_back(screenText(scr));
             cells.emplace_back(scr.data(), scr.data() + 80 * 25);
@@ -37,6 +33,15 @@ protected:
         };
     }
     ~EnvironmentTest() override { rescue::watch(nullptr); }
+
+    // A new environment on the same screen and keys, for the next case of a table.
+    void freshEnvironment() {
+        // Tests run on the main thread's stack: a run gets a modest part of it.
+        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
+        env->bannerDelayMs = 0;
+        // The help viewer would find the help file the build ships: here there is none.
+        env->helpViewer = {};
+    }
 
     // Starts the environment on `file` (UTF-8; empty for none) and types the script. The
     // program ends by itself, or when the script has run out (scriptRanOut).

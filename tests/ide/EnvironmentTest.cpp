@@ -94,13 +94,21 @@ TEST_F(EnvTest, ErrorInTheTextPutsTheCursorOnIt) {
         }
         const std::string status = "═ " + std::to_string(c.line) + ":";
         EXPECT_NE(seen.back().find(status), std::string::npos) << seen.back();
-        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
-        env->bannerDelayMs = 0;
-        env->helpViewer = {};
+        freshEnvironment();
     }
     writeBytes("e.pro", "a.\r\nb.\r\nc.\r\n");
     start("e.pro", "<Down><Down><F9>x(.<Enter><F10>");
     EXPECT_EQ(env->editor.cursorLine(), 2);
+}
+
+// Up at the prompt recalls the queries of earlier runs of the same session too.
+TEST_F(EnvTest, UpAtThePromptRecallsAQueryOfAnEarlierRun) {
+    writeBytes("p.pro", "p(41).\r\n");
+    // The second run is on a changed text: its answer comes from the recalled query.
+    start("p.pro", "<F9>p(_X).<Enter> <F10><Right><Right><Right><Del>2<F9><Up><Enter> <F10>");
+    EXPECT_EQ(env->queryHistory, std::vector<std::string>{"p(_X)."});
+    EXPECT_GE(indexWith("_X = 41"), 0);
+    EXPECT_GT(indexWith("_X = 42"), indexWith("_X = 41"));
 }
 
 TEST_F(EnvTest, OtladkaRunsUnderTheTracer) {

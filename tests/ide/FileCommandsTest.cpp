@@ -174,9 +174,7 @@ TEST_F(FileCommandsTest, ReplacingALongTextPutsTheCursorOnTheNewTextsFirstLine) 
         EXPECT_EQ(line(0), "parent(a, b).");
         EXPECT_EQ(env->editor.cursorLine(), 0);
         EXPECT_NE(test::screenText(scr).find("═ 0:1 [112]"), std::string::npos) << test::screenText(scr);
-        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
-        env->bannerDelayMs = 0;
-        env->helpViewer = {};
+        freshEnvironment();
     }
 }
 

@@ -99,9 +99,7 @@ TEST_F(SearchTest, EscAndOtmenitPutTheSettingsBack) {
     };
     for (const Case& c : cases) {
         seen.clear();
-        env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
-        env->bannerDelayMs = 0;
-        env->helpViewer = {};
+        freshEnvironment();
         env->searchSettings.searchText = "old";
         env->searchSettings.replaceText = "was";
         env->searchSettings.confirmReplace = true;

@@ -8,7 +8,7 @@ build=$1
 runs=${2:-20000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in Reader Run Literal ProgramFile HelpFile; do
+for target in Reader Run Literal ProgramFile HelpFile Environment; do
     name=$(echo "$target" | tr '[:upper:]' '[:lower:]')
     bin=$build/fuzz/${target}Fuzz
     replays=("$here/replay/$name"/*)
@@ -19,7 +19,8 @@ for target in Reader Run Literal ProgramFile HelpFile; do
     n=$runs
     [ "$name" = helpfile ] && n=$((runs / 4))  # each run draws whole screens: fewer of them
     [ "$name" = literal ] && n=$((runs / 2))   # each input is run twice, the second copying all
-    "$bin" -runs="$n" -seed=1 -max_len=4096 -timeout=20 -rss_limit_mb=3000 \
+    [ "$name" = environment ] && n=$((runs / 2))  # each run is a whole editing session
+    "$bin" -runs="$n" -seed=1 -max_len=4096 -timeout=20 -rss_limit_mb=3000 -artifact_prefix="$PWD/" \
         "$work/$name" "$here/corpus/$name" > "$work/$name.log" 2>&1 || {
         tail -40 "$work/$name.log"
         echo "fuzzing $name found a fault"

@@ -188,6 +188,8 @@ void Environment::runProgram(char mode) {
         interp->queryHistory = &queryHistory;  // Up at the prompt reaches earlier runs' queries
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
+        interp->stopAfterUnifications = runStopAfter;
+        interp->fileAccess = runFileAccess;
         back = interp->runTopLevel(mode, solutions, markers);
         errorPlace = interp->errorPlace;
     }

@@ -60,6 +60,11 @@ public:
     // The lowest address of the thread's stack, when known: a run may use all of it but the
     // interpreter's margin. Otherwise a run takes `stackAvailable` below where it starts.
     const void* stackBottom = nullptr;
+    // Test settings handed to every run: stop it after this many unifications (0: never), and
+    // whether its program may open files. Fuzzing needs both, so that no key sequence hangs
+    // or reaches past its scratch folder.
+    uint64_t runStopAfter = 0;
+    bool runFileAccess = true;
 
     screen::Screen& scr;
     screen::Keyboard& kbd;

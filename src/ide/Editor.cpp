@@ -578,7 +578,8 @@ void Editor::wordRight() {
     bool w = onNameChar();
     for (;;) {
         right1();
-        if (cursorCol >= static_cast<int>(currentLine().size())) {
+        // A loaded line may run on past where the cursor can go: there it ends for the cursor.
+        if (cursorCol >= std::min(static_cast<int>(currentLine().size()), buf.maxLineLength)) {
             if (cursorLine() == buf.lastLine()) return;
             home();
             down();

@@ -289,19 +289,23 @@ void Interpreter::indexAppend(Atom* f, uint32_t id) {
     }
     FirstArgIndex& x = argIndexes[f->indexSlot];
     if (!x.valid) return;
+    if (placeInIndex(x, id)) indexBytes += 64;
+    indexBytes += 2 * sizeof(uint32_t);
+}
+
+bool Interpreter::placeInIndex(FirstArgIndex& x, uint32_t id) {
     const ClauseRecord& r = clauseRecords[id];
     const uint32_t at = static_cast<uint32_t>(x.order.size());
     x.order.push_back(id);
     clauseLife[id].position = at;
     if (!r.firstKey) {
         x.open.push_back(at);
-    } else {
-        auto [it, made] = x.byKey.try_emplace(r.firstKey);
-        it->second.push_back(at);
-        if (made) indexBytes += 64;
-        x.maxMatch = std::max(x.maxMatch, r.matchNodes);
+        return false;
     }
-    indexBytes += 2 * sizeof(uint32_t);
+    auto [it, made] = x.byKey.try_emplace(r.firstKey);
+    it->second.push_back(at);
+    x.maxMatch = std::max(x.maxMatch, r.matchNodes);
+    return made;
 }
 
 void Interpreter::rebuildIndex(const Atom* f, FirstArgIndex& x) {
@@ -311,18 +315,7 @@ void Interpreter::rebuildIndex(const Atom* f, FirstArgIndex& x) {
     x.open.clear();
     x.byKey.clear();
     x.maxMatch = 0;
-    for (uint32_t id = f->firstClause; id; id = clauseRecords[id].nextSame) {
-        const ClauseRecord& r = clauseRecords[id];
-        const uint32_t at = static_cast<uint32_t>(x.order.size());
-        x.order.push_back(id);
-        clauseLife[id].position = at;
-        if (!r.firstKey) {
-            x.open.push_back(at);
-        } else {
-            x.byKey[r.firstKey].push_back(at);
-            x.maxMatch = std::max(x.maxMatch, r.matchNodes);
-        }
-    }
+    for (uint32_t id = f->firstClause; id; id = clauseRecords[id].nextSame) placeInIndex(x, id);
     for (auto& [key, places] : x.byKey) indexBytes += 64 + places.capacity() * sizeof(uint32_t);
     indexBytes += (x.order.capacity() + x.open.capacity()) * sizeof(uint32_t);
     x.valid = true;

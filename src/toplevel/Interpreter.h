@@ -582,6 +582,9 @@ public:
     size_t indexBytes = 0;
     void rebuildIndex(const Atom* functor, FirstArgIndex& index);
     void indexAppend(Atom* functor, uint32_t id);
+    // Record `id` placed last in the index's order, among the open places or under its key;
+    // true when the key was new to the index.
+    bool placeInIndex(FirstArgIndex& index, uint32_t id);
     void indexStale(const Atom* functor) {
         if (functor->indexSlot) argIndexes[functor->indexSlot].valid = false;
     }

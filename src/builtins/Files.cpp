@@ -10,6 +10,7 @@
 #include "ide/ProgramFile.h"
 #include "platform/FileNames.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/ReadStoreSolve.h"
 
 extern char** environ;
 
@@ -501,6 +502,79 @@ void Interpreter::restoreSolverState(const SolverState& s) {
     store.setPermanent(s.permanentStore);
 }
 
+namespace {
+
+// A consulted file's clauses, line by line to its end. An error in the file ends the consult; a
+// stop code ends only the file's own query.
+class ConsultSource final : public ClauseSource {
+public:
+    ConsultSource(Interpreter& in, ConsultLevel& lv) : in(in), lv(lv) {}
+
+    int16_t failure = 0;  // an error that ended the consult, shown already
+
+    bool more() override {
+        if (lv.ended && in.pendingTextStart == 0) return false;
+        if (in.pollStops()) {  // an endless file is read line by line: F10 and Ctrl-C end it
+            failure = in.errorCode;
+            return false;
+        }
+        return true;
+    }
+
+    LineTake firstLine() override {
+        if (in.pendingTextStart > 0) {
+            lv.pendingFirst = in.pendingText;
+            in.pendingText.clear();
+            in.pendingTextStart = 0;
+        } else {
+            in.readFileLine(lv.file, lv.pendingFirst, lv.ended);
+            if (in.errorCode > 0) {
+                failure = in.errorCode;
+                return LineTake::End;
+            }
+        }
+        const std::string& first = lv.pendingFirst;
+        if (first.find_first_not_of(' ') == std::string::npos ||
+            in.fileCommentSet[static_cast<uint8_t>(first[0])] || Interpreter::onlyComment(first))
+            return LineTake::Skip;
+        lv.firstDelivered = false;
+        return LineTake::Clause;
+    }
+
+    LoopStep afterRead() override {
+        if (in.errorCode <= 0) return LoopStep::Go;
+        if (in.errorCode < kQueryDone) in.reportError();
+        failure = in.errorCode;
+        return LoopStep::End;
+    }
+
+    void clauseRefused() override {
+        in.reportError();
+        in.errorCode = 0;
+    }
+
+    bool queryFailed() override {
+        in.reportError();
+        failure = in.errorCode;
+        return true;
+    }
+
+    LoopStep queryDone(bool failed) override {
+        if (failed) return LoopStep::End;
+        in.errorCode = 0;  // a stop code ends only the file's own query
+        return LoopStep::Go;
+    }
+
+    // Not reached: a refusal of memory passes on to the line that called consult.
+    LoopStep memoryRefused() override { return LoopStep::End; }
+
+private:
+    Interpreter& in;   // the run that consults
+    ConsultLevel& lv;  // the file's level: its stream and the first line handed to the reader
+};
+
+}  // namespace
+
 void Interpreter::consult(Activation&) {
     Node* a = goalArg1;
     if (a->kind != NK_ATOM) {
@@ -541,69 +615,9 @@ void Interpreter::consult(Activation&) {
     pendingTextStart = 0;
     pendingText.clear();
 
-    int16_t failure = 0;  // an error that ended the consult, shown already
-    while (!lv.ended || pendingTextStart > 0) {
-        if (pollStops()) {  // an endless file is read line by line: F10 and Ctrl-C end it
-            failure = errorCode;
-            break;
-        }
-        store.readingClauses = true;
-        store.setPermanent(false);
-        uint32_t mark = store.storeMark();
-        if (pendingTextStart > 0) {
-            lv.pendingFirst = pendingText;
-            pendingText.clear();
-            pendingTextStart = 0;
-        } else {
-            readFileLine(lv.file, lv.pendingFirst, lv.ended);
-            if (errorCode > 0) {
-                failure = errorCode;
-                break;
-            }
-        }
-        const std::string& first = lv.pendingFirst;
-        if (first.find_first_not_of(' ') == std::string::npos ||
-            fileCommentSet[static_cast<uint8_t>(first[0])] || onlyComment(first))
-            continue;
-        lv.firstDelivered = false;
-        keyboardQuery = false;
-        Node* head = readClause();
-        if (errorCode > 0) {
-            if (errorCode < kQueryDone) reportError();
-            failure = errorCode;
-            break;
-        }
-        store.readingClauses = false;
-        if (isQuery) {
-            pendingText.clear();
-            pendingTextStart = 0;
-            Frame* queryFrame = nullptr;
-            queryFrame = frameInit(queryFrame, nullptr);
-            bool solved = errorCode <= 0 && solve(queryFrame, head);
-            if (errorCode > 0 && errorCode < kQueryDone) {
-                reportError();
-                failure = errorCode;
-                store.releaseTo(mark);
-                break;
-            }
-            if (errorCode <= 0 && !solved) {
-                if (graphicsOn) closeGraphics();
-                scr.write("\r\n");
-                scr.write(cp("Нет"));
-                scr.write("\r\n");
-            }
-            errorCode = 0;  // a stop code ends only the file's own query
-            store.releaseTo(mark);
-        } else {
-            store.promoteSince(mark);
-            if (store.pendingError) takeStoreError();
-            addClause(head, true);
-            if (errorCode > 0) {
-                reportError();
-                errorCode = 0;
-            }
-        }
-    }
+    ConsultSource source(*this, lv);
+    readStoreSolve(source);
+    const int16_t failure = source.failure;
     std::fclose(lv.file);
     lv.file = nullptr;
     --consultDepth;

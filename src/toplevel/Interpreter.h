@@ -233,6 +233,9 @@ struct OutputChannel {
     std::string printPath;  // the printer's text, kept until the output is closed
 };
 
+struct ClauseSource;
+enum class LoopStep : uint8_t;
+
 class Interpreter {
 public:
     Interpreter(screen::Screen& screen, screen::Keyboard& keyboard);
@@ -781,8 +784,14 @@ public:
     // A fresh interpreter for a run: empty store, initial atoms, tables and flags.
     void resetRun(char mode, char solutions, char markers);
 
+    // Reads clauses from `source` and stores each, or solves it as a query, until the source
+    // has no more or says the loop ends.
+    void readStoreSolve(ClauseSource& source);
+
 private:
+    friend class TopLevelSource;
     bool lineLoop();
+    LoopStep storeOrSolve(ClauseSource& source, uint32_t lineMark, TrailMark lineTrail);
     void writeStatusLine();
     uint32_t writeBudget = 0;
     bool writeGuard();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "toplevel/Interpreter.h"
+#include "toplevel/ReadStoreSolve.h"
 
 #include "platform/Cp866.h"
 #include "platform/GraphicsDevice.h"
@@ -229,143 +230,124 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     return result;
 }
 
-bool Interpreter::lineLoop() {
-    int negationRead = 0;
-    bool keepMark = false;
-    uint32_t lineMark = 0;
-    for (;;) {
-        if (!keepMark) {
-            store.readingClauses = true;
-            store.setPermanent(false);
-            lineMark = store.storeMark();
-        }
-        keepMark = false;
-        failOnUndefined = false;
-        keyboardQuery = false;
-        errorShown = false;
-        const TrailMark lineTrail = trailTop;
+// The top level's clauses: the negation clauses, the editor's text, then the lines typed at the
+// prompt until F10 or Ctrl-C. An error in the text ends the run, back in the editor at its place.
+class TopLevelSource final : public ClauseSource {
+public:
+    explicit TopLevelSource(Interpreter& in) : in(in) {
+        freshLines = true;
+        recyclesRetired = true;
+        catchesRefusal = true;
+    }
 
-        // The first line of the next clause or query.
+    bool toEditor = true;  // what the run returns: false when Ctrl-C leaves the system
+
+    bool more() override { return true; }
+
+    LineTake firstLine() override {
         std::string line;
         if (negationRead < 4) {
             line = cp(kNegationClauses[negationRead++]);
-        } else if (fromEditor) {
-            if (pendingTextStart > 0) {
-                line = pendingText;
-                pendingText.clear();
-                pendingTextStart = 0;
+        } else if (in.fromEditor) {
+            if (in.pendingTextStart > 0) {
+                line = in.pendingText;
+                in.pendingText.clear();
+                in.pendingTextStart = 0;
             } else {
-                line = editor->lines[nextLineIndex];
-                ++nextLineIndex;
-                if (nextLineIndex > editor->lastLine()) {
-                    endOfText = true;
-                    isQuery = false;
+                line = in.editor->lines[in.nextLineIndex];
+                ++in.nextLineIndex;
+                if (in.nextLineIndex > in.editor->lastLine()) {
+                    in.endOfText = true;
+                    in.isQuery = false;
                 }
                 bool blank = line.find_first_not_of(' ') == std::string::npos;
-                if (blank || commentSet[static_cast<uint8_t>(line[0])]) {
-                    currentLineText.clear();
-                    goto lineDone;
+                if (blank || in.commentSet[static_cast<uint8_t>(line[0])]) {
+                    in.currentLineText.clear();
+                    return LineTake::Skip;
                 }
                 if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
                 // Blanks and a comment hold no clause: after the last clause such a line
                 // must not leave the reader looking for one past the end of the text.
-                if (onlyComment(line)) {
-                    currentLineText.clear();
-                    goto lineDone;
+                if (Interpreter::onlyComment(line)) {
+                    in.currentLineText.clear();
+                    return LineTake::Skip;
                 }
             }
         } else {
-            writeStatusLine();
-            scr.write("?-");
-            remindDot = false;
-            std::string typed = readKeyboardLine();
-            remindDot = true;
-            if (lineInputResult == 1) return true;
-            if (lineInputResult == 2) return false;
+            in.writeStatusLine();
+            in.scr.write("?-");
+            in.remindDot = false;
+            std::string typed = in.readKeyboardLine();
+            in.remindDot = true;
+            if (in.lineInputResult != 0) {  // F10 back to the editor, Ctrl-C out of the system
+                toEditor = in.lineInputResult == 1;
+                return LineTake::End;
+            }
             line = "?-" + typed;
             if (static_cast<int>(line.size()) > kMaxLine) line.resize(kMaxLine);
-            endOfText = true;
+            in.endOfText = true;
             // A line typed at the prompt is a query, also when it only continues an empty one.
-            keyboardQuery = true;
+            in.keyboardQuery = true;
         }
-        clauseFirstLine = line;
-        firstLineTaken = false;
+        in.clauseFirstLine = line;
+        in.firstLineTaken = false;
+        return LineTake::Clause;
+    }
 
-        try {
-            Node* head = readClause();
-            if (lineInputResult == 1 || errorCode == kStopF10) return true;
-            if (lineInputResult == 2 || errorCode == kStopCtrlC) return false;
-            if (errorCode > 0) {
-                const ErrorPlace place = placeOfError(*this, true);
-                reportError();
-                if (fromEditor) {
-                    errorPlace = place;
-                    return true;
-                }
-                keepMark = true;
-                continue;
-            }
-            errorShown = false;
-            store.readingClauses = false;
-            if (!isQuery) {
-                store.promoteSince(lineMark);
-                if (store.pendingError) takeStoreError();
-                addClause(head, true);
-                if (errorCode > 0) {
-                    reportError();
-                }
-            } else {
-                pendingText.clear();
-                pendingTextStart = 0;
-                Frame* queryFrame = nullptr;
-                queryFrame = frameInit(queryFrame, nullptr);
-                bool solved = false;
-                if (errorCode <= 0) solved = solve(queryFrame, head);
-                if (errorCode < kQueryDone) {
-                    if (errorCode > 0) {
-                        const ErrorPlace place = placeOfError(*this, false);
-                        if (!errorShown) reportError();
-                        if (fromEditor) {
-                            errorPlace = place;
-                            store.releaseTo(lineMark);
-                            recycleRetired();
-                            return true;
-                        }
-                    } else if (!solved) {
-                        if (graphicsOn) closeGraphics();
-                        scr.write("\r\n");
-                        scr.write(cp("Нет"));
-                        scr.write("\r\n");
-                    }
-                }
-                store.releaseTo(lineMark);
-                recycleRetired();
-                if (errorCode == kStopF10) return true;
-                if (errorCode == kStopCtrlC) return false;
-            }
-        } catch (const std::bad_alloc&) {
-            // The machine refused memory (a limit on the address space, or none left): the
-            // line ends in error 111 like a heap spent, never in an abort.
-            unbindTo(lineTrail);
-            solveDepth = 0;
-            noBindMode = false;
-            store.storingClause = false;
-            store.readingClauses = false;
-            store.setPermanent(false);
-            errorCode = 111;
-            reportError();
-            store.releaseTo(lineMark);
-            recycleRetired();
-            if (fromEditor) return true;
+    LoopStep afterRead() override {
+        if (in.lineInputResult == 1 || in.errorCode == kStopF10) return end(true);
+        if (in.lineInputResult == 2 || in.errorCode == kStopCtrlC) return end(false);
+        if (in.errorCode <= 0) return LoopStep::Go;
+        const Interpreter::ErrorPlace place = placeOfError(in, true);
+        in.reportError();
+        if (in.fromEditor) {
+            in.errorPlace = place;
+            return end(true);
         }
-    lineDone:
+        return LoopStep::Retry;  // a line typed in error is typed again
+    }
+
+    void clauseRefused() override { in.reportError(); }
+
+    bool queryFailed() override {
+        const Interpreter::ErrorPlace place = placeOfError(in, false);
+        if (!in.errorShown) in.reportError();
+        if (!in.fromEditor) return false;
+        in.errorPlace = place;
+        return true;
+    }
+
+    LoopStep queryDone(bool failed) override {
+        if (failed || in.errorCode == kStopF10) return end(true);
+        if (in.errorCode == kStopCtrlC) return end(false);
+        return LoopStep::Go;
+    }
+
+    LoopStep memoryRefused() override { return in.fromEditor ? end(true) : LoopStep::Go; }
+
+    void lineDone() override {
         // The last editor line may hold more than one clause: the keyboard takes over only
         // when nothing of it is left.
-        if (endOfText && pendingTextStart == 0) {
-            endOfText = false;
-            fromEditor = false;
+        if (in.endOfText && in.pendingTextStart == 0) {
+            in.endOfText = false;
+            in.fromEditor = false;
         }
     }
+
+private:
+    LoopStep end(bool backToEditor) {
+        toEditor = backToEditor;
+        return LoopStep::End;
+    }
+
+    Interpreter& in;       // the run
+    int negationRead = 0;  // how many of the negation clauses were read
+};
+
+bool Interpreter::lineLoop() {
+    TopLevelSource source(*this);
+    readStoreSolve(source);
+    return source.toEditor;
 }
 
 }  // namespace korventa

@@ -504,12 +504,12 @@ void Interpreter::restoreSolverState(const SolverState& s) {
 void Interpreter::consult(Activation&) {
     Node* a = goalArg1;
     if (a->kind != NK_ATOM) {
-        errorCode = 128;
+        errorCode = kErrConsultNotAtom;
         return;
     }
     std::string name = formFileName(a->atom->name);
     if (consultDepth == kMaxConsultDepth) {
-        errorCode = 121;
+        errorCode = kErrConsultTooDeep;
         return;
     }
     platform::ResolvedName file =
@@ -520,7 +520,7 @@ void Interpreter::consult(Activation&) {
         file.exists ? openProgramText(file.path, limits, [this] { return pollStops(); }, cut) : nullptr;
     answerShown = true;
     if (!f) {
-        if (errorCode <= 0) errorCode = 112;
+        if (errorCode <= 0) errorCode = kErrFileNotFound;
         return;
     }
     if (cut.any() && errorCode <= 0) {  // not when a stop request ended the reading

@@ -42,16 +42,16 @@ inline double realOf(const Number& v) { return v.isInt ? v.i : v.r; }
         int32_t a = x.i, b = y.i;
         out.isInt = true;
         switch (code) {
-        case 113: out.i = wrap(a + b); return 0;
-        case 114: out.i = wrap(a - b); return 0;
-        case 115: out.i = wrap(a * b); return 0;
-        case 116:
-            if (b == 0) return 134;
+        case kBiPlus: out.i = wrap(a + b); return 0;
+        case kBiMinus: out.i = wrap(a - b); return 0;
+        case kBiTimes: out.i = wrap(a * b); return 0;
+        case kBiDivide:
+            if (b == 0) return kErrDivisionByZero;
             out.isInt = false;
             out.r = static_cast<double>(a) / b;
             return 0;
         default:
-            if (b == 0) return 134;
+            if (b == 0) return kErrDivisionByZero;
             out.i = wrap(a % b);
             return 0;
         }
@@ -59,14 +59,14 @@ inline double realOf(const Number& v) { return v.isInt ? v.i : v.r; }
     double a = realOf(x), b = realOf(y);
     out.isInt = false;
     switch (code) {
-    case 113: out.r = a + b; return 0;
-    case 114: out.r = a - b; return 0;
-    case 115: out.r = a * b; return 0;
-    case 116:
-        if (b == 0) return 134;
+    case kBiPlus: out.r = a + b; return 0;
+    case kBiMinus: out.r = a - b; return 0;
+    case kBiTimes: out.r = a * b; return 0;
+    case kBiDivide:
+        if (b == 0) return kErrDivisionByZero;
         out.r = a / b;
         return 0;
-    default: return 100;
+    default: return kErrBadExpression;
     }
 }
 
@@ -74,19 +74,19 @@ inline double realOf(const Number& v) { return v.isInt ? v.i : v.r; }
 int16_t computeFunction(int code, double x, Number& out) {
     out.isInt = false;
     switch (code) {
-    case 66: out.r = std::exp(x); return 0;
-    case 67:
-        if (x <= 0) return 158;
+    case kBiExp: out.r = std::exp(x); return 0;
+    case kBiLn:
+        if (x <= 0) return kErrRealFunction;
         out.r = std::log(x);
         return 0;
-    case 68:
-        if (x < 0) return 158;
+    case kBiSqrt:
+        if (x < 0) return kErrRealFunction;
         out.r = std::sqrt(x);
         return 0;
-    case 69: out.r = std::sin(x); return 0;
-    case 70: out.r = std::cos(x); return 0;
-    case 71: out.r = std::atan(x); return 0;
-    case 72:
+    case kBiSin: out.r = std::sin(x); return 0;
+    case kBiCos: out.r = std::cos(x); return 0;
+    case kBiArcTan: out.r = std::atan(x); return 0;
+    case kBiTrunc:
         out.isInt = true;
         out.i = lowBits(std::trunc(x));
         return 0;
@@ -123,17 +123,17 @@ Node* Interpreter::newNumber(const Number& v) { return v.isInt ? newInt(v.i) : n
 // them: the registry counts them all.
 Node* Interpreter::evaluate(Node* t, Frame* frame) {
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return nullptr;
     }
     if (!t) {
-        raiseWithChain(102);
+        raiseWithChain(kErrUnboundInExpression);
         return nullptr;
     }
     if (t->kind == NK_CVAR) {
         Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
         if (!slot) {
-            raiseWithChain(102);
+            raiseWithChain(kErrUnboundInExpression);
             return nullptr;
         }
         t = slot;
@@ -143,29 +143,29 @@ Node* Interpreter::evaluate(Node* t, Frame* frame) {
     case NK_INT: return newInt(t->ival);
     case NK_REAL: return newReal(t->rval);
     case NK_VAR:
-        raiseWithChain(102);
+        raiseWithChain(kErrUnboundInExpression);
         return nullptr;
     default: break;
     }
     if (!isBuiltinKind(t->kind)) {
-        raiseWithChain(100);
+        raiseWithChain(kErrBadExpression);
         return nullptr;
     }
     int code = t->code;
     Number result;
     int16_t error;
-    if (code >= 113 && code <= 117) {
+    if (code >= kBiPlus && code <= kBiMod) {  // + - * / mod
         Node* x = evaluate(t->args, frame);
         if (!x) return nullptr;
         Node* y = evaluate(t->args ? t->args->link : nullptr, frame);
         if (!y) return nullptr;
         error = computeOperator(code, numberOf(x), numberOf(y), result);
-    } else if (code >= 66 && code <= 73) {
+    } else if (code >= kBiFirstFunction && code <= kBiLastFunction) {  // exp to round
         Node* v = evaluate(t->args, frame);
         if (!v) return nullptr;
         error = computeFunction(code, realOf(numberOf(v)), result);
     } else {
-        error = 100;
+        error = kErrBadExpression;
     }
     if (error) {
         raiseWithChain(error);
@@ -239,7 +239,7 @@ inline bool Interpreter::binaryQuick(Node* t, Frame* frame, Number& out, uint32_
 bool Interpreter::operationQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
     if (!isBuiltinKind(t->kind) || stackLow()) return false;
     int code = t->code;
-    if (code >= 113 && code <= 117) {
+    if (code >= kBiPlus && code <= kBiMod) {  // + - * / mod
         Number x, y;
         Node* left = t->args;
         Node* right = left ? left->link : nullptr;
@@ -248,7 +248,7 @@ bool Interpreter::operationQuick(Node* t, Frame* frame, Number& out, uint32_t& n
         ++nodes;
         return computeOperator(code, x, y, out) == 0;
     }
-    if (code >= 66 && code <= 73) {
+    if (code >= kBiFirstFunction && code <= kBiLastFunction) {  // exp to round
         Number v;
         if (!evaluateQuick(t->args, frame, v, nodes)) return false;
         ++nodes;
@@ -336,7 +336,7 @@ inline bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes) {
     if (value.isInt) v->ival = value.i;
     else v->rval = value.r;
     store.recordRun(nodes, at);
-    if (store.heapLow()) store.pendingError = 111;
+    if (store.heapLow()) store.pendingError = kErrHeapSpent;
     if (store.pendingError) takeStoreError();
     if (!target) {
         slot = v;
@@ -400,7 +400,7 @@ void Interpreter::builtinAssign(Node* g, Frame* E) {
     uint32_t nodes = 0;
     Node* v;
     if (!literalMode && !store.readingClauses && !store.storingClause &&
-        (expr && isBuiltinKind(expr->kind) && expr->code >= 113 && expr->code <= 117
+        (expr && isBuiltinKind(expr->kind) && expr->code >= kBiPlus && expr->code <= kBiMod
              ? binaryQuick(expr, E, quick, nodes)
              : evaluateQuick(expr, E, quick, nodes))) {
         // Only the value's node is made; the registry counts it with the operands' nodes
@@ -410,7 +410,7 @@ void Interpreter::builtinAssign(Node* g, Frame* E) {
         if (quick.isInt) v->ival = quick.i;
         else v->rval = quick.r;
         store.recordRun(nodes, at);
-        if (store.heapLow()) store.pendingError = 111;
+        if (store.heapLow()) store.pendingError = kErrHeapSpent;
         if (store.pendingError) takeStoreError();
     } else {
         v = evaluate(expr, E);
@@ -441,7 +441,7 @@ void Interpreter::builtinAssign(Node* g, Frame* E) {
         successFlag = unify(x, v);
         return;
     }
-    raiseWithChain(101);
+    raiseWithChain(kErrBuiltinArgs);
 }
 
 void Interpreter::builtinArith(int code, Activation& act) {
@@ -449,28 +449,28 @@ void Interpreter::builtinArith(int code, Activation& act) {
     Node* a1 = goalArg1;
     Node* a2 = goalArg2;
     switch (code) {
-    case 121:
-    case 124:
+    case kBiIs:
+    case kBiIsRu:
         builtinAssign(act.G, act.E);
         return;
-    case 105: case 106: case 107: case 108: {
+    case kBiLess: case kBiLessEq: case kBiGreater: case kBiGreaterEq: {
         if (!isNumber(a1) || !isNumber(a2)) {
-            raiseWithChain(106);
+            raiseWithChain(kErrCompareNotNumbers);
             return;
         }
         successFlag = compareNumbers(code, a1, a2);
         return;
     }
-    case 25:
-    case 26: {
+    case kBiAdd:
+    case kBiMult: {
         Node* a3 = nthArg(g, 3);
         int p = a3 ? instantiationPattern(a1, a2, a3) : -1;
         if (p < 0) {
-            raiseWithChain(116);
+            raiseWithChain(kErrNotNumber);
             return;
         }
         int32_t A = a1->ival, B = a2->ival, C = a3->ival;
-        if (code == 25) {
+        if (code == kBiAdd) {
             switch (p) {
             case 0: successFlag = wrap(A + B) == a3->ival; break;
             case 1: successFlag = deliverInt(a1, C - B); break;
@@ -488,24 +488,24 @@ void Interpreter::builtinArith(int code, Activation& act) {
         }
         return;
     }
-    case 29: {
+    case kBiLinDep: {
         Node* a3 = nthArg(g, 3);
         Node* a4 = nthArg(g, 4);
         if (!a3 || !a4) {
-            raiseWithChain(116);
+            raiseWithChain(kErrNotNumber);
             return;
         }
         int p = instantiationPattern(a1, a2, a3);
         if (a4->kind == NK_VAR) {
             if (p != 0) {
-                raiseWithChain(116);
+                raiseWithChain(kErrNotNumber);
                 return;
             }
             successFlag = deliverInt(a4, a1->ival * a2->ival + a3->ival);
             return;
         }
         if (a4->kind != NK_INT) {
-            raiseWithChain(116);
+            raiseWithChain(kErrNotNumber);
             return;
         }
         int32_t D = a4->ival;
@@ -535,21 +535,21 @@ void Interpreter::builtinArith(int code, Activation& act) {
             quotient = a1;
         }
         if (!known || known->ival == 0) {
-            raiseWithChain(116);
+            raiseWithChain(kErrNotNumber);
             return;
         }
         int32_t k = known->ival;
         successFlag = deliverInt(quotient, D / k) && deliverInt(a3, D % k);
         return;
     }
-    case 34:
+    case kBiSqrDep:
         if (a1->kind == NK_INT && a2->kind == NK_INT) {
             successFlag = wrap(a1->ival * a1->ival) == a2->ival;
         } else if (a1->kind == NK_INT && a2->kind == NK_VAR) {
             successFlag = deliverInt(a2, a1->ival * a1->ival);
         } else if (a1->kind == NK_VAR && a2->kind == NK_INT) {
             if (a2->ival < 0) {
-                raiseWithChain(116);
+                raiseWithChain(kErrNotNumber);
                 return;
             }
             int r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a2->ival))));
@@ -557,11 +557,11 @@ void Interpreter::builtinArith(int code, Activation& act) {
             while ((r + 1) * (r + 1) <= a2->ival) ++r;
             successFlag = r * r == a2->ival && deliverInt(a1, r);
         } else {
-            raiseWithChain(116);
+            raiseWithChain(kErrNotNumber);
         }
         return;
     default:
-        errorCode = 777;
+        errorCode = kErrNotImplemented;
         return;
     }
 }

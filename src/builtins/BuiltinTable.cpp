@@ -72,7 +72,7 @@ void Interpreter::markBuiltin(Node* s) {
     int code = lookupBuiltin(s->functor);
     if (code == 0) {
         int op = findOperator(s->functor);
-        if (op >= 1 && op <= kBuiltinOps) code = 100 + op;
+        if (op >= 1 && op <= kBuiltinOps) code = kBiOperatorBase + op;
     }
     if (code) {
         s->kind = term::NK_BUILTIN;

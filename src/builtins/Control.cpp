@@ -105,28 +105,28 @@ void Interpreter::builtinControl(int code, Activation& act) {
     Node* a1 = goalArg1;
     Node* a2 = goalArg2;
     switch (code) {
-    case 1:
+    case kBiCut:
         cut(act.E);
         break;
-    case 2:
+    case kBiFail:
         successFlag = false;
         break;
-    case 5: successFlag = a1->kind == NK_VAR; break;
-    case 56: successFlag = a1->kind != NK_VAR; break;
-    case 6: successFlag = a1->kind == NK_REAL; break;
-    case 8: successFlag = a1->kind == NK_ATOM; break;
-    case 9: successFlag = a1->kind == NK_INT; break;
-    case 57:
+    case kBiVar: successFlag = a1->kind == NK_VAR; break;
+    case kBiNonVar: successFlag = a1->kind != NK_VAR; break;
+    case kBiReal: successFlag = a1->kind == NK_REAL; break;
+    case kBiAtom: successFlag = a1->kind == NK_ATOM; break;
+    case kBiInteger: successFlag = a1->kind == NK_INT; break;
+    case kBiAtomic:
         successFlag = a1->kind == NK_INT || a1->kind == NK_REAL || a1->kind == NK_ATOM;
         break;
-    case 7:
+    case kBiCall:
         act.next = spliceGoals(g->args, act.next, act.fresh);
         failOnUndefined = true;
         break;
-    case 112:
+    case kBiAnd:
         act.next = spliceGoals(g->args, act.next, act.fresh);
         break;
-    case 102: {
+    case kBiOr: {
         // Each branch runs with the rest of the query; the left branch's bindings are undone
         // before the right one starts, so both see the terms as the disjunction found them.
         TrailMark savedTrail = trailTop;
@@ -145,10 +145,10 @@ void Interpreter::builtinControl(int code, Activation& act) {
         }
         break;
     }
-    case 103:
+    case kBiUnify:
         successFlag = unify(a1, a2);
         break;
-    case 104: {
+    case kBiNotUnify: {
         TrailMark savedTrail = trailTop;
         uint32_t mark = store.storeMark();
         if (unify(a1, a2)) {
@@ -159,24 +159,24 @@ void Interpreter::builtinControl(int code, Activation& act) {
         }
         break;
     }
-    case 109:
-    case 110: {
+    case kBiSame:
+    case kBiNotSame: {
         noBindMode = true;
         bool same = unify(a1, a2);
         noBindMode = false;
-        successFlag = code == 109 ? same : !same;
+        successFlag = code == kBiSame ? same : !same;
         break;
     }
-    case 111:
+    case kBiUniv:
         univ(act.E, a1, a2);
         break;
-    case 23:
+    case kBiFunctor:
         functorBuiltin(a1, a2, nthArg(g, 3));
         break;
-    case 22:
+    case kBiArg:
         argBuiltin(act, a1, a2, nthArg(g, 3));
         break;
-    case 10:
+    case kBiTextInt:
         if (a1->kind == NK_ATOM && a2->kind == NK_INT) {
             int16_t v;
             successFlag = nameToInteger(a1->atom->name, v) && v == a2->ival;
@@ -194,14 +194,14 @@ void Interpreter::builtinControl(int code, Activation& act) {
             Node* n = newAtomNode(a);
             if (errorCode <= 0) successFlag = unify(a1, n);
         } else {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
         }
         break;
-    case 11:
+    case kBiName:
         nameBuiltin(a1, a2);
         break;
     default:
-        errorCode = 777;
+        errorCode = kErrNotImplemented;
         break;
     }
 }
@@ -244,19 +244,19 @@ void Interpreter::univ(Frame* E, Node* t, Node* l) {
             rest = rest->args->link;
         }
         if (rest && rest->kind == NK_VAR) {  // a partial list has no end to build to
-            raiseWithChain(119);
+            raiseWithChain(kErrUniv);
             return;
         }
         markBuiltin(s);
         successFlag = unify(t, s);
         return;
     }
-    raiseWithChain(119);
+    raiseWithChain(kErrUniv);
 }
 
 void Interpreter::functorBuiltin(Node* t, Node* f, Node* n) {
     if (!f || !n) {
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
         return;
     }
     if (t->kind == NK_ATOM || isStructure(t)) {
@@ -280,7 +280,7 @@ void Interpreter::functorBuiltin(Node* t, Node* f, Node* n) {
         return;
     }
     if (t->kind != NK_VAR || f->kind != NK_ATOM || n->kind != NK_INT) {
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
         return;
     }
     Node* s = newStruct(f->atom, nullptr);
@@ -302,7 +302,7 @@ void Interpreter::functorBuiltin(Node* t, Node* f, Node* n) {
 
 void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
     if (!t || !isStructure(t) || !a) {
-        raiseWithChain(122);
+        raiseWithChain(kErrArgArgs);
         return;
     }
     bool list = t->functor == dotAtom;
@@ -327,14 +327,14 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
     if (n->kind == NK_INT && n->ival >= 0) {
         Node* x = n->ival == 0 ? nullptr : argAt(n->ival);
         if (!x) {
-            raiseWithChain(123);
+            raiseWithChain(kErrNoElement);
             return;
         }
         successFlag = unify(x, a);
         return;
     }
     if (n->kind != NK_VAR) {
-        raiseWithChain(122);
+        raiseWithChain(kErrArgArgs);
         return;
     }
     // The enumerations take the arguments one after another; the next list cell is looked at
@@ -427,7 +427,7 @@ void Interpreter::nameBuiltin(Node* a, Node* l) {
             if (!rest) break;
             if (rest->kind != NK_STRUCT || rest->functor != dotAtom) {
                 // A partial list: its unbound tail gives no end to the name.
-                raiseWithChain(101);
+                raiseWithChain(kErrBuiltinArgs);
                 return;
             }
             if (!chainGoesOn(walk, rest)) return;
@@ -439,7 +439,7 @@ void Interpreter::nameBuiltin(Node* a, Node* l) {
         if (errorCode <= 0) successFlag = unify(a, n);
         return;
     }
-    raiseWithChain(101);
+    raiseWithChain(kErrBuiltinArgs);
 }
 
 }  // namespace korventa

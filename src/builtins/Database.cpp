@@ -49,15 +49,15 @@ void Interpreter::assertClause(Activation& act, bool atEnd) {
     varsSeen = false;
     Node* clause = nullptr;
     if (!t) {
-        errorCode = 220;
+        errorCode = kErrBadClause;
     } else if (t->kind == NK_ATOM || t->kind == NK_STRUCT || t->kind == NK_STRUCT_V) {
         clause = storeElement(act.E, t, false);
-    } else if (isBuiltinKind(t->kind) && t->code == 120) {
+    } else if (isBuiltinKind(t->kind) && t->code == kBiNeck) {
         clause = storeRule(act.E, t);
     } else if (isBuiltinKind(t->kind)) {
-        errorCode = 101;
+        errorCode = kErrBuiltinArgs;
     } else {
-        errorCode = 220;
+        errorCode = kErrBadClause;
     }
     store.storingClause = false;
     store.setPermanent(savedPermanent);
@@ -71,7 +71,7 @@ Node* Interpreter::storeRule(Frame* frame, Node* rule) {
     Node* headTerm = resolve(frame, rule->args);
     if (!headTerm || !(headTerm->kind == NK_ATOM || headTerm->kind == NK_STRUCT ||
                        headTerm->kind == NK_STRUCT_V)) {
-        errorCode = 330;
+        errorCode = kErrDatabaseArgs;
         return nullptr;
     }
     // Check every element before anything is copied, so that a refused rule stores nothing.
@@ -81,7 +81,7 @@ Node* Interpreter::storeRule(Frame* frame, Node* rule) {
     for (size_t i = 0; i < pending.size(); ++i) {
         Node* e = resolve(frame, pending[i]);
         ChainWalk walk(e);
-        for (bool first = true; e && isBuiltinKind(e->kind) && e->code == 112 && e->args;
+        for (bool first = true; e && isBuiltinKind(e->kind) && e->code == kBiAnd && e->args;
              first = false) {
             if (!first && !chainGoesOn(walk, e)) return nullptr;
             elements.push_back(resolve(frame, e->args));
@@ -92,7 +92,7 @@ Node* Interpreter::storeRule(Frame* frame, Node* rule) {
     }
     for (Node* e : elements) {
         if (!e || !(e->kind == NK_ATOM || isStructKind(e->kind))) {
-            errorCode = 330;
+            errorCode = kErrDatabaseArgs;
             return nullptr;
         }
     }
@@ -118,7 +118,7 @@ void Interpreter::retractClause(Activation& act) {
         if (errorCode > 0) return;
     }
     if (!isStructure(p)) {
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
         return;
     }
     Node* pred = nullptr;
@@ -232,7 +232,7 @@ void Interpreter::clauseBuiltin(Activation& act) {
     if (h0 && h0->kind == NK_ATOM) functor = h0->atom;
     else if (h0 && isStructure(h0)) functor = h0->functor;
     if (!functor) {
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
         return;
     }
     Node* b = goalArg2;
@@ -260,7 +260,7 @@ void Interpreter::clauseBuiltin(Activation& act) {
             }
             body = goals.back();
             for (size_t i = goals.size() - 1; i-- > 0;) {
-                Node* conj = newBuiltin(commaAtom, 112);
+                Node* conj = newBuiltin(commaAtom, kBiAnd);
                 if (errorCode > 0) return;
                 conj->args = goals[i];
                 goals[i]->link = body;
@@ -298,7 +298,7 @@ void Interpreter::baseBuiltin() {
             }
         if (found) continue;
         if (names.size() == 100) {
-            raiseWithChain(124);
+            raiseWithChain(kErrBaseTooMany);
             return;
         }
         names.push_back(Entry{c->functor, 1});
@@ -323,15 +323,15 @@ void Interpreter::opBuiltin(Activation& act) {
     Node* type = goalArg2;
     Node* name = nthArg(act.G, 3);
     if (p->kind != NK_INT || type->kind != NK_ATOM || !name || name->kind != NK_ATOM) {
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
         return;
     }
     if (findOperator(name->atom)) {
-        errorCode = 131;
+        errorCode = kErrOperatorDefined;
         return;
     }
     if (opCount == kMaxOps) {
-        errorCode = 132;
+        errorCode = kErrTooManyOperators;
         return;
     }
     OpEntry& e = opTable[++opCount];
@@ -352,7 +352,7 @@ void Interpreter::opBuiltin(Activation& act) {
         e.leftPri = P; e.rightPri = 0; e.opType = 1;
     } else {
         e.leftPri = P; e.rightPri = P;
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
     }
 }
 

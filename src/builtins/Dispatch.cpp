@@ -13,7 +13,7 @@ Node* Interpreter::nthArg(Node* goal, int n) const {
 }
 
 bool Interpreter::chainRunsRound() {
-    errorCode = 199;
+    errorCode = kErrMachineStack;
     successFlag = false;
     return false;
 }
@@ -38,11 +38,11 @@ bool Interpreter::solveRest(Activation& act, Node* goals) {
 
 void Interpreter::builtinDatabase(int code, Activation& act) {
     switch (code) {
-    case 3: case 40: assertClause(act, true); break;
-    case 4: assertClause(act, false); break;
-    case 28: retractClause(act); break;
-    case 65: clauseBuiltin(act); break;
-    case 55: baseBuiltin(); break;
+    case kBiAssert: case kBiAssertz: assertClause(act, true); break;
+    case kBiAsserta: assertClause(act, false); break;
+    case kBiRetract: retractClause(act); break;
+    case kBiClause: clauseBuiltin(act); break;
+    case kBiBase: baseBuiltin(); break;
     default: opBuiltin(act); break;
     }
 }
@@ -56,36 +56,41 @@ void Interpreter::dispatchBuiltin(Activation& act) {
     }
     int code = g->code;
     switch (code) {
-    case 1: case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 22: case 23:
-    case 56: case 57: case 102: case 103: case 104: case 109: case 110: case 111: case 112:
+    case kBiCut: case kBiFail: case kBiVar: case kBiReal: case kBiCall: case kBiAtom:
+    case kBiInteger: case kBiTextInt: case kBiName: case kBiArg: case kBiFunctor: case kBiNonVar:
+    case kBiAtomic: case kBiOr: case kBiUnify: case kBiNotUnify: case kBiSame: case kBiNotSame:
+    case kBiUniv: case kBiAnd:
         builtinControl(code, act);
         break;
-    case 25: case 26: case 29: case 34: case 105: case 106: case 107: case 108: case 121:
-    case 124:
+    case kBiAdd: case kBiMult: case kBiLinDep: case kBiSqrDep: case kBiLess: case kBiLessEq:
+    case kBiGreater: case kBiGreaterEq: case kBiIs: case kBiIsRu:
         builtinArith(code, act);
         break;
-    case 3: case 4: case 24: case 28: case 40: case 55: case 65:
+    case kBiAssert: case kBiAsserta: case kBiOp: case kBiRetract: case kBiAssertz: case kBiBase:
+    case kBiClause:
         builtinDatabase(code, act);
         break;
-    case 49: case 50: case 51: case 52: case 53:
+    case kBiLetter: case kBiDigit: case kBiConcat: case kBiCopy: case kBiLength:
         builtinText(code, act);
         break;
-    case 54: case 59: case 62: case 63: case 64:
+    case kBiRandom: case kBiStop: case kBiQuit: case kBiSetTime: case kBiGetTime:
         builtinSystem(code, act);
         break;
-    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 27: case 30: case 31:
-    case 35: case 36: case 48: case 58: case 60: case 61:
+    case kBiConsult: case kBiNl: case kBiPut: case kBiRead: case kBiWrite: case kBiTab:
+    case kBiCursor: case kBiListing: case kBiGet0: case kBiClrScr: case kBiTell: case kBiSee:
+    case kBiReadAtom: case kBiGet: case kBiTold: case kBiSeen:
         builtinFiles(code, act);
         break;
-    case 32: case 33: case 118: case 119: case 122: case 123:
+    case kBiTrace: case kBiNoTrace: case kBiSpyRu: case kBiNoSpyRu: case kBiSpy: case kBiNoSpy:
         builtinTrace(code, act);
         break;
-    case 20: case 21: case 37: case 38: case 41: case 42: case 43: case 44: case 45: case 46:
-    case 47:
+    case kBiInitGraph: case kBiCloseGraph: case kBiColor: case kBiCoord: case kBiPixel:
+    case kBiLine: case kBiRectangle: case kBiCircle: case kBiEllipse: case kBiArc:
+    case kBiFloodFill:
         builtinGraphics(code, act);
         break;
     default:
-        errorCode = 777;
+        errorCode = kErrNotImplemented;
         break;
     }
 }

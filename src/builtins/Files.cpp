@@ -198,16 +198,16 @@ bool Interpreter::readConsoleLine(std::string& line, size_t maxLength) {
 void Interpreter::builtinFiles(int code, Activation& act) {
     Node* a1 = goalArg1;
     switch (code) {
-    case 12:
+    case kBiConsult:
         consult(act);
         return;
-    case 13:
+    case kBiNl:
         outLineEnd();
         return;
-    case 16:
+    case kBiWrite:
         writeTerm(a1);
         return;
-    case 14:
+    case kBiPut:
         if (a1->kind == NK_INT) {
             char c = static_cast<char>(a1->ival & 0xFF);
             outText(std::string_view(&c, 1));
@@ -217,40 +217,40 @@ void Interpreter::builtinFiles(int code, Activation& act) {
             putCodes(a1);
             return;
         }
-        raiseWithChain(116);
+        raiseWithChain(kErrNotNumber);
         return;
-    case 17:
+    case kBiTab:
         if (a1->kind != NK_INT) {
-            raiseWithChain(116);
+            raiseWithChain(kErrNotNumber);
             return;
         }
         outText(std::string(a1->ival < 2 ? 1 : static_cast<size_t>(a1->ival), ' '));
         return;
-    case 18: {
+    case kBiCursor: {
         if (a1->kind != NK_INT || goalArg2->kind != NK_INT) {
-            raiseWithChain(116);
+            raiseWithChain(kErrNotNumber);
             return;
         }
         scr.gotoXY(goalArg2->ival & 0xFF, a1->ival & 0xFF);
         return;
     }
-    case 31:
+    case kBiClrScr:
         scr.clearWindow();
         return;
-    case 35:
+    case kBiTell:
         tell(a1);
         return;
-    case 60:
-        if (!closeOutput() && errorCode <= 0) errorCode = 110;
+    case kBiTold:
+        if (!closeOutput() && errorCode <= 0) errorCode = kErrWriteFailed;
         return;
-    case 36:
+    case kBiSee:
         see(a1);
         return;
-    case 61:
+    case kBiSeen:
         closeInput();
         return;
-    case 15:
-    case 48: {
+    case kBiRead:
+    case kBiReadAtom: {
         std::string line;
         if (inputName == "user") {
             scr.write(":");
@@ -263,7 +263,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
             }
             if (line.size() > kMaxDataLine) line.resize(kMaxDataLine);
         }
-        if (code == 48) {
+        if (code == kBiReadAtom) {
             bool saved = store.permanent();
             store.setPermanent(true);
             Atom* a = intern(line);
@@ -292,8 +292,8 @@ void Interpreter::builtinFiles(int code, Activation& act) {
         successFlag = deliverInt(a1, static_cast<int16_t>(v));
         return;
     }
-    case 30:
-    case 58:
+    case kBiGet0:
+    case kBiGet:
         for (;;) {
             int c;
             if (inputName != "user") {
@@ -311,16 +311,16 @@ void Interpreter::builtinFiles(int code, Activation& act) {
                     scr.write(std::string_view(reinterpret_cast<const char*>(&b), 1));
                 }
             }
-            if (code == 30 || isPrintable(static_cast<uint8_t>(c))) {
+            if (code == kBiGet0 || isPrintable(static_cast<uint8_t>(c))) {
                 successFlag = deliverInt(a1, c);
                 return;
             }
         }
-    case 27:
+    case kBiListing:
         listing(a1);
         return;
     default:
-        errorCode = 777;
+        errorCode = kErrNotImplemented;
         return;
     }
 }
@@ -334,7 +334,7 @@ void Interpreter::putCodes(Node* list) {
         Node* e = deref(cell->args);
         if (e->kind != NK_INT) {
             outText(text);
-            if (errorCode <= 0) raiseWithChain(116);
+            if (errorCode <= 0) raiseWithChain(kErrNotNumber);
             return;
         }
         text.push_back(static_cast<char>(e->ival & 0xFF));
@@ -353,24 +353,24 @@ void Interpreter::putCodes(Node* list) {
 
 void Interpreter::tell(Node* a) {
     if (a->kind != NK_ATOM) {
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
         return;
     }
     std::string name = formFileName(a->atom->name);
     if (!closeOutput()) {  // the text of the file left behind did not all reach it
-        errorCode = 110;
+        errorCode = kErrWriteFailed;
         return;
     }
     if (name == "user") return;
     if (name == "LST:") {
         if (!fileAccess) {
-            errorCode = 110;
+            errorCode = kErrWriteFailed;
             return;
         }
         char path[] = "/tmp/korventa-lst-XXXXXX";
         int fd = mkstemp(path);
         if (fd < 0) {
-            errorCode = 110;
+            errorCode = kErrWriteFailed;
             return;
         }
         output.kind = OutputChannel::Printer;
@@ -380,7 +380,7 @@ void Interpreter::tell(Node* a) {
         return;
     }
     if (!fileAccess) {
-        errorCode = 110;
+        errorCode = kErrWriteFailed;
         return;
     }
     platform::ResolvedName file = platform::resolveFileName(name);
@@ -391,13 +391,13 @@ void Interpreter::tell(Node* a) {
         if (!readConsoleLine(answer, kMaxDataLine)) return;
         uint8_t c = answer.empty() ? 0 : static_cast<uint8_t>(answer[0]);
         if (!(c == 'Y' || c == 'y' || c == 0x8D || c == 0xAD)) {  // Y y Н н
-            errorCode = 110;
+            errorCode = kErrWriteFailed;
             return;
         }
     }
     std::FILE* f = std::fopen(file.path.c_str(), "wb");
     if (!f) {
-        errorCode = 110;
+        errorCode = kErrWriteFailed;
         return;
     }
     output.kind = OutputChannel::File;
@@ -407,7 +407,7 @@ void Interpreter::tell(Node* a) {
 
 void Interpreter::see(Node* a) {
     if (a->kind != NK_ATOM) {
-        raiseWithChain(101);
+        raiseWithChain(kErrBuiltinArgs);
         return;
     }
     std::string name = formFileName(a->atom->name);
@@ -421,7 +421,7 @@ void Interpreter::see(Node* a) {
     inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
-        errorCode = 110;
+        errorCode = kErrWriteFailed;
         return;
     }
     inputName = name.substr(0, kMaxStreamName);
@@ -429,7 +429,7 @@ void Interpreter::see(Node* a) {
 
 void Interpreter::listing(Node* a) {
     if (a->kind != NK_ATOM) {
-        raiseWithChain(117);
+        raiseWithChain(kErrNotAtom);
         return;
     }
     bool all = a->atom->name.empty();
@@ -578,12 +578,12 @@ private:
 void Interpreter::consult(Activation&) {
     Node* a = goalArg1;
     if (a->kind != NK_ATOM) {
-        errorCode = 128;
+        errorCode = kErrConsultNotAtom;
         return;
     }
     std::string name = formFileName(a->atom->name);
     if (consultDepth == kMaxConsultDepth) {
-        errorCode = 121;
+        errorCode = kErrConsultTooDeep;
         return;
     }
     platform::ResolvedName file =
@@ -594,7 +594,7 @@ void Interpreter::consult(Activation&) {
         file.exists ? openProgramText(file.path, limits, [this] { return pollStops(); }, cut) : nullptr;
     answerShown = true;
     if (!f) {
-        if (errorCode <= 0) errorCode = 112;
+        if (errorCode <= 0) errorCode = kErrFileNotFound;
         return;
     }
     if (cut.any() && errorCode <= 0) {  // not when a stop request ended the reading

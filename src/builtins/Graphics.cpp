@@ -13,12 +13,6 @@ using namespace term;
 
 namespace {
 
-constexpr int16_t kArgError = 101;
-constexpr int16_t kNoDriver = 150;
-constexpr int16_t kGraphicsFailed = 151;
-constexpr int16_t kNotInGraphics = 161;
-constexpr int16_t kNotImplemented = 777;
-
 // Where ТЕКСТ writes its prompt: x = 100, maxY - 20.
 constexpr int kPromptX = 100;
 constexpr int kPromptRise = 20;
@@ -51,21 +45,21 @@ void Interpreter::closeGraphics() {
 std::string Interpreter::graphicsMessage() const { return graphics::graphErrorMsg(lastGraphResult); }
 
 void Interpreter::builtinGraphics(int code, Activation& act) {
-    if (code == 45 || code == 46) {  // ЭЛЛИПС, ДУГА
-        errorCode = kNotImplemented;
+    if (code == kBiEllipse || code == kBiArc) {  // ЭЛЛИПС, ДУГА
+        errorCode = kErrNotImplemented;
         return;
     }
-    if (code == 20) {  // ГРАФИКА
+    if (code == kBiInitGraph) {  // ГРАФИКА
         if (!graphicsOn) {
             platform::GraphicsDevice& dev = graphicsScreen();
             if (dev.registerDriver() < 0) {
-                errorCode = kNoDriver;
+                errorCode = kErrNoGraphics;
                 return;
             }
             dev.initGraph();
             lastGraphResult = dev.graphResult();
             if (lastGraphResult != graphics::GR_OK) {
-                errorCode = kGraphicsFailed;
+                errorCode = kErrGraphics;
                 return;
             }
             maxX = static_cast<int16_t>(dev.fb().maxX());
@@ -83,24 +77,24 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
     }
     if (!graphicsOn) {
         successFlag = false;
-        raiseWithChain(kNotInGraphics);
+        raiseWithChain(kErrGraphicsModeOff);
         return;
     }
     platform::GraphicsDevice& dev = graphicsScreen();
     graphics::Framebuffer& fb = dev.fb();
     auto argError = [&] {
         successFlag = false;
-        raiseWithChain(kArgError);
+        raiseWithChain(kErrBuiltinArgs);
     };
     // The arguments from the third on; a goal built at run time may lack some.
     Node* a[7] = {nullptr, goalArg1, goalArg2};
     int arity = 0;
     switch (code) {
-    case 37: case 38: arity = 2; break;
-    case 41: arity = 3; break;
-    case 42: arity = 5; break;
-    case 43: arity = 6; break;
-    case 44: case 47: arity = 4; break;
+    case kBiColor: case kBiCoord: arity = 2; break;
+    case kBiPixel: arity = 3; break;
+    case kBiLine: arity = 5; break;
+    case kBiRectangle: arity = 6; break;
+    case kBiCircle: case kBiFloodFill: arity = 4; break;
     default: break;
     }
     if (arity > 0 && !act.G->args) return argError();
@@ -116,7 +110,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
     };
 
     switch (code) {
-    case 21: {  // ТЕКСТ
+    case kBiCloseGraph: {  // ТЕКСТ
         const std::string prompt = cp("Для возврата в текстовый режим нажмите любую клавишу");
         // A display that shows it as text beside the picture keeps it readable there.
         if (!dev.caption(prompt)) fb.outTextXY(kPromptX, my - kPromptRise, prompt);
@@ -126,12 +120,12 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         closeGraphics();
         return;
     }
-    case 37:    // ЦВЕТ (F, B)
-    case 38: {  // КООРД (X, Y): the centre for unbound arguments, colours for bound ones
+    case kBiColor:    // ЦВЕТ (F, B)
+    case kBiCoord: {  // КООРД (X, Y): the centre for unbound arguments, colours for bound ones
         for (int i = 1; i <= 2; ++i) {
             Node* arg = a[i];
             if (unbound(arg)) {
-                int value = code == 37 ? (i == 1 ? fb.getColor() : fb.getBkColor())
+                int value = code == kBiColor ? (i == 1 ? fb.getColor() : fb.getBkColor())
                                        : (i == 1 ? centreX : centreY);
                 successFlag = deliverInt(arg, value);
                 if (!successFlag || errorCode > 0) return;
@@ -144,7 +138,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         }
         break;
     }
-    case 41: {  // ТОЧКА (X, Y, C)
+    case kBiPixel: {  // ТОЧКА (X, Y, C)
         for (int i = 1; i <= 3; ++i)
             if (!unbound(a[i]) && !integer(a[i])) return argError();
         int set = (unbound(a[1]) ? 1 : 0) | (unbound(a[2]) ? 2 : 0) | (unbound(a[3]) ? 4 : 0);
@@ -160,7 +154,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         }
         break;
     }
-    case 42: {  // ЛИНИЯ (X1, Y1, X2, Y2, C)
+    case kBiLine: {  // ЛИНИЯ (X1, Y1, X2, Y2, C)
         if (!integer(a[5])) return argError();
         int sum = 0;
         for (int i = 1; i <= 4; ++i) {
@@ -230,7 +224,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         }
         break;
     }
-    case 43: {  // ПРЯМОУГ (X1, Y1, X2, Y2, C, F)
+    case kBiRectangle: {  // ПРЯМОУГ (X1, Y1, X2, Y2, C, F)
         for (int i = 1; i <= 6; ++i)
             if (!integer(a[i])) return argError();
         int c = a[5]->ival;
@@ -243,7 +237,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         }
         break;
     }
-    case 44: {  // ОКРУЖ (X, Y, R, C)
+    case kBiCircle: {  // ОКРУЖ (X, Y, R, C)
         if (!integer(a[4])) return argError();
         int set = 0;
         for (int i = 1; i <= 3; ++i) {
@@ -267,7 +261,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         }
         break;
     }
-    case 47: {  // ЗАКРАСКА (X, Y, C, B)
+    case kBiFloodFill: {  // ЗАКРАСКА (X, Y, C, B)
         for (int i = 1; i <= 4; ++i)
             if (!integer(a[i])) return argError();
         fb.setFillStyle(graphics::FS_SOLID, a[3]->ival);
@@ -275,7 +269,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         break;
     }
     default:
-        errorCode = kNotImplemented;
+        errorCode = kErrNotImplemented;
         return;
     }
     dev.tick();

@@ -35,15 +35,15 @@ void Interpreter::seedRandom() {
 
 void Interpreter::builtinSystem(int code, Activation&) {
     switch (code) {
-    case 63: {
+    case kBiSetTime: {
         int32_t t = timeOfDay();
         timerStart = t;
         timerToMidnight = kHundredthsPerDay - t;
         return;
     }
-    case 64: {
+    case kBiGetTime: {
         if (goalArg1->kind != NK_VAR) {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
             return;
         }
         int32_t t = timeOfDay();
@@ -53,21 +53,21 @@ void Interpreter::builtinSystem(int code, Activation&) {
         successFlag = unify(goalArg1, n);
         return;
     }
-    case 54: {
+    case kBiRandom: {
         if (goalArg1->kind != NK_VAR) {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
             return;
         }
         std::uniform_int_distribution<int> dist(0, 32759);
         successFlag = deliverInt(goalArg1, dist(random));
         return;
     }
-    case 59:
-    case 62:
+    case kBiStop:
+    case kBiQuit:
         errorCode = kQueryDone;
         return;
     default:
-        errorCode = 777;
+        errorCode = kErrNotImplemented;
         return;
     }
 }

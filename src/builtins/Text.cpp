@@ -34,14 +34,16 @@ void Interpreter::builtinText(int code, Activation& act) {
     Node* a1 = goalArg1;
     Node* a2 = goalArg2;
     switch (code) {
-    case 49:
-    case 50: {
+    case kBiLetter:
+    case kBiDigit: {
         if (a1->kind != NK_ATOM) {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
             return;
         }
         const std::string& s = a1->atom->name;
-        auto pass = [&](uint8_t c) { return code == 49 ? letterNoUnderscore(c) : isDigit(c); };
+        auto pass = [&](uint8_t c) {
+            return code == kBiLetter ? letterNoUnderscore(c) : isDigit(c);
+        };
         if (a2->kind == NK_INT) {
             int p = a2->ival;
             successFlag = p >= 0 && p < static_cast<int>(s.size()) &&
@@ -54,22 +56,22 @@ void Interpreter::builtinText(int code, Activation& act) {
                 }
             successFlag = false;
         } else {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
         }
         return;
     }
-    case 53:
+    case kBiLength:
         if (a1->kind != NK_ATOM) {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
         } else if (a2->kind == NK_INT) {
             successFlag = static_cast<int>(a1->atom->name.size()) == a2->ival;
         } else if (a2->kind == NK_VAR) {
             successFlag = deliverInt(a2, static_cast<int32_t>(a1->atom->name.size()));
         } else {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
         }
         return;
-    case 51: {
+    case kBiConcat: {
         Node* a3 = nthArg(act.G, 3);
         auto text = [](Node* n) { return n && n->kind == NK_ATOM; };
         auto unbound = [](Node* n) { return n && n->kind == NK_VAR; };
@@ -99,15 +101,15 @@ void Interpreter::builtinText(int code, Activation& act) {
             }
             successFlag = deliverAtom(a1, C.substr(0, C.size() - B.size()));
         } else {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
         }
         return;
     }
-    case 52: {
+    case kBiCopy: {
         Node* a3 = nthArg(act.G, 3);
         Node* a4 = nthArg(act.G, 4);
         if (!a3 || !a4) {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
             return;
         }
         // An empty name makes the goal fail before anything else is looked at.
@@ -121,7 +123,7 @@ void Interpreter::builtinText(int code, Activation& act) {
         bool pKnown = a2->kind == NK_INT, pFree = a2->kind == NK_VAR;
         bool nKnown = a3->kind == NK_INT, nFree = a3->kind == NK_VAR;
         if (!sText) {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
             return;
         }
         const std::string& S = a1->atom->name;
@@ -145,12 +147,12 @@ void Interpreter::builtinText(int code, Activation& act) {
             }
             successFlag = false;
         } else {
-            raiseWithChain(101);
+            raiseWithChain(kErrBuiltinArgs);
         }
         return;
     }
     default:
-        errorCode = 777;
+        errorCode = kErrNotImplemented;
         return;
     }
 }

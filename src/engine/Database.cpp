@@ -40,7 +40,7 @@ namespace {
 void measure(const Node* t, uint32_t& nodes, bool& evaluates) {
     ++nodes;
     if (!term::isStructKind(t->kind)) return;
-    if (term::isBuiltinKind(t->kind) && t->code == 39) evaluates = true;
+    if (term::isBuiltinKind(t->kind) && t->code == kBiEval) evaluates = true;
     for (const Node* a = t->args; a; a = a->link) measure(a, nodes, evaluates);
 }
 
@@ -48,7 +48,8 @@ void measure(const Node* t, uint32_t& nodes, bool& evaluates) {
 // than `depth`.
 bool isSimpleExpression(const Node* e, int depth) {
     if (e->kind == term::NK_CVAR || e->kind == term::NK_INT || e->kind == term::NK_REAL) return true;
-    if (depth == 0 || !term::isBuiltinKind(e->kind) || e->code < 113 || e->code > 117) return false;
+    if (depth == 0 || !term::isBuiltinKind(e->kind) || e->code < kBiPlus || e->code > kBiMod)
+        return false;
     const Node* a = e->args;
     return a && a->link && !a->link->link && isSimpleExpression(a, depth - 1) &&
            isSimpleExpression(a->link, depth - 1);
@@ -58,7 +59,7 @@ bool isSimpleExpression(const Node* e, int depth) {
 // leaves (kGoalSimpleAssign), or an operator over simple expressions (kGoalNestedAssign as
 // well).
 uint8_t assignmentFlags(const Node* g) {
-    if (g->kind != term::NK_BUILTIN || g->code != 121) return 0;
+    if (g->kind != term::NK_BUILTIN || g->code != kBiIs) return 0;
     const Node* x = g->args;
     if (!x || x->kind != term::NK_CVAR || !x->link || x->link->link) return 0;
     const Node* e = x->link;
@@ -181,7 +182,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     uint32_t matchNodes = evaluates ? UINT32_MAX : clause->kind == term::NK_STRUCT_V ? nodes : 0;
     const Node* b = clause->body;
     uint8_t body = !b ? kBodyNone
-                   : !b->link && term::isBuiltinKind(b->kind) && b->code == 1 ? kBodyCut
+                   : !b->link && term::isBuiltinKind(b->kind) && b->code == kBiCut ? kBodyCut
                                                                                : kBodyGoals;
     uint32_t code = 0;
     uint32_t steps = 0;

@@ -12,7 +12,7 @@ using namespace term;
 
 bool Interpreter::solve(Frame* E, Node* G) {
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return false;
     }
     const int savedDepth = solveDepth;
@@ -60,7 +60,7 @@ continue_:
         }
     }
     if (solveDepth >= maxSolveDepth) {
-        errorCode = 109;
+        errorCode = kErrTreeTooDeep;
         goto exit_;
     }
     ++solveDepth;
@@ -83,7 +83,8 @@ goal_:
             size_t start = store.arenaTop();
             if (!(G->spare & term::kGoalKnownVariables)) {
                 makeGoalVariables(E, G);
-                if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
+                if (store.arenaTop() != start && store.heapLow())
+                    store.pendingError = kErrHeapSpent;
             }
             store.recordRunWithin(G->clauseId, start);
             if (store.pendingError) [[unlikely]] takeStoreError();
@@ -111,7 +112,8 @@ goal_:
     if (G->kind == NK_BUILTIN_V && !literalMode &&
                (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured &&
                G->clauseId < store.headroom() && !store.heapLow()) {
-        if (!tracing && G->code >= 105 && G->code <= 110 && compareInPlace(G, E)) {
+        // The comparisons and identities, < to \==, decided in place.
+        if (!tracing && G->code >= kBiLess && G->code <= kBiNotSame && compareInPlace(G, E)) {
             // Decided on the clause text; the registry counts the copy that was not made.
             ++inferences;
             if (errorCode > 0) [[unlikely]] goto exit_;
@@ -146,7 +148,7 @@ lookup_:
                 successFlag = false;
                 goto fail_;
             }
-            raiseWithChain(115);
+            raiseWithChain(kErrUndefined);
             goto exit_;
         }
         // A run-time goal (a text goal has its own set-up above).
@@ -163,11 +165,11 @@ try_:
     if (builtinGoal) {
         N = 0;
         goalFrame = E;
-        if (G->code == 121) {
+        if (G->code == kBiIs) {
             // The assignment, the commonest built-in, reads its goal's arguments itself.
             successFlag = true;
             if (!(G->spare & term::kGoalSimpleAssign) || !assignQuick(G, E)) builtinAssign(G, E);
-        } else if (G->code == 1) {
+        } else if (G->code == kBiCut) {
             cut(E);  // the cut needs no arguments
         } else {
             Activation act{E, G, next, F, freshGoal};
@@ -184,7 +186,7 @@ tryRecord_:
     {
         int level = E->level + 1;
         if (level >= levelLimit) {
-            errorCode = 108;
+            errorCode = kErrCallLevels;
             goto exit_;
         }
         polled = false;
@@ -301,7 +303,7 @@ tryRecord_:
                                        : unifyHead(G, C, F);
             }
             store.recordRunWithin(target, start);
-            if (store.arenaTop() != start && store.heapLow()) store.pendingError = 111;
+            if (store.arenaTop() != start && store.heapLow()) store.pendingError = kErrHeapSpent;
             if (store.pendingError) [[unlikely]] takeStoreError();
             ++inferences;
             if (errorCode > 0) [[unlikely]] goto exit_;
@@ -409,7 +411,7 @@ Node* Interpreter::copyBuiltinGoal(Frame* E, Node* G) {
     size_t start = store.arenaTop();
     Node* copy = copyText(E, G);
     store.recordRun(blocks, start);
-    if (store.heapLow()) store.pendingError = 111;
+    if (store.heapLow()) store.pendingError = kErrHeapSpent;
     if (store.pendingError) takeStoreError();
     return copy;
 }
@@ -432,7 +434,7 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
         }
     }
     int code = G->code;
-    if (code <= 108) {
+    if (code <= kBiGreaterEq) {  // the four comparisons, < to >=
         // Numbers only: anything else is reported by the built-in itself, on its copy.
         auto number = [](const Node* n) { return n->kind == NK_INT || n->kind == NK_REAL; };
         if (!number(arg[0]) || !number(arg[1])) return false;
@@ -445,7 +447,7 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
     }
     goalArg1 = arg[0];
     goalArg2 = arg[1];
-    if (code <= 108) {
+    if (code <= kBiGreaterEq) {
         successFlag = compareNumbers(code, arg[0], arg[1]);
     } else {
         bool same;
@@ -461,7 +463,7 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
             same = unify(arg[0], arg[1]);
             noBindMode = false;
         }
-        successFlag = code == 109 ? same : !same;
+        successFlag = code == kBiSame ? same : !same;
     }
     return true;
 }

@@ -58,7 +58,7 @@ void Interpreter::undoTo(TrailMark savedTrail, uint32_t mark) {
 bool Interpreter::unify(Node* x, Node* y) {
     if (errorCode > 0) return false;
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return false;
     }
     if (pollStops()) return false;
@@ -69,7 +69,7 @@ bool Interpreter::unify(Node* x, Node* y) {
     Node* var = nullptr;  // the variable to bind, and what it becomes
     Node* value = nullptr;
     if (cx == C_CVAR || cy == C_CVAR) {
-        errorCode = 110;
+        errorCode = kErrWriteFailed;
         return false;
     }
     if (cy == C_VAR) {
@@ -262,7 +262,7 @@ inline Node** startStructure(Node* n, const Node* t) {
 // text holds no evaluation call (such clauses are matched by the recorded copy).
 Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return nullptr;
     }
     NodeCursor cursor(store.arena());
@@ -363,7 +363,7 @@ inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
 
 bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return false;
     }
     x = deref(x);
@@ -379,7 +379,7 @@ inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
     for (;;) {
         if (x->kind == NK_VAR) return buildInto(x, frame, t);
         if (x->kind == NK_CVAR) {
-            errorCode = 110;
+            errorCode = kErrWriteFailed;
             return false;
         }
         if (!isStructKind(x->kind) || x->functor != t->functor) return false;
@@ -407,7 +407,7 @@ inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
 
 void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return;
     }
     // Unrecorded: the solver counts the goal's blocks, these among them, in one run.
@@ -466,7 +466,7 @@ bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F, bool
 
 bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return false;
     }
     for (;;) {
@@ -493,8 +493,8 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
         case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
         default: break;
         }
-        if (isBuiltinKind(h->kind) && h->code == 39) {
-            errorCode = 157;
+        if (isBuiltinKind(h->kind) && h->code == kBiEval) {
+            errorCode = kErrEvalMisused;
             return false;
         }
         if (!isStructKind(g->kind) || g->functor != h->functor) return false;
@@ -573,7 +573,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             x = derefBound(E->slots[a->varno - 1]);
         } else {
             if (stackLow()) {
-                errorCode = 199;
+                errorCode = kErrMachineStack;
                 goto fail;
             }
             x = derefBound(a);
@@ -602,7 +602,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             if (x->kind == NK_VAR) {
                 // Built for the goal variable, as copyText would build it.
                 if (stackLow()) {
-                    errorCode = 199;
+                    errorCode = kErrMachineStack;
                     goto fail;
                 }
                 // Made in the variable itself (bindAsStructure).
@@ -619,7 +619,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                 continue;
             }
             if (x->kind == NK_CVAR) {
-                errorCode = 110;
+                errorCode = kErrWriteFailed;
                 goto fail;
             }
             if (!isStructKind(x->kind) || x->functor != t->functor) goto fail;
@@ -657,7 +657,7 @@ int Interpreter::renumberVar(const Node* var, int cvar) {
     for (int i = 0; i < renumberCount; ++i)
         if (renumber[i].var == var && renumber[i].cvar == cvar) return i + 1;
     if (renumberCount == kMaxVars) {
-        errorCode = 4;
+        errorCode = kErrTooManyVariables;
         return 0;
     }
     renumber[renumberCount] = RenumberKey{var, cvar};
@@ -701,11 +701,11 @@ Node* Interpreter::copyTerm(Frame* frame, Node* t) {
 
 Node* Interpreter::instantiate(Frame* frame, Node* t) {
     if (store.heapLow()) {
-        errorCode = 111;
+        errorCode = kErrHeapSpent;
         return nullptr;
     }
     if (stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return nullptr;
     }
     t = deref(t);
@@ -719,12 +719,12 @@ Node* Interpreter::instantiate(Frame* frame, Node* t) {
 Node* Interpreter::copyStructure(Frame* frame, Node* t, bool nested) {
     if (errorCode > 0) return nullptr;  // a registry filled further down stops the copy here
     if (nested && (store.heapLow() || stackLow())) {
-        errorCode = store.heapLow() ? 111 : 199;
+        errorCode = store.heapLow() ? kErrHeapSpent : kErrMachineStack;
         return nullptr;
     }
-    if (nested && isBuiltinKind(t->kind) && t->code == 39) {
+    if (nested && isBuiltinKind(t->kind) && t->code == kBiEval) {
         if (frame != goalFrame || store.storingClause) {
-            errorCode = 157;
+            errorCode = kErrEvalMisused;
             return nullptr;
         }
         return evaluate(t->args, frame);  // a new number node, or nil after an error

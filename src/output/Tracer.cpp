@@ -60,10 +60,10 @@ long Interpreter::freeMemory() const { return store.freeBytes(); }
 
 void Interpreter::builtinTrace(int code, Activation&) {
     switch (code) {
-    case 32:
+    case kBiTrace:
         tracing = true;
         return;
-    case 33:
+    case kBiNoTrace:
         tracing = false;
         return;
     default:
@@ -71,17 +71,17 @@ void Interpreter::builtinTrace(int code, Activation&) {
     }
     Node* a = goalArg1;
     if (!a || a->kind != NK_ATOM) {
-        errorCode = 141;
+        errorCode = kErrSpyNotAtom;
         return;
     }
     int found = -1;
     for (int i = 0; i < spyCount; ++i)
         if (spyPoints[i] == a->atom) found = i;
-    bool set = code == 118 || code == 122;
+    bool set = code == kBiSpyRu || code == kBiSpy;
     if (set) {
         if (found < 0) {
             if (spyCount == kMaxSpyPoints) {
-                errorCode = 140;
+                errorCode = kErrTraceStack;
                 return;
             }
             spyPoints[spyCount++] = a->atom;

@@ -31,7 +31,7 @@ void Interpreter::outText(std::string_view text) {
         if (output.file && !output.failed) {
             if (std::fwrite(text.data(), 1, text.size(), output.file) != text.size()) {
                 output.failed = true;
-                if (errorCode <= 0) errorCode = 110;
+                if (errorCode <= 0) errorCode = kErrWriteFailed;
             }
         }
         break;
@@ -56,7 +56,7 @@ void Interpreter::showTerm(Node* t) {
 bool Interpreter::writeGuard() {
     if (errorCode > 0) return false;
     if (writeBudget == 0 || stackLow()) {
-        errorCode = 199;
+        errorCode = kErrMachineStack;
         return false;
     }
     if (pollStops()) return false;  // a huge term written: F10 and Ctrl-C still reach it
@@ -103,8 +103,9 @@ void Interpreter::writeAny(Node* t, bool toScreen) {
     default:
         break;
     }
-    if (isBuiltinKind(t->kind) && t->code >= 101 && t->code <= 117) {
-        bool brackets = t->code >= 112;
+    // The infix operators, ! to mod; from , on they are written in brackets.
+    if (isBuiltinKind(t->kind) && t->code >= kBiCutOp && t->code <= kBiMod) {
+        bool brackets = t->code >= kBiAnd;
         if (brackets) emit("(", toScreen);
         writeAny(t->args, toScreen);
         emit(" ", toScreen);

@@ -18,7 +18,7 @@ Node* Interpreter::clauseVariable(const std::string& name) {
     }
     if (k == 0) {
         if (queryVarCount == kMaxVars) {
-            errorCode = 4;
+            errorCode = kErrTooManyVariables;
             return nullptr;
         }
         k = ++queryVarCount;
@@ -34,10 +34,11 @@ Node* Interpreter::clauseVariable(const std::string& name) {
 // "is" term inside another goal's arguments is data like any other, and is copied with it.
 bool Interpreter::needsCopy(const Node* t, bool goal) const {
     if (isBuiltinKind(t->kind) &&
-        (t->code == 3 || t->code == 4 || t->code == 39 || t->code == 40))
+        (t->code == kBiAssert || t->code == kBiAsserta || t->code == kBiEval ||
+         t->code == kBiAssertz))
         return true;
     if (t->kind == NK_STRUCT || t->kind == NK_STRUCT_V ||
-        (isBuiltinKind(t->kind) && !(goal && t->code == 121))) {
+        (isBuiltinKind(t->kind) && !(goal && t->code == kBiIs))) {
         for (const Node* a = t->args; a; a = a->link)
             if (needsCopy(a, false)) return true;
         return false;
@@ -67,7 +68,7 @@ Node* Interpreter::assembleClause(Node** terms, int n) {
         }
     }
     if (faulty) {
-        errorCode = 6;
+        errorCode = kErrClauseHead;
         return nullptr;
     }
     for (int k = 0; k < n; ++k) {

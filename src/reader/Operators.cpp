@@ -54,7 +54,7 @@ void Interpreter::applyOperator(int entry) {
     tok.opType = e.opType;
     if (entry <= kBuiltinOps) {
         tok.isBuiltin = true;
-        tok.code = static_cast<int16_t>(100 + entry);
+        tok.code = static_cast<int16_t>(kBiOperatorBase + entry);
     } else {
         tok.isBuiltin = false;
         tok.code = 0;

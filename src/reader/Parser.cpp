@@ -30,7 +30,7 @@ struct Interpreter::ParseState {
 
 bool Interpreter::pushOperand(ParseState& ps, Node* n) {
     if (ps.operandCount >= kMaxOperands) {
-        errorCode = 3;
+        errorCode = kErrTooManyElements;
         return false;
     }
     ps.operands[ps.operandCount++] = n;
@@ -41,7 +41,7 @@ void Interpreter::pushOperatorEntry(ParseState& ps, uint8_t kind, Atom* atom, bo
                                     int16_t code, int16_t opType, int16_t leftPri,
                                     int16_t rightPri) {
     if (ps.opTop >= kMaxOperators) {
-        errorCode = 1;
+        errorCode = kErrTooComplex;
         return;
     }
     ps.ops[++ps.opTop] = StackEntry{kind, isBuiltin, atom, code, opType, 0, leftPri, rightPri};
@@ -49,17 +49,17 @@ void Interpreter::pushOperatorEntry(ParseState& ps, uint8_t kind, Atom* atom, bo
 
 Node* Interpreter::builtinGoal(Atom* atom, int16_t code, int16_t arity, int argCount,
                                ParseState& ps) {
-    if (code != 7 && argCount != arity) {
-        errorCode = 10;
+    if (code != kBiCall && argCount != arity) {
+        errorCode = kErrBuiltinArity;
         return nullptr;
     }
     if (argCount > ps.operandCount) {
-        errorCode = 7;
+        errorCode = kErrListOrOperator;
         return nullptr;
     }
     Node* t = newBuiltin(atom, code);
     Node** argv = ps.operands + ps.operandCount - argCount;
-    if (code == 7) {  // the arguments of call are goals: bare atoms become structures
+    if (code == kBiCall) {  // the arguments of call are goals: bare atoms become structures
         for (int i = 0; i < argCount; ++i)
             if (argv[i]->kind == term::NK_ATOM) argv[i] = newStruct(argv[i]->atom, nullptr);
     }
@@ -72,13 +72,13 @@ Node* Interpreter::builtinGoal(Atom* atom, int16_t code, int16_t arity, int argC
 void Interpreter::reduce(ParseState& ps) {
     StackEntry& e = ps.ops[ps.opTop];
     if (ps.opTop == 0 || (e.kind != TK_FUNCTOR && e.kind != TK_OPERATOR)) {
-        errorCode = 9;
+        errorCode = kErrNothingToReduce;
         return;
     }
     Node* t;
     if (e.atom == dotAtom || e.atom == barAtom) {
         if (e.argCount > ps.operandCount) {
-            errorCode = 7;
+            errorCode = kErrListOrOperator;
             return;
         }
         int count = e.argCount;
@@ -107,7 +107,7 @@ void Interpreter::reduce(ParseState& ps) {
             if (!t) return;
         } else {
             if (argCount > ps.operandCount) {
-                errorCode = 7;
+                errorCode = kErrListOrOperator;
                 return;
             }
             t = e.isBuiltin ? newBuiltin(e.atom, e.code) : newStruct(e.atom, nullptr);
@@ -171,7 +171,7 @@ Node* Interpreter::readClause() {
         // A built-in name without an argument list is a complete goal at once, so the
         // operators around it take it as their operand.
         bool bareBuiltin = kind == TK_FUNCTOR && errorCode <= 0 && !parenFollows();
-        if ((operand || bareBuiltin) && prevOperand) errorCode = 50;
+        if ((operand || bareBuiltin) && prevOperand) errorCode = kErrSyntax;
         if (failed()) break;
         switch (kind) {
         case TK_INT: pushOperand(ps, newInt(tok.intValue)); break;
@@ -234,7 +234,7 @@ Node* Interpreter::readClause() {
                 ++ps.ops[ps.opTop - 1].argCount;
                 ps.ops[ps.opTop - 1].atom = barAtom;
             } else {
-                errorCode = 8;
+                errorCode = kErrListBar;
             }
             break;
         case TK_RPAREN:
@@ -242,7 +242,7 @@ Node* Interpreter::readClause() {
             reduceToBracket(ps);
             if (failed()) break;
             if (ps.opTop == 0) {
-                errorCode = 61;
+                errorCode = kErrBrackets;
                 break;
             }
             --ps.opTop;  // the open bracket
@@ -250,7 +250,7 @@ Node* Interpreter::readClause() {
                 StackEntry& f = ps.ops[ps.opTop];
                 if (!emptyPair) ++f.argCount;
                 if (kind == TK_RBRACKET && f.atom != dotAtom && f.atom != barAtom) {
-                    errorCode = 61;
+                    errorCode = kErrBrackets;
                     break;
                 }
                 reduce(ps);
@@ -258,7 +258,7 @@ Node* Interpreter::readClause() {
             break;
         case TK_NECK:
             if (neckSeen || isQuery) {
-                errorCode = 50;
+                errorCode = kErrSyntax;
                 break;
             }
             while (ps.opTop > 0 && !failed()) reduce(ps);

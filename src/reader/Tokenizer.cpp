@@ -11,7 +11,7 @@ namespace korventa {
 void Interpreter::pushBracket(bool isArgs) {
     ++bracketDepth;
     if (bracketDepth > kMaxBrackets) {
-        errorCode = 60;
+        errorCode = kErrBracketsTooDeep;
         return;
     }
     bracketIsArgs[bracketDepth] = isArgs;
@@ -21,7 +21,7 @@ void Interpreter::popBracket() {
     --bracketDepth;
     if (bracketDepth < 0) {
         bracketDepth = 0;
-        errorCode = 61;
+        errorCode = kErrBrackets;
     }
 }
 
@@ -64,7 +64,7 @@ void Interpreter::readRealTail(std::string& literal, bool fractionFirst) {
     if (!std::isfinite(v)) {
         // Beyond every real the system can hold: refuse the literal rather than carry an
         // infinity into arithmetic.
-        errorCode = 50;
+        errorCode = kErrSyntax;
         v = 0;
     }
     tok.realValue = v;
@@ -83,7 +83,7 @@ void Interpreter::scanToken() {
 restart:
     while (curChar == ' ' && lineInputResult == 0) advanceChar();
     if (curChar == ' ') {  // the keyboard gave up: nothing more will come
-        errorCode = 2;
+        errorCode = kErrBadCharacter;
         return;
     }
     uint8_t c = curChar;
@@ -135,7 +135,7 @@ restart:
         for (;;) {
             advanceChar();
             if (lineInputResult != 0 || endLinesDelivered != ends) {  // input ended inside
-                errorCode = lineInputResult != 0 ? 2 : 160;
+                errorCode = lineInputResult != 0 ? kErrBadCharacter : kErrNoDotAtEnd;
                 return;
             }
             if (curChar == '\'') {
@@ -146,7 +146,7 @@ restart:
                 }
             }
             if (name.size() >= term::kMaxAtomLength) {
-                errorCode = 5;
+                errorCode = kErrAtomTooLong;
                 return;
             }
             name.push_back(static_cast<char>(curChar));
@@ -168,7 +168,7 @@ restart:
         for (;;) {
             advanceChar();
             if (lineInputResult != 0 || endLinesDelivered != ends) {
-                errorCode = lineInputResult != 0 ? 2 : 160;
+                errorCode = lineInputResult != 0 ? kErrBadCharacter : kErrNoDotAtEnd;
                 return;
             }
             if (curChar == '"') {
@@ -184,7 +184,7 @@ restart:
             }
             text.push_back(static_cast<char>(curChar));
         }
-        if (tooLong) errorCode = 13;
+        if (tooLong) errorCode = kErrStringTooLong;
         tok.kind = TK_STRING;
         return;
     }
@@ -227,7 +227,7 @@ restart:
     case ':':
         if (peekChar() == '-' && bracketIsArgs[bracketDepth] && store.readingClauses) {
             advanceChar();
-            if (bracketDepth > 0) errorCode = 61;
+            if (bracketDepth > 0) errorCode = kErrBrackets;
             tok.kind = TK_NECK;
         }
         return;
@@ -240,7 +240,7 @@ restart:
         if (lineEndFlag) return;
         if (peekChar() == ' ') {
             tok.kind = TK_END;
-            if (bracketDepth > 0) errorCode = 61;
+            if (bracketDepth > 0) errorCode = kErrBrackets;
             int p = inputPos + 1;  // 1-based column of the blank after the dot
             int len = static_cast<int>(inputLine.size());
             while (p <= len && inputLine[p - 1] == ' ') ++p;
@@ -297,7 +297,7 @@ void Interpreter::nextToken() {
     prevKind = tok.kind;
     if (tok.kind == TK_OTHER) {
         advanceChar();
-        errorCode = 2;
+        errorCode = kErrBadCharacter;
     }
 }
 

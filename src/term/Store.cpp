@@ -117,7 +117,7 @@ void Store::applyBudget() {
     // The small model's registries are the fixed arrays they always were, outside the heap.
     size_t beside = databaseBytes_ + (model_ == MemoryModel::Large ? registryBytes() : 0);
     heapBudget_ = budget_ > beside + 2 * kLowHeap ? budget_ - beside : 2 * kLowHeap;
-    if (heapLow()) pendingError = 111;
+    if (heapLow()) pendingError = kErrHeapSpent;
 }
 
 void Store::grow(Registry& r) {
@@ -126,7 +126,7 @@ void Store::grow(Registry& r) {
     // the doubled records must fit the budget beside what the arenas hold.
     size_t taken = tempArena_.top() + permArena_.top() + kLowHeap;
     if (records >= (size_t(1) << 28) || taken + records * sizeof(uint32_t) > heapBudget_) {
-        pendingError = 111;
+        pendingError = kErrHeapSpent;
         return;
     }
     r.entry.resize(records * 2);
@@ -140,14 +140,14 @@ void Store::grow(Registry& r) {
 
 void Store::noteRegistryEnd(Registry& r) {
     if (model_ == MemoryModel::Large) grow(r);
-    else pendingError = 311;
+    else pendingError = kErrRegistryFull;
 }
 
 void Store::noteLimits(Registry& r) {
     if (r.count >= r.errorAt) noteRegistryEnd(r);
     // Past the budget's low-water line the run stops with error 111; the block handed out
     // comes from the safety margin.
-    if (heapLow()) pendingError = 111;
+    if (heapLow()) pendingError = kErrHeapSpent;
 }
 
 #ifdef KORVENTA_CHECK_REGISTRIES

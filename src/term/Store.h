@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/ErrorCodes.h"
 #include "term/Node.h"
 
 namespace korventa::term {
@@ -104,7 +105,7 @@ struct Registry {
     // What reaching errorAt in a run of blocks raises: error 311, or in the large model
     // nothing: the run is recorded as far as there is room, and the next block allocated
     // grows the registry (the solver's runs in place leave it to a copy near the end).
-    int16_t fullError = 311;
+    int16_t fullError = kErrRegistryFull;
     // Each recorded block: its arena position, with kInTemp set when it lies in the temporary
     // arena (positions stay below 2^30, the arena's reserve).
     // A run of blocks recorded at once (recordRun) holds its position in its first entry only:

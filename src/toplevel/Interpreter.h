@@ -14,7 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builtins/BuiltinCodes.h"
 #include "ide/EditorBuffer.h"
+#include "output/ErrorCodes.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
 #include "term/Atoms.h"
@@ -60,11 +62,6 @@ constexpr int32_t largeModelTextLines(size_t budgetBytes) {
     return lines > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lines);
 }
 constexpr int kMaxConsultDepth = 4;
-
-// Stop requests that travel in errorCode but are never reported.
-constexpr int16_t kQueryDone = 9999;
-constexpr int16_t kStopF10 = 10000;
-constexpr int16_t kStopCtrlC = 10001;
 
 constexpr platform::KeyCode kKeyF10 = platform::keyExtended(0x44);
 
@@ -304,7 +301,7 @@ public:
         if (!frame) {
             frame = newFrame(true);
             if (store.pendingError) takeStoreError();
-            if (errorCode == 111) return;
+            if (errorCode == kErrHeapSpent) return;
         } else if (frame->cap < maxVars) {
             frame = newFrame(false);
         }
@@ -657,7 +654,10 @@ public:
             double x = real(a1), y = real(a2);
             c = x < y ? -1 : x > y ? 1 : 0;
         }
-        return code == 105 ? c < 0 : code == 106 ? c <= 0 : code == 107 ? c > 0 : c >= 0;
+        return code == kBiLess      ? c < 0
+               : code == kBiLessEq  ? c <= 0
+               : code == kBiGreater ? c > 0
+                                    : c >= 0;
     }
     // A comparison goal of a stored clause decided on its clause text (nothing copied): true
     // when it was, with successFlag set; false when the goal is to be copied and dispatched.

@@ -82,7 +82,7 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
         store.storingClause = false;
         store.readingClauses = false;
         store.setPermanent(false);
-        errorCode = 111;
+        errorCode = kErrHeapSpent;
         reportError();
         store.releaseTo(lineMark);
         if (source.recyclesRetired) recycleRetired();

@@ -93,11 +93,11 @@ void Interpreter::setStackLimitHere(size_t available) {
 Node* Interpreter::consCell(Node* head, Node* tail) {
     if (tail && tail->kind != NK_VAR && tail->kind != NK_CVAR) {
         if (tail->kind != NK_STRUCT || tail->functor != dotAtom) {
-            errorCode = 99;
+            errorCode = kErrListBadTail;
             return nullptr;
         }
         if (!head) {
-            errorCode = 98;
+            errorCode = kErrListNoHead;
             return nullptr;
         }
     }
@@ -107,7 +107,7 @@ Node* Interpreter::consCell(Node* head, Node* tail) {
 
 Frame* Interpreter::frameInitAny(Frame* frame, const Frame* source) {
     frameFresh(frame);
-    if (errorCode == 111) return frame;
+    if (errorCode == kErrHeapSpent) return frame;
     if (source) {
         frame->parent = source->parent;
         frame->current = source->current;
@@ -217,7 +217,7 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
         result = lineLoop();
     } catch (const std::bad_alloc&) {
         // Memory refused outside a line (the run's own tables): the run ends in error 111.
-        errorCode = 111;
+        errorCode = kErrHeapSpent;
         reportError();
     }
     if (graphicsOn) closeGraphics();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "ide/ProgramFile.h"
 #include "platform/FileNames.h"
@@ -538,6 +539,7 @@ public:
             in.fileCommentSet[static_cast<uint8_t>(first[0])] || Interpreter::onlyComment(first))
             return LineTake::Skip;
         lv.firstDelivered = false;
+        in.errorShown = false;
         return LineTake::Clause;
     }
 
@@ -554,7 +556,8 @@ public:
     }
 
     bool queryFailed() override {
-        in.reportError();
+        // An error of a file this query consulted was shown where it occurred.
+        if (!in.errorShown) in.reportError();
         failure = in.errorCode;
         return true;
     }
@@ -565,7 +568,8 @@ public:
         return LoopStep::Go;
     }
 
-    // Not reached: a refusal of memory passes on to the line that called consult.
+    // Not reached: a refusal of memory passes on to the line that called consult, once the
+    // level is given up (consult).
     LoopStep memoryRefused() override { return LoopStep::End; }
 
 private:
@@ -616,14 +620,24 @@ void Interpreter::consult(Activation&) {
     pendingText.clear();
 
     ConsultSource source(*this, lv);
-    readStoreSolve(source);
+    // The level is given up the same way however the file's loop ends, also when the machine
+    // refuses memory and the refusal passes on to the line that called consult.
+    auto leaveLevel = [&] {
+        std::fclose(lv.file);
+        lv.file = nullptr;
+        --consultDepth;
+        pendingTextStart = 0;
+        pendingText.clear();
+        restoreSolverState(caller);
+    };
+    try {
+        readStoreSolve(source);
+    } catch (const std::bad_alloc&) {
+        leaveLevel();
+        throw;
+    }
     const int16_t failure = source.failure;
-    std::fclose(lv.file);
-    lv.file = nullptr;
-    --consultDepth;
-    pendingTextStart = 0;
-    pendingText.clear();
-    restoreSolverState(caller);
+    leaveLevel();
     answerShown = true;
     errorCode = failure;
     if (failure && failure < kQueryDone) errorShown = true;

@@ -18,6 +18,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/StdoutSink.h"
 #include "platform/StreamKeys.h"
+#include "platform/ThreadStack.h"
 #include "screen/KeyTest.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
@@ -86,14 +87,7 @@ void runInterpreter(ThreadJob* job) {
     interp->editor = job->buffer;
     interp->graphicsDevice = job->graphics;
     // The low-water mark comes from the thread's real bounds, whatever the shell's limit.
-    pthread_attr_t self;
-    void* lowest = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &self) == 0) {
-        pthread_attr_getstack(&self, &lowest, &size);
-        pthread_attr_destroy(&self);
-    }
-    if (lowest) interp->setStackBottom(lowest);
+    if (const void* lowest = platform::threadStackBottom()) interp->setStackBottom(lowest);
     else interp->setStackLimitHere(kInterpreterStack - (size_t(64) << 10));
     interp->setMemoryModel(job->options->memoryModel);
     if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);

@@ -13,6 +13,7 @@
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Terminal.h"
+#include "platform/ThreadStack.h"
 #include "screen/TerminalConsole.h"
 #include "toplevel/Interpreter.h"
 
@@ -264,15 +265,7 @@ void* environmentThread(void* arg) {
     job->env = std::make_unique<Environment>(job->console->screen, job->console->keyboard,
                                              kEnvironmentStack - kEnvironmentFrames);
     job->env->graphics = job->graphics;
-    // The stack's real bounds, whatever the limit of the shell that started the program.
-    pthread_attr_t self;
-    void* lowest = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &self) == 0) {
-        pthread_attr_getstack(&self, &lowest, &size);
-        pthread_attr_destroy(&self);
-    }
-    job->env->stackBottom = lowest;
+    job->env->stackBottom = platform::threadStackBottom();
     job->env->run(job->file);
     job->ended = job->env->ended;
     return nullptr;

@@ -24,6 +24,7 @@
 #include "platform/FileNames.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/StdoutSink.h"
+#include "platform/ThreadStack.h"
 #include "platform/WebConsole.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
@@ -36,7 +37,6 @@ using namespace korventa;
 // What the environment's own frames may take above a run's.
 constexpr size_t kEnvironmentFrames = size_t(1) << 20;
 
-const void* stackBottom() { return reinterpret_cast<const void*>(emscripten_stack_get_end()); }
 size_t stackSize() { return emscripten_stack_get_base() - emscripten_stack_get_end(); }
 
 // Tells the page where the input block is, in the memory it shares with the worker.
@@ -102,7 +102,7 @@ int runEnvironment(const std::string& file, unsigned bannerMs) {
 
     auto env = std::make_unique<ide::Environment>(scr, kbd, stackSize() - kEnvironmentFrames);
     env->graphics = &graphics;
-    env->stackBottom = stackBottom();
+    env->stackBottom = platform::threadStackBottom();
     env->bannerDelayMs = bannerMs;
     KeptCopy kept;
     kept.editor = &env->editor;
@@ -156,7 +156,7 @@ int runFile(const std::string& file, char mode, char solutions, const std::strin
     auto interp = std::make_unique<Interpreter>(scr, kbd);
     interp->editor = &buffer;
     interp->graphicsDevice = &graphics;
-    interp->setStackBottom(stackBottom());
+    interp->setStackBottom(platform::threadStackBottom());
     const double start = emscripten_get_now();
     interp->runTopLevel(mode, solutions, '0');
     sink.flush();

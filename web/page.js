@@ -378,7 +378,14 @@
   document.getElementById('upload').onclick = () => uploadInput.click();
   uploadInput.onchange = async () => {
     for (const f of uploadInput.files) {
-      const bytes = new Uint8Array(await f.arrayBuffer());
+      let bytes;
+      try {
+        bytes = new Uint8Array(await f.arrayBuffer());
+      } catch (e) {
+        // The file went away or cannot be read since it was chosen.
+        say(`Не удалось прочитать ${f.name}`);
+        continue;
+      }
       await uploadFile(f.name, bytes);
     }
     uploadInput.value = '';

@@ -306,12 +306,15 @@ const cases = {
       const cdp = await page.target().createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
       const original = fs.readFileSync(path.join(site, 'examples', 'FAMILY.PRO'));
-      const upload = path.join(downloads, 'FAMILY2.PRO');
+      // The file to upload stays on the disk until the page has it: the browser reads it
+      // only after the input's change event.
+      const uploads = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-ul-'));
+      const upload = path.join(uploads, 'FAMILY2.PRO');
       fs.writeFileSync(upload, original);
       const input = await page.$('#uploadInput');
       await input.uploadFile(upload);
-      fs.unlinkSync(upload);
-      await page.waitForFunction(async () => (await window.korventa.files()).includes('FAMILY2.PRO'), {timeout: 5000});
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('FAMILY2.PRO'), {timeout: 10000});
+      fs.rmSync(uploads, {recursive: true, force: true});
       await page.keyboard.press('F3');
       await sleep(300);
       await type(page, 'family2.pro\n');

@@ -115,17 +115,11 @@ int runFile(RunOptions& options) {
         buffer.maxLines = largeModelTextLines(options.heapMegabytes ? options.heapMegabytes << 20
                                                                     : term::kDefaultHeapBudget);
     }
-    const ide::TextLimits limits = ide::limitsOf(buffer);
-    ide::FileText read;
-    errno = 0;
-    if (ide::readProgramFile(options.file, read, limits) != ide::LoadStatus::Ok) {
+    if (!ide::readRunProgram(options.file, buffer)) {
         std::fprintf(stderr, "korventa: cannot read %s: %s\n", options.file.c_str(),
                      std::strerror(errno));
         return 2;
     }
-    for (const std::string& note : ide::describeCut(read.cut, limits, true))
-        std::fprintf(stderr, "korventa: %s: %s\n", options.file.c_str(), note.c_str());
-    buffer.lines = std::move(read.text.lines);
 
     platform::StdoutSink sink(stdout);
     screen::Screen screen;

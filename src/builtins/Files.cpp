@@ -242,7 +242,7 @@ void Interpreter::builtinFiles(int code, Activation& act) {
         tell(a1);
         return;
     case kBiTold:
-        if (!closeOutput() && errorCode <= 0) errorCode = kErrWriteFailed;
+        if (!closeOutput() && errorCode <= 0) errorCode = kErrSystem;
         return;
     case kBiSee:
         see(a1);
@@ -359,19 +359,19 @@ void Interpreter::tell(Node* a) {
     }
     std::string name = formFileName(a->atom->name);
     if (!closeOutput()) {  // the text of the file left behind did not all reach it
-        errorCode = kErrWriteFailed;
+        errorCode = kErrSystem;
         return;
     }
     if (name == "user") return;
     if (name == "LST:") {
         if (!fileAccess) {
-            errorCode = kErrWriteFailed;
+            errorCode = kErrSystem;
             return;
         }
         char path[] = "/tmp/korventa-lst-XXXXXX";
         int fd = mkstemp(path);
         if (fd < 0) {
-            errorCode = kErrWriteFailed;
+            errorCode = kErrSystem;
             return;
         }
         output.kind = OutputChannel::Printer;
@@ -381,7 +381,7 @@ void Interpreter::tell(Node* a) {
         return;
     }
     if (!fileAccess) {
-        errorCode = kErrWriteFailed;
+        errorCode = kErrSystem;
         return;
     }
     platform::ResolvedName file = platform::resolveFileName(name);
@@ -392,13 +392,13 @@ void Interpreter::tell(Node* a) {
         if (!readConsoleLine(answer, kMaxDataLine)) return;
         uint8_t c = answer.empty() ? 0 : static_cast<uint8_t>(answer[0]);
         if (!(c == 'Y' || c == 'y' || c == 0x8D || c == 0xAD)) {  // Y y Н н
-            errorCode = kErrWriteFailed;
+            errorCode = kErrSystem;
             return;
         }
     }
     std::FILE* f = std::fopen(file.path.c_str(), "wb");
     if (!f) {
-        errorCode = kErrWriteFailed;
+        errorCode = kErrSystem;
         return;
     }
     output.kind = OutputChannel::File;
@@ -422,7 +422,7 @@ void Interpreter::see(Node* a) {
     inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
-        errorCode = kErrWriteFailed;
+        errorCode = kErrSystem;
         return;
     }
     inputName = name.substr(0, kMaxStreamName);

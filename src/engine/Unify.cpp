@@ -69,7 +69,7 @@ bool Interpreter::unify(Node* x, Node* y) {
     Node* var = nullptr;  // the variable to bind, and what it becomes
     Node* value = nullptr;
     if (cx == C_CVAR || cy == C_CVAR) {
-        errorCode = kErrWriteFailed;
+        errorCode = kErrSystem;
         return false;
     }
     if (cy == C_VAR) {
@@ -379,7 +379,7 @@ inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
     for (;;) {
         if (x->kind == NK_VAR) return buildInto(x, frame, t);
         if (x->kind == NK_CVAR) {
-            errorCode = kErrWriteFailed;
+            errorCode = kErrSystem;
             return false;
         }
         if (!isStructKind(x->kind) || x->functor != t->functor) return false;
@@ -619,7 +619,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
                 continue;
             }
             if (x->kind == NK_CVAR) {
-                errorCode = kErrWriteFailed;
+                errorCode = kErrSystem;
                 goto fail;
             }
             if (!isStructKind(x->kind) || x->functor != t->functor) goto fail;

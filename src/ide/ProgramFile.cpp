@@ -257,6 +257,17 @@ void appendEncoded(std::string& out, std::string_view cp866, bool utf8) {
 
 }  // namespace
 
+bool readRunProgram(const std::string& path, EditorBuffer& buffer) {
+    const TextLimits limits = limitsOf(buffer);
+    FileText read;
+    errno = 0;
+    if (readProgramFile(path, read, limits) != LoadStatus::Ok) return false;
+    for (const std::string& note : describeCut(read.cut, limits, true))
+        std::fprintf(stderr, "korventa: %s: %s\n", path.c_str(), note.c_str());
+    buffer.lines = std::move(read.text.lines);
+    return true;
+}
+
 int fileByteFor(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     const int b = platform::unicodeToCp866(cp);

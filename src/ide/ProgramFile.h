@@ -119,6 +119,10 @@ LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLim
                            const ReadStop& stop = {});
 // The same for a file's bytes already in memory.
 FileText readProgramBytes(std::string_view bytes, const TextLimits& limits = {});
+// The program of a run from the command line: the file's lines into `buffer`, within the
+// buffer's limits, and what did not fit said on standard error. False when the file cannot be
+// read (errno tells why).
+bool readRunProgram(const std::string& path, EditorBuffer& buffer);
 
 // Splits CP866 bytes into lines and comments. A line ends at CR (an LF right after it is
 // skipped) or at a lone LF, so files written by other editors read as they look; Ctrl-Z ends

@@ -34,7 +34,7 @@ constexpr Message kMessages[] = {
     {kErrCompareNotNumbers, "Аргументы операции сравнения не числа"},
     {kErrCallLevels, "Более чем 255 уровней вызова прецедур"},
     {kErrTreeTooDeep, "Превышена допустимая глубина дерева решения"},
-    {kErrWriteFailed, "Ошибка в системе"},
+    {kErrSystem, "Ошибка в системе"},
     {kErrHeapSpent, "Исчерпана свободная память"},
     {kErrFileNotFound, "Файл не найден"},
     {kErrUndefined, "Нет правила или факта с таким именем"},

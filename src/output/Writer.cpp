@@ -31,7 +31,7 @@ void Interpreter::outText(std::string_view text) {
         if (output.file && !output.failed) {
             if (std::fwrite(text.data(), 1, text.size(), output.file) != text.size()) {
                 output.failed = true;
-                if (errorCode <= 0) errorCode = kErrWriteFailed;
+                if (errorCode <= 0) errorCode = kErrSystem;
             }
         }
         break;

@@ -134,15 +134,10 @@ private:
 
 int runFile(const std::string& file, char mode, char solutions, const std::string& png) {
     ide::EditorBuffer buffer;
-    const ide::TextLimits limits = ide::limitsOf(buffer);
-    ide::FileText read;
-    if (ide::readProgramFile(file, read, limits) != ide::LoadStatus::Ok) {
+    if (!ide::readRunProgram(file, buffer)) {
         std::fprintf(stderr, "korventa: cannot read %s\n", file.c_str());
         return 2;
     }
-    for (const std::string& note : ide::describeCut(read.cut, limits, true))
-        std::fprintf(stderr, "korventa: %s: %s\n", file.c_str(), note.c_str());
-    buffer.lines = std::move(read.text.lines);
     platform::StdoutSink sink(stdout);
     screen::Screen scr;
     scr.setSink(&sink);

@@ -70,7 +70,7 @@ Node* Interpreter::spliceGoals(Node* args, Node* next, bool fresh) {
     return first;
 }
 
-void cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level) {
+void engine::cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level) {
     // Entries are written only as the depth grows one step at a time, so the negative entries
     // between a negative entry and its floor stay negative until that entry is written again.
     int d = depth;

@@ -536,7 +536,7 @@ public:
         }
         const std::string& first = lv.pendingFirst;
         if (first.find_first_not_of(' ') == std::string::npos ||
-            in.fileCommentSet[static_cast<uint8_t>(first[0])] || Interpreter::onlyComment(first))
+            in.fileCommentSet[static_cast<uint8_t>(first[0])] || onlyComment(first))
             return LineTake::Skip;
         lv.firstDelivered = false;
         in.errorShown = false;

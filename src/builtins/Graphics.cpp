@@ -26,6 +26,10 @@ int half(int sum) { return wrap(sum) / 2; }  // truncating toward zero
 
 }  // namespace
 
+// Out of line, where the device's type is complete.
+builtins::GraphicsState::GraphicsState() = default;
+builtins::GraphicsState::~GraphicsState() = default;
+
 platform::GraphicsDevice& Interpreter::graphicsScreen() {
     if (!graphicsDevice) {
         platform::GraphicsOptions options;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-bool letterNoUnderscore(uint8_t c) { return c != '_' && Interpreter::isLetter(c); }
+bool letterNoUnderscore(uint8_t c) { return c != '_' && isLetter(c); }
 
 // The piece of t from 1-based index i of length n: i below 1 counts as 1, an index past the
 // end gives the empty text, a negative n counts as 0.

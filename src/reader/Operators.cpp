@@ -23,7 +23,7 @@ constexpr BuiltinOp kBuiltinOpTable[kBuiltinOps] = {
 
 // Characters that end a symbol run.
 bool runDelimiter(uint8_t c) {
-    return Interpreter::isLetter(c) || Interpreter::isDigit(c) || c == ' ' || c == '"' ||
+    return isLetter(c) || isDigit(c) || c == ' ' || c == '"' ||
            c == '\'' || c == '(' || c == ')' || c == ',' || c == ';' || c == '[' || c == ']' ||
            c == '_';
 }

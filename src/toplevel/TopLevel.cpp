@@ -53,7 +53,7 @@ Interpreter::ErrorPlace placeOfError(const Interpreter& in, bool reading) {
 }  // namespace
 
 Interpreter::Interpreter(screen::Screen& screen, screen::Keyboard& keyboard)
-    : scr(screen), kbd(keyboard) {
+    : EngineState(store), scr(screen), kbd(keyboard) {
     store.limitToTrail(trail.entries());
     resetClauses();
 }
@@ -268,7 +268,7 @@ public:
                 if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
                 // Blanks and a comment hold no clause: after the last clause such a line
                 // must not leave the reader looking for one past the end of the text.
-                if (Interpreter::onlyComment(line)) {
+                if (onlyComment(line)) {
                     in.currentLineText.clear();
                     return LineTake::Skip;
                 }

@@ -1,0 +1,248 @@
+// The engine: unification and the copying of terms (engine/Unify.cpp), the clause database with
+// its first-argument index and the match code of its heads (engine/Database.cpp), and the
+// solver (engine/Solver.cpp). This header holds what the engine exports and its part of the
+// run's state.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "term/Atoms.h"
+#include "term/Node.h"
+#include "term/Store.h"
+#include "term/Trail.h"
+
+namespace korventa::engine {
+
+using term::Atom;
+using term::Frame;
+using term::Node;
+
+// ---- limits --------------------------------------------------------------------------------
+constexpr int kMaxSolveDepth = 2399;    // goal entries active at once (small memory model)
+constexpr int kLevelLimit = 255;        // a frame may not reach this call level (small model)
+// The large memory model: the call level is limited by the width of its entry, the goal
+// entries by as many as its level stack could take (and the machine stack, error 199).
+constexpr int kLargeLevelLimit = INT32_MAX - 1;
+#ifdef __EMSCRIPTEN__
+// The browser's memory commits what is asked for: a smaller stack, still far past 2399.
+constexpr size_t kLargeSolveDepth = size_t(1) << 20;
+#else
+constexpr size_t kLargeSolveDepth = size_t(1) << 26;
+#endif
+
+// The solver's activation as a built-in sees it: the goal, its frame, the goals after it and
+// the spare frame. Built-ins that splice goals rewrite `next`.
+struct Activation {
+    Frame* E;
+    Node* G;
+    // The goals after G and the solver's spare frame: a built-in may change either, and the
+    // solver takes them back once it returns.
+    Node* next;
+    Frame* F;
+    bool fresh;  // G was instantiated for this call: its argument nodes are its own
+};
+
+// A database clause's bookkeeping beside its head node: the neighbours among the clauses of
+// the same functor and in the whole database, so that lookup follows the functor's own chain.
+constexpr uint8_t kBodyNone = 0, kBodyCut = 1, kBodyGoals = 2;
+
+// A cut at `depth` in a frame of `level`: from `depth` down, every entry of the level stack at or
+// above the level is made negative (its goal's alternatives are cut), passing over entries made
+// negative before, down to the first entry below the level (or through entry 0). `floors` beside
+// each negative entry leads past the negative entries below it.
+// Entries of the level stack: levels, negative where cut, and the depths of their floors.
+using LevelEntry = int32_t;
+void cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level);
+
+struct ClauseRecord {
+    Node* head;
+    uint32_t nextSame, prevSame;  // record indices, 0 for none
+    // Blocks an instantiation of the head takes: the head is matched against the goal without
+    // copying it, and the registry still counts what the copy would have taken.
+    uint32_t headNodes;
+    // Frame slots the clause uses (its highest variable number): only these are cleared
+    // when the clause is tried.
+    uint8_t varCount;
+    // Blocks matching the head takes: headNodes for a head holding variables, else 0; for a
+    // head holding an evaluation call, which is matched by copying (for its error), the
+    // largest number, so that it is never matched in place.
+    uint32_t matchNodes;
+    // What follows the head: kBodyNone, kBodyCut (a lone cut) or kBodyGoals.
+    uint8_t body;
+    // Its functor has a first-argument index (FirstArgIndex): set on every record of the chain.
+    bool indexed = false;
+    // What the head's first argument must meet (matchKey); 0 when anything may match it.
+    uint64_t firstKey;
+    // Where the head's match code begins in Interpreter::headCode; 0 for a head matched on
+    // its text alone.
+    uint32_t code = 0;
+    // nextSame is the record right after this one, as it mostly is for clauses read in order:
+    // the solver then steps to it without reading the link.
+    bool nextAdjacent = false;
+};
+
+// What the database keeps of a record's life beside it, apart from what the solver reads: when
+// its clause was added, and what must be given back when the record is.
+struct ClauseLife {
+    uint64_t born = 0;       // the database's clock when the clause was added
+    uint32_t heldBy = 0;     // removed records whose kept link still leads to this one
+    uint32_t codeSteps = 0;  // the length of its head's match code
+    uint32_t position = 0;   // its place in its functor's chain, while the index is valid
+    bool removed = false;    // out of the chain (a goal may still hold it)
+};
+
+// The first-argument index of a functor with many clauses: the candidates for a goal's key are
+// the clauses of that key and those of key 0, in chain order. The solver reads from it where it
+// would pass over the heads between them one by one: the same heads are passed over (counted
+// one inference each, by their places in the chain) and the same candidate is tried.
+constexpr uint32_t kIndexFrom = 32;  // clauses a functor has before it is indexed
+struct FirstArgIndex {
+    bool valid = false;          // set by a rebuild; an addition at the front or a removal clears it
+    uint32_t staleLookups = 0;   // lookups since it was cleared: a rebuild pays once they are many
+    uint32_t maxMatch = 0;       // the largest matchNodes of a clause with a key
+    std::vector<uint32_t> order;  // the records of the chain, in its order
+    std::vector<uint32_t> open;   // the places in `order` of the clauses of key 0
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;  // the places of each key's clauses
+};
+
+// The match code of a clause head: one step per argument, so that the arguments the heads of
+// most programs hold (a variable, a constant, a structure of variables and constants such as
+// a list cell) are matched, or built where a goal variable meets them, without walking and
+// dispatching on the head's nodes one call at a time. Deeper structures are matched on their
+// text. The first step (HS_HEAD) holds the head's arity.
+enum HeadStepKind : uint8_t {
+    HS_FIRST,  // a variable met for the first time in the match: its slot takes the term
+    HS_VAR,    // a variable met before: the term is unified with its slot
+    HS_CONST,  // a number or an atom
+    HS_FLAT,   // a structure whose `arity` arguments are all leaves: their steps follow
+    HS_TEXT,   // any other structure
+    HS_HEAD,
+};
+struct HeadStep {
+    uint8_t kind;
+    uint8_t slot;    // HS_FIRST, HS_VAR: the variable's slot (its number less one)
+    uint16_t arity;  // HS_FLAT, HS_HEAD
+    Node* text;      // the head's node at this place
+};
+
+// A summary of a term's principal symbol, for telling at a glance that two terms cannot
+// unify: two non-zero keys that differ belong to terms that fail at their first comparison
+// (different constants, different functors, or a structure without arguments against one
+// with). Zero stands for "could match anything": variables, reals, anything else.
+inline uint64_t matchKey(const term::Node* n) {
+    // Tests in place of a jump table: the solver asks at every call, and an indirect jump
+    // on the kind is mispredicted wherever calls alternate between kinds.
+    constexpr unsigned kStructs = (1u << term::NK_STRUCT) | (1u << term::NK_STRUCT_V) |
+                                  (1u << term::NK_BUILTIN) | (1u << term::NK_BUILTIN_V);
+    unsigned k = n->kind;
+    if ((1u << k) & kStructs) return reinterpret_cast<uintptr_t>(n->functor) | (n->args ? 2 : 3);
+    if (k == term::NK_ATOM) return reinterpret_cast<uintptr_t>(n->atom) | 1;
+    if (k == term::NK_INT) return (uint64_t(uint16_t(n->ival)) << 3) | 4;
+    return 0;
+}
+inline bool keysClash(uint64_t a, uint64_t b) { return a && b && a != b; }
+
+// The engine's part of the run's state.
+struct EngineState {
+    explicit EngineState(term::Store& store) : trail(store.trailEntries()) {}
+
+    // ---- unification (engine/Unify.cpp) ---------------------------------------------------------
+    // The trail's top: one past the newest bound variable. A saved top is a TrailMark.
+    using TrailMark = Node**;
+    term::Trail trail;                // every variable bound, oldest first
+    TrailMark trailTop = trail.base();  // one past the newest
+    bool noBindMode = false;          // unify compares without binding (== and \\==)
+    // The storing copy's renumbering table: run-time variable nodes or clause-variable numbers.
+    struct RenumberKey { const Node* var; int cvar; };
+    RenumberKey renumber[term::kMaxVars];  // each variable met, by its new number less one
+    int renumberCount = 0;                 // entries in use
+    bool varsSeen = false;                 // the term copied held a variable
+    Frame* goalFrame = nullptr;  // the solver's current goal frame: where ВЫЧ may be evaluated
+    // A test setting: after this many unifications the run stops as if F10 had been pressed
+    // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
+    uint64_t stopAfterUnifications = 0;
+    // A test setting: every goal and head is copied before it is matched and every
+    // expression evaluated node by node, as the algorithm reads literally. The short cuts
+    // taken otherwise must give the same answers, counts and limits.
+    bool literalMode = false;
+
+    // ---- clause database (engine/Database.cpp) --------------------------------------------------
+    Node* clauseHead = nullptr;  // the first clause of the whole database
+    Node* clauseTail = nullptr;  // its last
+    std::vector<ClauseRecord> clauseRecords;  // each clause's record (Node::record); 0 unused
+    // The match code of every head in the database (ClauseRecord::code); step 0 is unused.
+    std::vector<HeadStep> headCode;
+    // Beside each record, its life (ClauseLife), and the records and match code given back by
+    // removed clauses, to be handed out again: the code by its length in steps.
+    std::vector<ClauseLife> clauseLife;
+    std::vector<uint32_t> freeRecords;           // records given back
+    std::vector<std::vector<uint32_t>> freeCode;  // match code given back, by its length
+    // Counts additions to the database: a clause added after an activation was entered can be
+    // referred to by nothing older than that activation.
+    uint64_t clauseClock = 0;
+    // The first-argument indexes (Atom::indexSlot; slot 0 unused) and the bytes they take.
+    std::vector<FirstArgIndex> argIndexes;
+    size_t indexBytes = 0;
+    // The largest `born` among the removed clauses still kept (retiredClauses), 0 for none.
+    uint64_t retiredNewest = 0;
+    // Clauses removed while a query runs: their nodes, records and match code are given back
+    // when the query ends, or earlier, when an activation entered before they were added fails
+    // (reclaimRetired): nothing can then refer to them any more.
+    std::vector<Node*> retiredClauses;
+
+    // ---- solver (engine/Solver.cpp) -------------------------------------------------------------
+    int solveDepth = 0;  // goal entries active
+    // The limits of the memory model (setMemoryModel): goal entries active at once (error 109)
+    // and the call level no frame may reach (error 108).
+    int maxSolveDepth = kMaxSolveDepth;
+    int levelLimit = kLevelLimit;
+    // Entry d: the level of the frame of the goal entered at depth d, made negative by a cut.
+    LevelEntry* levelStack = smallLevels_;
+    // Beside each entry the cut made negative: where below it the next entry not made negative
+    // may lie (cutLevels), so that a cut passes over what earlier cuts marked in one step.
+    LevelEntry* cutFloor = smallFloors_;
+    // The two stacks of the small model, and the large model's (maxSolveDepth + 3 entries each,
+    // reserved and touched only as deep as the search goes).
+    LevelEntry smallLevels_[kMaxSolveDepth + 3] = {};
+    LevelEntry smallFloors_[kMaxSolveDepth + 3] = {};
+    std::unique_ptr<LevelEntry[]> largeLevels_, largeFloors_;
+    bool successFlag = false;        // the goal just tried succeeded
+    uint32_t inferences = 0;         // the query's inferences, as its report counts them
+    Frame* currentFrame = nullptr;   // the frame of the goal being called (its answer's at the end)
+    bool failOnUndefined = false;    // the goal `call` gave may name no clauses: it then fails
+    bool allSolutions = false;       // every solution is shown without asking for ";"
+    bool answerShown = false;        // the query has shown an answer
+
+    // The machine stack: calls that recurse on the depth of a term or of the search compare
+    // their frame address against this low-water mark (error 199).
+    // Stack kept in reserve below the limit: room for the deepest frames between two checks
+    // and for the error report that follows.
+    static constexpr size_t kStackMargin = size_t(256) << 10;
+#ifdef __EMSCRIPTEN__
+    static constexpr size_t kWebFrameWeight = 512;  // the module's stack each watching frame takes
+#endif
+    const char* stackLimit = nullptr;  // the lowest address a watching frame may reach
+    bool stackLow() const {
+        // The address of a local, not the frame's address: asking for that would keep a frame
+        // pointer in every function that watches the stack.
+#ifdef __EMSCRIPTEN__
+        // In the browser the engine's own call stack, which the module cannot see, holds most
+        // of each frame and is the one that overflows. Every frame that watches the stack takes
+        // this much of the module's stack as well, so that it measures the depth of the calls.
+        char here[kWebFrameWeight];
+        return reinterpret_cast<uintptr_t>(here) < reinterpret_cast<uintptr_t>(stackLimit);
+#else
+        char here = 0;
+        return reinterpret_cast<uintptr_t>(&here) < reinterpret_cast<uintptr_t>(stackLimit);
+#endif
+    }
+    // The low-water mark from the lowest address of the thread's stack.
+    void setStackBottom(const void* lowest) {
+        stackLimit = static_cast<const char*>(lowest) + kStackMargin;
+    }
+};
+
+}  // namespace korventa::engine

@@ -1,0 +1,46 @@
+// Output and errors: the term writer and the output channels (output/Writer.cpp), the error
+// code and its report (output/Errors.cpp), and the tracer (output/Tracer.cpp). This header
+// holds what the module exports and its part of the run's state.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "term/Atoms.h"
+#include "term/Node.h"
+
+namespace korventa::output {
+
+// Tracer ports.
+constexpr int kPortCall = 0, kPortExit = 1, kPortRedo = 2, kPortFail = 3;
+constexpr int kMaxSpyPoints = 10;  // predicates spied at once
+
+// Where writeTerm writes: the console (through the screen's console output), the printer, or a
+// file opened by tell.
+struct OutputChannel {
+    enum Kind : uint8_t { Console, Printer, File } kind = Console;  // where the text goes
+    std::FILE* file = nullptr;  // File: the file tell opened
+    bool failed = false;        // a write to it failed: closing it reports the error
+    std::string printPath;      // the printer's text, kept until the output is closed
+};
+
+// The output module's part of the run's state.
+struct OutputState {
+    // ---- errors ------------------------------------------------------------------------------
+    int16_t errorCode = 0;    // the run's error (> 0), a stop (< 0) or 0; see ErrorCodes.h
+    bool errorShown = false;  // the error in errorCode was reported where it occurred
+
+    // ---- writer and channels -------------------------------------------------------------------
+    term::Frame* displayFrame = nullptr;  // the frame a written term's clause variables read
+    std::string outputName = "user";      // the current output stream's name, as told
+    std::string inputName = "user";       // the current input stream's name, as seen
+    OutputChannel output;                 // the current output stream
+    uint32_t writeBudget = 0;             // nodes a write may still walk (cyclic terms end)
+
+    // ---- tracer ------------------------------------------------------------------------------
+    bool tracing = false;                           // the solver hands every port to tracePort
+    term::Atom* spyPoints[kMaxSpyPoints] = {};      // predicates whose ports are shown
+    int spyCount = 0;                               // spyPoints in use
+};
+
+}  // namespace korventa::output

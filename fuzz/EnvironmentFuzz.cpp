@@ -34,13 +34,13 @@
 #include <vector>
 
 #include "ide/App.h"
-#include "ide/ProgramFile.h"
 #include "ide/Rescue.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
+#include "platform/Keyboard.h"
 #include "platform/Keys.h"
+#include "platform/ProgramFile.h"
 #include "platform/TerminalWriter.h"
-#include "screen/Keyboard.h"
 #include "screen/Screen.h"
 
 namespace {
@@ -80,12 +80,12 @@ std::vector<ScratchFile> makeScratchFiles() {
                       std::string(400, 'y') + "\n\x1A" + "z\r\n" + std::string(1, '\0') + "\x7F\r";
     files.push_back({"LONG.PRO", odd});
     // Line comments, one of them on lines past the text's end.
-    ide::ProgramText notes;
+    platform::ProgramText notes;
     notes.lines = {cp("% с комментариями"), "p(1).", "p(2).", cp("?- p(_X), ВЫВОД(_X)."), "", "q."};
     notes.comments.push_back({0, 2, {cp("Первый"), "second", "", "", std::string(80, '=')}});
     notes.comments.push_back({4, 4, {"", "", "", "", "last"}});
     notes.comments.push_back({40, 60, {cp("за концом"), "", "", "", ""}});
-    files.push_back({"NOTES.PRO", ide::formatProgramFile(notes)});
+    files.push_back({"NOTES.PRO", platform::formatProgramFile(notes)});
     // Written by an editor of today: UTF-8 with a byte-order mark and lone LFs.
     files.push_back({"UTF8.PRO", "\xEF\xBB\xBFмать(мария, анна).\n?- мать(_М, анна), ВЫВОД(_М).\n"});
     return files;
@@ -396,7 +396,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::RecordedSound sound;
     scr.setSoundDevice(&sound);
     FuzzKeys keys(decode(data + (size ? 1 : 0), size ? size - 1 : 0), scr);
-    screen::Keyboard kbd(&keys);
+    platform::Keyboard kbd(&keys);
     {
         ide::Environment env(scr, kbd, kRunStack);
         keys.env = &env;

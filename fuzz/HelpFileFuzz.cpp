@@ -10,7 +10,7 @@
 #include "ide/Help.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ScriptedKeys keys;
     // Links, pages, the history and the index: then leave.
     keys.reset("<Tab><Enter><PgDn><PgDn><PgUp><Down><Right><Enter><A-F1><F1><Left><Up><Enter><Esc>");
-    screen::Keyboard kbd(&keys);
+    platform::Keyboard kbd(&keys);
     screen::Windows win(scr, kbd);
     ide::HelpViewer viewer(scr, kbd, win);
     if (viewer.openHelpFile(path)) {

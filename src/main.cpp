@@ -14,13 +14,14 @@
 
 #include "ide/App.h"
 #include "ide/EditorBuffer.h"
-#include "ide/ProgramFile.h"
+#include "ide/ScreenConsole.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/Keyboard.h"
+#include "platform/ProgramFile.h"
 #include "platform/StdoutSink.h"
 #include "platform/StreamKeys.h"
 #include "platform/ThreadStack.h"
 #include "screen/KeyTest.h"
-#include "screen/Keyboard.h"
 #include "screen/Screen.h"
 #include "toplevel/Interpreter.h"
 
@@ -77,13 +78,14 @@ struct ThreadJob {
     RunOptions* options;
     ide::EditorBuffer* buffer;
     screen::Screen* screen;
-    screen::Keyboard* keyboard;
+    platform::Keyboard* keyboard;
     platform::GraphicsDevice* graphics;
     bool failed = false;  // the interpreter could not be made
 };
 
 void runInterpreter(ThreadJob* job) {
-    auto interp = std::make_unique<Interpreter>(*job->screen, *job->keyboard);
+    ide::ScreenConsole console(*job->screen);
+    auto interp = std::make_unique<Interpreter>(console, *job->keyboard);
     interp->editor = job->buffer;
     interp->graphicsDevice = job->graphics;
     // The low-water mark comes from the thread's real bounds, whatever the shell's limit.
@@ -115,7 +117,7 @@ int runFile(RunOptions& options) {
         buffer.maxLines = largeModelTextLines(options.heapMegabytes ? options.heapMegabytes << 20
                                                                     : term::kDefaultHeapBudget);
     }
-    if (!ide::readRunProgram(options.file, buffer)) {
+    if (!platform::readRunProgram(options.file, platform::textRoom(buffer.maxLines), buffer.lines)) {
         std::fprintf(stderr, "korventa: cannot read %s: %s\n", options.file.c_str(),
                      std::strerror(errno));
         return 2;
@@ -143,7 +145,7 @@ int runFile(RunOptions& options) {
     graphicsOptions.terminalFd = STDOUT_FILENO;
     platform::GraphicsDevice graphics(std::move(graphicsOptions));
     platform::GraphicsKeySource graphicsKeys(*keys, graphics);
-    screen::Keyboard keyboard(&graphicsKeys);
+    platform::Keyboard keyboard(&graphicsKeys);
 
     ThreadJob job{&options, &buffer, &screen, &keyboard, &graphics};
     pthread_attr_t attr;

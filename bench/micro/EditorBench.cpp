@@ -6,11 +6,11 @@
 
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
-#include "ide/ProgramFile.h"
 #include "ide/Search.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
+#include "platform/ProgramFile.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
 
@@ -31,7 +31,7 @@ std::vector<std::string> largestText() {
 struct Bench {
     screen::Screen scr;
     platform::ScriptedKeys keys;
-    screen::Keyboard kbd{&keys};
+    platform::Keyboard kbd{&keys};
     screen::Windows win{scr, kbd};
     ide::EditorBuffer buf;
     ide::Editor ed{scr, kbd, win, buf};
@@ -92,8 +92,8 @@ std::string largestFile(bool utf8) {
 void ReadAndWriteProgramFile(benchmark::State& state) {
     const std::string file = largestFile(state.range(0) != 0);
     for (auto _ : state) {
-        const ide::FileText t = ide::readProgramBytes(file);
-        benchmark::DoNotOptimize(ide::encodeProgramFile(t.text, t.form).bytes.size());
+        const platform::FileText t = platform::readProgramBytes(file);
+        benchmark::DoNotOptimize(platform::encodeProgramFile(t.text, t.form).bytes.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
@@ -102,8 +102,8 @@ BENCHMARK(ReadAndWriteProgramFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 // A device that never ends a line, read up to the reader's bound.
 void ReadEndlessDevice(benchmark::State& state) {
     for (auto _ : state) {
-        ide::FileText t;
-        ide::readProgramFile("/dev/zero", t);
+        platform::FileText t;
+        platform::readProgramFile("/dev/zero", t);
         if (!t.cut.unended) state.SkipWithError("read past the bound");
     }
 }

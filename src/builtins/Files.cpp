@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "ide/ProgramFile.h"
 #include "platform/FileNames.h"
+#include "platform/ProgramFile.h"
 #include "toplevel/Interpreter.h"
 #include "toplevel/ReadStoreSolve.h"
 
@@ -57,10 +57,11 @@ bool onPath(const char* program) {
 // A program file for consult, read as every program file is read (the editor's load, --run):
 // its program lines as CP866 with CR LF, from a scratch file. A slow pipe is waited for while
 // `stop` is false; `cut` tells what of the file did not fit.
-std::FILE* openProgramText(const std::string& path, const ide::TextLimits& limits,
-                           const ide::ReadStop& stop, ide::TextCut& cut) {
-    ide::FileText read;
-    if (ide::readProgramFile(path, read, limits, stop) == ide::LoadStatus::CannotOpen) return nullptr;
+std::FILE* openProgramText(const std::string& path, const platform::TextLimits& limits,
+                           const platform::ReadStop& stop, platform::TextCut& cut) {
+    platform::FileText read;
+    if (platform::readProgramFile(path, read, limits, stop) == platform::LoadStatus::CannotOpen)
+        return nullptr;
     cut = read.cut;
     std::FILE* text = std::tmpfile();
     if (!text) return nullptr;
@@ -86,13 +87,13 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
         bytes.append(buf, n);
         if (bytes.size() > (size_t(64) << 20)) break;  // a device or a huge file: read as is
     }
-    if (bytes.size() > (size_t(64) << 20) || !ide::readsAsUtf8(bytes)) {
+    if (bytes.size() > (size_t(64) << 20) || !platform::readsAsUtf8(bytes)) {
         std::rewind(f);
         return f;
     }
     std::fclose(f);
-    ide::FileForm form;
-    std::string text = ide::decodeFileBytes(bytes, form);
+    platform::FileForm form;
+    std::string text = platform::decodeFileBytes(bytes, form);
     std::FILE* mem = std::tmpfile();
     if (!mem) return nullptr;
     std::fwrite(text.data(), 1, text.size(), mem);
@@ -592,8 +593,9 @@ void Interpreter::consult(Activation&) {
     }
     platform::ResolvedName file =
         fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
-    const ide::TextLimits limits = editor ? ide::limitsOf(*editor) : ide::TextLimits{};
-    ide::TextCut cut;
+    const platform::TextLimits limits =
+        editor ? platform::textRoom(editor->roomLines()) : platform::TextLimits{};
+    platform::TextCut cut;
     std::FILE* f =
         file.exists ? openProgramText(file.path, limits, [this] { return pollStops(); }, cut) : nullptr;
     answerShown = true;
@@ -602,7 +604,7 @@ void Interpreter::consult(Activation&) {
         return;
     }
     if (cut.any() && errorCode <= 0) {  // not when a stop request ended the reading
-        for (const std::string& note : ide::describeCut(cut, limits)) {
+        for (const std::string& note : platform::describeCut(cut, limits)) {
             scr.write("\r\n");
             scr.write(note);
         }

@@ -10,6 +10,7 @@
 #include "ide/FileCommands.h"
 #include "ide/Options.h"
 #include "ide/Rescue.h"
+#include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Terminal.h"
@@ -42,7 +43,7 @@ constexpr const char* kTempFile = "$$TEMP$$.PRO";
 
 }  // namespace
 
-Environment::Environment(screen::Screen& screen, screen::Keyboard& keyboard, size_t stackAvailable)
+Environment::Environment(screen::Screen& screen, platform::Keyboard& keyboard, size_t stackAvailable)
     : scr(screen), kbd(keyboard), win(screen, keyboard), editor(screen, keyboard, win, buffer),
       stackAvailable_(stackAvailable), help_(screen, keyboard, win) {
     editor.host = this;
@@ -181,7 +182,8 @@ void Environment::runProgram(char mode) {
     Interpreter::ErrorPlace errorPlace;
     {
         // A fresh interpreter for every run: nothing of one run survives into the next.
-        auto interp = std::make_unique<Interpreter>(scr, kbd);
+        ScreenConsole console(scr);
+        auto interp = std::make_unique<Interpreter>(console, kbd);
         interp->editor = &buffer;
         interp->graphicsDevice = graphics;
         interp->setMemoryModel(editor.options.largeMemory ? term::MemoryModel::Large

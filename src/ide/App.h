@@ -13,7 +13,7 @@
 #include "ide/Help.h"
 #include "ide/Search.h"
 #include "platform/GraphicsDevice.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
 
@@ -29,7 +29,7 @@ enum class EndReason {
 class Environment final : public EditorHost {
 public:
     // `stackAvailable`: how much of the calling thread's stack a run may use.
-    Environment(screen::Screen& screen, screen::Keyboard& keyboard, size_t stackAvailable);
+    Environment(screen::Screen& screen, platform::Keyboard& keyboard, size_t stackAvailable);
 
     // The whole life of the program from the banner to the end; `startFile` is the command
     // line's argument, empty for none. Returns the exit code.
@@ -67,7 +67,7 @@ public:
     bool runFileAccess = true;
 
     screen::Screen& scr;
-    screen::Keyboard& kbd;
+    platform::Keyboard& kbd;
     EditorBuffer buffer;
     screen::Windows win;
     Editor editor;

@@ -7,11 +7,11 @@
 
 #include "ide/Editor.h"
 #include "ide/FileCommands.h"
-#include "ide/ProgramFile.h"
 #include "ide/Search.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Keys.h"
+#include "platform/ProgramFile.h"
 #include "platform/Text.h"
 
 namespace korventa::ide {
@@ -242,12 +242,13 @@ void unindentBlock(Editor& ed) {
 void writeBlock(Editor& ed) {
     std::string name;
     if (!askWriteFileName(ed.win, name)) return;
-    ProgramText text;
+    platform::ProgramText text;
     text.lines = blockLines(ed);
     // In the form of the editor's own file, as a save of it would write it, every line ended.
-    FileForm form = ed.fileForm;
+    platform::FileForm form = ed.fileForm;
     form.finalLineEnd = true;
-    const platform::WriteStatus status = platform::saveFile(name, encodeProgramFile(text, form).bytes);
+    const platform::WriteStatus status =
+        platform::saveFile(name, platform::encodeProgramFile(text, form).bytes);
     if (status == platform::WriteStatus::Ok) return;
     ed.scr.writeChar(7);
     ed.win.messageBox(0, 0, cp(status == platform::WriteStatus::CannotCreate ? "Невозможно открыть файл !!!"

@@ -102,7 +102,7 @@ bool isNameChar(uint8_t c) {
 
 // ---- the editor ------------------------------------------------------------------------------------
 
-Editor::Editor(screen::Screen& screen, screen::Keyboard& keyboard, screen::Windows& windows,
+Editor::Editor(screen::Screen& screen, platform::Keyboard& keyboard, screen::Windows& windows,
                EditorBuffer& buffer)
     : buf(buffer), scr(screen), kbd(keyboard), win(windows) {}
 
@@ -114,7 +114,7 @@ void Editor::setNames(const std::string& shown, const std::string& disk) {
     rescue::noteFileName(diskName);
 }
 
-void Editor::setText(ProgramText text, const FileForm& form) {
+void Editor::setText(platform::ProgramText text, const platform::FileForm& form) {
     buf.lines = std::move(text.lines);
     if (buf.lines.empty()) buf.lines.emplace_back();
     comments = std::move(text.comments);
@@ -128,8 +128,8 @@ void Editor::setText(ProgramText text, const FileForm& form) {
     modified = false;
 }
 
-ProgramText Editor::programText() const {
-    ProgramText t;
+platform::ProgramText Editor::programText() const {
+    platform::ProgramText t;
     t.lines = buf.lines;
     t.comments = comments;
     return t;
@@ -278,13 +278,13 @@ void Editor::drawDecorations() {
 
 void Editor::drawCommentPane() {
     const int32_t line = cursorLine();
-    const LineComment* shown = nullptr;
-    for (const LineComment& c : comments)
+    const platform::LineComment* shown = nullptr;
+    for (const platform::LineComment& c : comments)
         if (c.firstLine <= line && line <= c.lastLine) {
             shown = &c;
             break;
         }
-    for (int i = 0; i < kCommentLines; ++i) {
+    for (int i = 0; i < platform::kCommentLines; ++i) {
         const int row = top + height + 3 + i;
         scr.fillAt(width + 1, ' ', row, left, kCommentAttr);
         if (shown) scr.writeAt(shown->text[i].substr(0, static_cast<size_t>(width + 1)), row, left,

@@ -12,9 +12,9 @@
 
 #include "ide/Blocks.h"
 #include "ide/EditorBuffer.h"
-#include "ide/ProgramFile.h"
 #include "platform/Devices.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
+#include "platform/ProgramFile.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
 
@@ -76,9 +76,9 @@ enum class EditorExit {
 class Editor {
 public:
     // Line comments kept from a file.
-    static constexpr size_t kMaxComments = kMaxLineComments;
+    static constexpr size_t kMaxComments = platform::kMaxLineComments;
 
-    Editor(screen::Screen& screen, screen::Keyboard& keyboard, screen::Windows& windows,
+    Editor(screen::Screen& screen, platform::Keyboard& keyboard, screen::Windows& windows,
            EditorBuffer& buffer);
 
     EditorBuffer& buf;
@@ -91,10 +91,10 @@ public:
     // The name as the user typed it (or as the disk spells it, when picked from the list):
     // what the file is opened and created by.
     std::string diskName = "NONAME.PRO";
-    FileForm fileForm;  // how the file was written: a save writes it back the same way
+    platform::FileForm fileForm;  // how the file was written: a save writes it back the same way
     bool modified = false;
     std::string lastDeletedLine;
-    std::vector<LineComment> comments;
+    std::vector<platform::LineComment> comments;
     bool commentPane = false;  // on after the first load of a file with comments; stays on
     TextBlock block;           // follows the edits; a load starts without one
     // What the last search found, shown over everything until the next key: line -1 for
@@ -150,10 +150,10 @@ public:
     void setFileName(const std::string& typed);
     void setNames(const std::string& shown, const std::string& disk);
     // Replaces the text (a load): the view starts afresh.
-    void setText(ProgramText text, const FileForm& form);
+    void setText(platform::ProgramText text, const platform::FileForm& form);
 
     // The text and its comments as a program file's CP866 text.
-    ProgramText programText() const;
+    platform::ProgramText programText() const;
 
     // Tells the user that the text has no room for more lines (for a block: for the block's).
     void sayTextFull(bool forBlock);
@@ -183,7 +183,7 @@ public:
     void toggleInsert();
 
     screen::Screen& scr;
-    screen::Keyboard& kbd;
+    platform::Keyboard& kbd;
     screen::Windows& win;
 
 private:

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProgramFile.h"
+#include "reader/LineSource.h"
+
 namespace korventa::ide {
 
 // The text's room unless a run's setting gives another: lines 0 to 2936.
-constexpr int32_t kMaxEditorLines = 2937;
+constexpr int32_t kMaxEditorLines = platform::kMaxProgramLines;
 
-struct EditorBuffer {
+struct EditorBuffer final : reader::LineSource {
     // Line strings in CP866, without line ends; TAB stays a character. Never empty: a new text
     // is the single empty line 0.
     std::vector<std::string> lines{std::string()};
@@ -19,7 +22,9 @@ struct EditorBuffer {
     // The text's room in lines: editing and loading make no line beyond it.
     int32_t maxLines = kMaxEditorLines;
 
-    int32_t lastLine() const { return static_cast<int32_t>(lines.size()) - 1; }
+    int32_t lastLine() const override { return static_cast<int32_t>(lines.size()) - 1; }
+    const std::string& line(int32_t i) const override { return lines[static_cast<size_t>(i)]; }
+    int32_t roomLines() const override { return maxLines; }
 };
 
 }  // namespace korventa::ide

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "ide/Editor.h"
-#include "ide/ProgramFile.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Keys.h"
+#include "platform/ProgramFile.h"
 #include "platform/Text.h"
 
 namespace korventa::ide {
@@ -34,13 +34,13 @@ void diskMessage(Editor& ed, const char* utf8) {
 bool saveText(Editor& ed) {
     // A text that is not the whole of its file would, written over it, lose the rest.
     const platform::ResolvedName target = platform::resolveFileName(ed.diskName);
-    if (target.exists && identityOf(target.path) == ed.fileForm.partialSource) {
+    if (target.exists && platform::identityOf(target.path) == ed.fileForm.partialSource) {
         ed.win.messageBox(0, 0, cp("Текст урезан при чтении: сохраните его под другим именем (Сохранить Как)"));
         return false;
     }
     const std::string line = cp(" Сохраняется ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
-    EncodedFile file = encodeProgramFile(ed.programText(), ed.fileForm);
+    platform::EncodedFile file = platform::encodeProgramFile(ed.programText(), ed.fileForm);
     const platform::WriteStatus status = platform::saveFile(ed.diskName, file.bytes);
     ed.win.restoreArea(std::move(box));
     switch (status) {
@@ -78,10 +78,10 @@ LoadResult loadText(Editor& ed, bool startFile) {
     if (startFile && !file.exists && newFileName(file.path)) {
         // The file named at start does not exist yet: an empty text under its name, as any
         // editor opens a new file; no box swallows the keys the user types ahead.
-        ed.setText(ProgramText{}, FileForm{});
+        ed.setText(platform::ProgramText{}, platform::FileForm{});
         return LoadResult::NewFile;
     }
-    const TextLimits limits = limitsOf(ed.buf);
+    const platform::TextLimits limits = platform::textRoom(ed.buf.maxLines);
     // A pipe that is slow to give its text is waited for until Esc or F10.
     auto stop = [&ed] {
         while (ed.kbd.keyPressed()) {
@@ -90,17 +90,19 @@ LoadResult loadText(Editor& ed, bool startFile) {
         }
         return false;
     };
-    FileText read;
-    const LoadStatus status =
-        file.exists ? readProgramFile(file.path, read, limits, stop) : LoadStatus::CannotOpen;
-    if (status == LoadStatus::CannotOpen) {
+    platform::FileText read;
+    const platform::LoadStatus status =
+        file.exists ? platform::readProgramFile(file.path, read, limits, stop)
+                    : platform::LoadStatus::CannotOpen;
+    if (status == platform::LoadStatus::CannotOpen) {
         diskMessage(ed, "Невозможно открыть файл !!!");
         return LoadResult::Failed;
     }
     const std::string line = cp(" Загружается ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
-    if (status == LoadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
-    for (const std::string& message : describeCut(read.cut, limits)) ed.win.messageBox(0, 0, message);
+    if (status == platform::LoadStatus::ReadError) diskMessage(ed, "Ошибка на диске !!!");
+    for (const std::string& message : platform::describeCut(read.cut, limits))
+        ed.win.messageBox(0, 0, message);
     ed.win.restoreArea(std::move(box));
     ed.setText(std::move(read.text), read.form);
     return LoadResult::Loaded;

@@ -83,7 +83,7 @@ std::string locateHelpFile() {
     return kHelpFileName;
 }
 
-HelpViewer::HelpViewer(screen::Screen& screen, screen::Keyboard& keyboard,
+HelpViewer::HelpViewer(screen::Screen& screen, platform::Keyboard& keyboard,
                        screen::Windows& windows)
     : scr_(screen), kbd_(keyboard), win_(windows) {}
 

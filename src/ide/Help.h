@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ide/HelpFile.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
 
@@ -44,7 +44,7 @@ std::string helpInvalidMessage();  // "Некорректный Help файл "
 
 class HelpViewer {
 public:
-    HelpViewer(screen::Screen& screen, screen::Keyboard& keyboard, screen::Windows& windows);
+    HelpViewer(screen::Screen& screen, platform::Keyboard& keyboard, screen::Windows& windows);
     ~HelpViewer();
     HelpViewer(const HelpViewer&) = delete;
     HelpViewer& operator=(const HelpViewer&) = delete;
@@ -102,7 +102,7 @@ private:
     bool readAt(uint64_t offset, void* out, size_t size);
 
     screen::Screen& scr_;
-    screen::Keyboard& kbd_;
+    platform::Keyboard& kbd_;
     screen::Windows& win_;
 
     struct FileCloser {

@@ -40,7 +40,8 @@ std::atomic<bool> gPlacesReady{false};
 // Writes through a fixed buffer with write(2) alone: usable from a signal handler.
 class RawWriter {
 public:
-    RawWriter(int fd, const FileForm& form) : fd_(fd), utf8_(form.utf8), lfOnly_(form.lfOnly) {
+    RawWriter(int fd, const platform::FileForm& form)
+        : fd_(fd), utf8_(form.utf8), lfOnly_(form.lfOnly) {
         if (form.utf8 && form.byteOrderMark) text("\xEF\xBB\xBF", 3, false);
     }
     void text(const char* p, size_t n, bool convert = true) {
@@ -112,7 +113,7 @@ bool writeText(const Editor& ed, int fd) {
         w.text(line.data(), line.size());
         w.lineEnd();
     }
-    for (const LineComment& c : ed.comments) {
+    for (const platform::LineComment& c : ed.comments) {
         w.text("#", 1, false);
         w.number5(c.firstLine);
         w.text(" ", 1, false);

@@ -230,7 +230,7 @@ void Interpreter::nextLine() {
                 line = readKeyboardLine();
                 if (lineInputResult != 0) break;
             } else if (!endOfText) {
-                line = editor->lines[nextLineIndex];
+                line = editor->line(nextLineIndex);
                 ++nextLineIndex;
                 if (nextLineIndex > editor->lastLine()) endOfText = true;
             } else {

@@ -2,15 +2,15 @@
 // terminal shows the screen model, delivers keys to the keyboard, follows console output and
 // sounds the bell.
 #pragma once
+#include "platform/Keyboard.h"
 #include "platform/Terminal.h"
-#include "screen/Keyboard.h"
 #include "screen/Screen.h"
 
 namespace korventa::screen {
 
 struct TerminalConsole {
     Screen screen;
-    Keyboard keyboard;
+    platform::Keyboard keyboard;
     platform::Terminal terminal;
 
     // False, with the reason in terminal.error(), when there is no terminal to take.

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 
 namespace korventa::screen {
@@ -81,7 +81,7 @@ public:
     static constexpr int kMaxItems = 100;  // the item table's size
 
     // The scheme follows the video mode: monochrome for mode 7, else colour.
-    Windows(Screen& screen, Keyboard& keyboard, bool monochrome = false)
+    Windows(Screen& screen, platform::Keyboard& keyboard, bool monochrome = false)
         : scheme(monochrome ? ColourScheme::monochrome() : ColourScheme::colour()),
           scr_(screen), kbd_(keyboard) {}
 
@@ -119,7 +119,7 @@ private:
     void beep();
 
     Screen& scr_;
-    Keyboard& kbd_;
+    platform::Keyboard& kbd_;
 };
 
 // The visible length of a menu line: without its brackets and the carets inside them.

@@ -15,12 +15,12 @@
 #include "builtins/BuiltinCodes.h"
 #include "builtins/Builtins.h"
 #include "engine/Engine.h"
-#include "ide/EditorBuffer.h"
+#include "output/Console.h"
 #include "output/ErrorCodes.h"
 #include "output/Output.h"
+#include "platform/Keyboard.h"
+#include "reader/LineSource.h"
 #include "reader/Reader.h"
-#include "screen/Keyboard.h"
-#include "screen/Screen.h"
 #include "term/Atoms.h"
 #include "term/Memory.h"
 #include "term/Node.h"
@@ -55,7 +55,8 @@ class Interpreter : public term::Memory,
                     public builtins::GraphicsState,
                     public output::OutputState {
 public:
-    Interpreter(screen::Screen& screen, screen::Keyboard& keyboard);
+    // The console and the keyboard are the caller's and outlive the interpreter.
+    Interpreter(output::Console& console, platform::Keyboard& keyboard);
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
@@ -64,14 +65,14 @@ public:
     // mode 'T' or 'N', solutions 'M' or 'S', markers '0'..'7'. True: back to the editor; false:
     // the user asked to leave the system.
     bool runTopLevel(char mode, char solutions, char markers);
-    ide::EditorBuffer* editor = nullptr;
+    reader::LineSource* editor = nullptr;  // the program text a run reads; set before it
     // Where the error that ended the run lies in the editor's text: line from 0, column from 0
     // (-1 where only the line is known); line -1 when the run did not end on such an error.
     struct ErrorPlace { int32_t line = -1; int column = -1; };
     ErrorPlace errorPlace;
 
-    screen::Screen& scr;
-    screen::Keyboard& kbd;
+    output::Console& scr;     // the run's text window and status line
+    platform::Keyboard& kbd;  // keys typed, and the inner loops' poll for them
 
     // ---- the store's nodes and frames ----------------------------------------------------------
     bool failed() const { return errorCode > 0; }

@@ -32,11 +32,11 @@ Interpreter::ErrorPlace placeOfError(const Interpreter& in, bool reading) {
     Interpreter::ErrorPlace place;
     if (!in.fromEditor || in.consultDepth != 0 || !in.editor || in.nextLineIndex <= 0) return place;
     place.line = std::min(in.nextLineIndex - 1, in.editor->lastLine());
-    const std::string& line = in.editor->lines[static_cast<size_t>(place.line)];
+    const std::string& line = in.editor->line(place.line);
     if (in.readPastEnd) {
         // The last clause lacks its dot: the place is where the dot should be.
         place.line = in.editor->lastLine();
-        place.column = static_cast<int>(in.editor->lines.back().size());
+        place.column = static_cast<int>(in.editor->line(in.editor->lastLine()).size());
     } else if (reading) {
         // The line read may be what followed an earlier clause's dot on the same editor line:
         // then it is the end of that line.
@@ -52,8 +52,8 @@ Interpreter::ErrorPlace placeOfError(const Interpreter& in, bool reading) {
 
 }  // namespace
 
-Interpreter::Interpreter(screen::Screen& screen, screen::Keyboard& keyboard)
-    : EngineState(store), scr(screen), kbd(keyboard) {
+Interpreter::Interpreter(output::Console& console, platform::Keyboard& keyboard)
+    : EngineState(store), scr(console), kbd(keyboard) {
     store.limitToTrail(trail.entries());
     resetClauses();
 }
@@ -149,10 +149,11 @@ void Interpreter::writeStatusLine() {
     put(" ", kTextAttr);
     put("Ctrl-C", kKeyAttr);
     put(cp(large ? " - Выход" : " - Выход из системы"), kTextAttr);
-    if (col <= screen::kCols) scr.fillAt(screen::kCols - col + 1, ' ', 1, col, kTextAttr);
+    if (col <= output::kConsoleCols)
+        scr.fillAt(output::kConsoleCols - col + 1, ' ', 1, col, kTextAttr);
     if (large) {
         const std::string model = cp("Большая память ");
-        scr.writeAt(model, 1, screen::kCols + 1 - static_cast<int>(model.size()), kKeyAttr);
+        scr.writeAt(model, 1, output::kConsoleCols + 1 - static_cast<int>(model.size()), kKeyAttr);
     }
 }
 
@@ -208,7 +209,7 @@ void Interpreter::resetRun(char mode, char solutions, char markers) {
 
 bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     resetRun(mode, solutions, markers);
-    scr.setWindow(1, 1, screen::kCols, screen::kRows);
+    scr.setWindow(1, 1, output::kConsoleCols, output::kConsoleRows);
     scr.clearWindow();
     writeStatusLine();
     scr.gotoXY(1, 2);
@@ -254,7 +255,7 @@ public:
                 in.pendingText.clear();
                 in.pendingTextStart = 0;
             } else {
-                line = in.editor->lines[in.nextLineIndex];
+                line = in.editor->line(in.nextLineIndex);
                 ++in.nextLineIndex;
                 if (in.nextLineIndex > in.editor->lastLine()) {
                     in.endOfText = true;

@@ -9,7 +9,7 @@
 #include "IdeSupport.h"
 #include "ide/Editor.h"
 #include "platform/Headless.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
 
@@ -63,7 +63,7 @@ protected:
 
     screen::Screen scr;
     PacedKeys keys;
-    screen::Keyboard kbd;
+    platform::Keyboard kbd;
     platform::RecordedSound sound;
     screen::Windows win;
     EditorBuffer buf;

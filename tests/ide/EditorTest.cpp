@@ -10,7 +10,7 @@
 #include "IdeSupport.h"
 #include "ide/Editor.h"
 #include "platform/Headless.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
 
@@ -373,12 +373,12 @@ TEST_F(EditorTest, CtrlF1WordComesFromTheLineUnderscoresLeftOut) {
 }
 
 TEST_F(EditorTest, CommentPaneShowsTheCommentOfTheCursorLine) {
-    ProgramText text;
+    platform::ProgramText text;
     text.lines = {cp("a."), cp("b."), cp("c."), cp("d.")};
-    LineComment c{1, 2, {cp("про b и c"), "", "", "", cp("конец")}};
+    platform::LineComment c{1, 2, {cp("про b и c"), "", "", "", cp("конец")}};
     text.comments.push_back(c);
     open({""});
-    ed.setText(text, FileForm{});
+    ed.setText(text, platform::FileForm{});
     EXPECT_TRUE(ed.commentPane);
     EXPECT_EQ(ed.height, 14);
     EXPECT_EQ(row(17, 1, 1), "╘");

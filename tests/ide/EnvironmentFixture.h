@@ -11,7 +11,7 @@
 #include "ide/App.h"
 #include "ide/Rescue.h"
 #include "platform/Headless.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 
 namespace korventa::ide::test {
@@ -82,7 +82,7 @@ protected:
     ScratchDir dir;
     screen::Screen scr;
     PacedKeys keys;
-    screen::Keyboard kbd;
+    platform::Keyboard kbd;
     platform::RecordedSound sound;
     std::unique_ptr<Environment> env;
     std::vector<std::string> seen;            // each screen at a key wait, as text

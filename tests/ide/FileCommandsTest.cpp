@@ -233,7 +233,7 @@ TEST_F(FileCommandsTest, LineEndsComeBackAsTheFileHadThem) {
         EXPECT_EQ(readBytes("E.PRO"), after) << before;
     }
     // A new text gets CR LF.
-    ed.setText(ProgramText{{"x"}, {}}, FileForm{});
+    ed.setText(platform::ProgramText{{"x"}, {}}, platform::FileForm{});
     ed.setFileName("NEW.PRO");
     ASSERT_TRUE(fileCommand(ed, FC_SAVE));
     EXPECT_EQ(readBytes("NEW.PRO"), "x\r\n");

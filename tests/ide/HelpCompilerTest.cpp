@@ -8,8 +8,8 @@
 #include <random>
 #include <set>
 
-#include "HelpTestSupport.h"
 #include "../support/TestInterpreter.h"
+#include "HelpTestSupport.h"
 
 namespace korventa::ide::testing {
 namespace {
@@ -304,7 +304,7 @@ TEST(HelpFuzz, DamagedFilesNeverReadOutsideTheFileOrTheScreen) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         screen::Screen scr;
         WatchedKeys keys;
-        screen::Keyboard kbd(&keys);
+        platform::Keyboard kbd(&keys);
         screen::Windows win(scr, kbd);
         win.scheme.sound = false;
         HelpViewer v(scr, kbd, win);

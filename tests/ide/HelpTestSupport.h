@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/WatchedKeys.h"
 #include "ide/Help.h"
 #include "ide/HelpCompiler.h"
 #include "ide/HelpFile.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
-#include "../support/WatchedKeys.h"
 
 namespace korventa::ide::testing {
 
@@ -113,7 +113,7 @@ protected:
 
     screen::Screen scr;
     WatchedKeys keys;
-    screen::Keyboard kbd;
+    platform::Keyboard kbd;
     screen::Windows win;
     HelpViewer viewer;
     std::filesystem::path dir;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/WatchedKeys.h"
 #include "platform/Cp866.h"
 #include "platform/Headless.h"
-#include "../support/WatchedKeys.h"
 #include "screen/Windows.h"
 
 namespace korventa::screen {
@@ -61,7 +61,7 @@ protected:
 
     Screen scr;
     WatchedKeys keys;
-    Keyboard kbd;
+    platform::Keyboard kbd;
     platform::RecordedSound sound;
     Windows win;
     std::vector<std::string> seen;

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "ide/EditorBuffer.h"
+#include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/Devices.h"
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "toplevel/Interpreter.h"
 
@@ -38,15 +40,16 @@ public:
 
 struct TestInterpreter {
     screen::Screen screen;
+    ide::ScreenConsole console{screen};
     ScriptKeys keys;
-    screen::Keyboard keyboard{&keys};
+    platform::Keyboard keyboard{&keys};
     CollectSink sink;
     ide::EditorBuffer buffer;
     std::unique_ptr<Interpreter> in;
 
     TestInterpreter() {
         screen.setSink(&sink);
-        in = std::make_unique<Interpreter>(screen, keyboard);
+        in = std::make_unique<Interpreter>(console, keyboard);
         in->editor = &buffer;
         // Tests run on the main thread's stack: leave them a generous part of it.
         in->setStackLimitHere(size_t(4) << 20);

@@ -1,6 +1,6 @@
-#include "screen/Keyboard.h"
+#include "platform/Keyboard.h"
 
-namespace korventa::screen {
+namespace korventa::platform {
 
 uint8_t Keyboard::readKey() {
     if (pendingScan_ >= 0) {
@@ -8,17 +8,17 @@ uint8_t Keyboard::readKey() {
         pendingScan_ = -1;
         return scan;
     }
-    platform::KeyCode k = source_->waitKey();
-    if (platform::keyChar(k) == 0) {
-        pendingScan_ = platform::keyScan(k);
+    KeyCode k = source_->waitKey();
+    if (keyChar(k) == 0) {
+        pendingScan_ = keyScan(k);
         return 0;
     }
-    return platform::keyChar(k);
+    return keyChar(k);
 }
 
-platform::KeyCode Keyboard::readKeyCode() {
+KeyCode Keyboard::readKeyCode() {
     if (pendingScan_ >= 0) {
-        platform::KeyCode k = platform::keyExtended(static_cast<uint8_t>(pendingScan_));
+        KeyCode k = keyExtended(static_cast<uint8_t>(pendingScan_));
         pendingScan_ = -1;
         return k;
     }
@@ -27,4 +27,4 @@ platform::KeyCode Keyboard::readKeyCode() {
 
 bool Keyboard::keyPressed() { return pendingScan_ >= 0 || source_->keyWaiting(); }
 
-}  // namespace korventa::screen
+}  // namespace korventa::platform

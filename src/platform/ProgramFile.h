@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ide/EditorBuffer.h"
+namespace korventa::platform {
 
-namespace korventa::ide {
+// A program text's room unless a run's setting gives another: lines 0 to 2936, as many as the
+// editor of the small memory model holds.
+constexpr int32_t kMaxProgramLines = 2937;
 
 // At most this many characters of a file line are read; the rest of the line is skipped.
 constexpr size_t kMaxFileLineLength = 255;
@@ -37,7 +39,7 @@ enum class LoadStatus { Ok, CannotOpen, ReadError };
 
 // How much of a file the reader keeps: the room of the text it is read into.
 struct TextLimits {
-    int32_t maxLines = kMaxEditorLines;         // program lines
+    int32_t maxLines = kMaxProgramLines;        // program lines
     size_t maxLineLength = kMaxFileLineLength;  // characters of one file line
     size_t maxComments = kMaxLineComments;
     // The most bytes read from one file: four times what the kept lines take at their widest
@@ -48,10 +50,10 @@ struct TextLimits {
     }
 };
 
-// The limits of the text a buffer has room for.
-inline TextLimits limitsOf(const EditorBuffer& buffer) {
+// The limits of a text with room for `lines` program lines.
+constexpr TextLimits textRoom(int32_t lines) {
     TextLimits l;
-    l.maxLines = buffer.maxLines;
+    l.maxLines = lines;
     return l;
 }
 
@@ -119,10 +121,11 @@ LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLim
                            const ReadStop& stop = {});
 // The same for a file's bytes already in memory.
 FileText readProgramBytes(std::string_view bytes, const TextLimits& limits = {});
-// The program of a run from the command line: the file's lines into `buffer`, within the
-// buffer's limits, and what did not fit said on standard error. False when the file cannot be
-// read (errno tells why).
-bool readRunProgram(const std::string& path, EditorBuffer& buffer);
+// The program of a run from the command line: the file's lines into `lines`, within the
+// limits, and what did not fit said on standard error. False when the file cannot be read
+// (errno tells why); `lines` is then left as it was.
+bool readRunProgram(const std::string& path, const TextLimits& limits,
+                    std::vector<std::string>& lines);
 
 // Splits CP866 bytes into lines and comments. A line ends at CR (an LF right after it is
 // skipped) or at a lone LF, so files written by other editors read as they look; Ctrl-Z ends
@@ -158,4 +161,4 @@ int fileByteFor(char32_t cp);
 // text (see's data files). UTF-8 characters CP866 lacks become "?".
 std::string decodeFileBytes(std::string_view bytes, FileForm& form);
 
-}  // namespace korventa::ide
+}  // namespace korventa::platform

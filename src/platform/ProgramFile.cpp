@@ -1,4 +1,4 @@
-#include "ide/ProgramFile.h"
+#include "platform/ProgramFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 
 #include "platform/Cp866.h"
 
-namespace korventa::ide {
+namespace korventa::platform {
 
 namespace {
 
@@ -251,33 +251,33 @@ void appendEncoded(std::string& out, std::string_view cp866, bool utf8) {
     // characters of the upper half have other forms in UTF-8.
     for (const unsigned char c : cp866) {
         if (c < 0x80) out.push_back(static_cast<char>(c));
-        else platform::appendUtf8(out, platform::kCp866ToUnicode[c]);
+        else appendUtf8(out, kCp866ToUnicode[c]);
     }
 }
 
 }  // namespace
 
-bool readRunProgram(const std::string& path, EditorBuffer& buffer) {
-    const TextLimits limits = limitsOf(buffer);
+bool readRunProgram(const std::string& path, const TextLimits& limits,
+                    std::vector<std::string>& lines) {
     FileText read;
     errno = 0;
     if (readProgramFile(path, read, limits) != LoadStatus::Ok) return false;
     for (const std::string& note : describeCut(read.cut, limits, true))
         std::fprintf(stderr, "korventa: %s: %s\n", path.c_str(), note.c_str());
-    buffer.lines = std::move(read.text.lines);
+    lines = std::move(read.text.lines);
     return true;
 }
 
 int fileByteFor(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
-    const int b = platform::unicodeToCp866(cp);
+    const int b = unicodeToCp866(cp);
     return b >= 0x80 ? b : -1;
 }
 
 std::vector<std::string> describeCut(const TextCut& cut, const TextLimits& limits, bool english) {
     std::vector<std::string> out;
     auto say = [&](const std::string& russianUtf8, const std::string& englishText) {
-        out.push_back(english ? englishText : platform::utf8ToCp866(russianUtf8));
+        out.push_back(english ? englishText : utf8ToCp866(russianUtf8));
     };
     const std::string room = std::to_string(limits.maxLines);
     if (cut.linesLeftOut > 0) {
@@ -486,4 +486,4 @@ std::string decodeFileBytes(std::string_view bytes, FileForm& form) {
     return out;
 }
 
-}  // namespace korventa::ide
+}  // namespace korventa::platform

@@ -3,20 +3,20 @@
 #pragma once
 #include "platform/Devices.h"
 
-namespace korventa::screen {
+namespace korventa::platform {
 
 class Keyboard {
 public:
-    explicit Keyboard(platform::KeySource* source = nullptr) { setSource(source); }
-    void setSource(platform::KeySource* source) {
+    explicit Keyboard(KeySource* source = nullptr) { setSource(source); }
+    void setSource(KeySource* source) {
         source_ = source;
         async_ = source ? &source->asyncKeys() : &noKeys_;
         pendingScan_ = -1;
     }
-    platform::KeySource* source() const { return source_; }
+    KeySource* source() const { return source_; }
 
     uint8_t readKey();
-    platform::KeyCode readKeyCode();
+    KeyCode readKeyCode();
     bool keyPressed();
     // Cheap test for keys that arrived on their own (no system call): the interpreter's poll.
     bool asyncKeyWaiting() const {
@@ -24,10 +24,10 @@ public:
     }
 
 private:
-    platform::KeySource* source_;
+    KeySource* source_;
     const std::atomic<uint32_t>* async_;  // the source's counter, read by every poll
     static inline const std::atomic<uint32_t> noKeys_{0};  // the counter without a source
     int pendingScan_ = -1;  // second half of an extended key already handed out by readKey
 };
 
-}  // namespace korventa::screen
+}  // namespace korventa::platform

@@ -18,15 +18,16 @@
 #include "ide/App.h"
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
-#include "ide/ProgramFile.h"
 #include "ide/Rescue.h"
+#include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/Keyboard.h"
+#include "platform/ProgramFile.h"
 #include "platform/StdoutSink.h"
 #include "platform/ThreadStack.h"
 #include "platform/WebConsole.h"
-#include "screen/Keyboard.h"
 #include "screen/Screen.h"
 #include "toplevel/Interpreter.h"
 
@@ -75,7 +76,7 @@ void takeMail(ide::Environment& env, KeptCopy& kept, platform::WebMail kind, con
     }
     case platform::WebMail::Download: {
         const ide::Editor& ed = env.editor;
-        const std::string bytes = ide::encodeProgramFile(ed.programText(), ed.fileForm).bytes;
+        const std::string bytes = platform::encodeProgramFile(ed.programText(), ed.fileForm).bytes;
         EM_ASM({
             postMessage({t: 'download', name: UTF8ToString($0),
                          bytes: new Uint8Array(wasmMemory.buffer, $1, $2).slice()});
@@ -91,7 +92,7 @@ void takeMail(ide::Environment& env, KeptCopy& kept, platform::WebMail kind, con
 int runEnvironment(const std::string& file, unsigned bannerMs) {
     platform::WebConsole console;
     screen::Screen scr;
-    screen::Keyboard kbd;
+    platform::Keyboard kbd;
     console.setFrameSource(&scr);
     scr.setSink(&console);
     scr.setSoundDevice(&console);
@@ -134,7 +135,7 @@ private:
 
 int runFile(const std::string& file, char mode, char solutions, const std::string& png) {
     ide::EditorBuffer buffer;
-    if (!ide::readRunProgram(file, buffer)) {
+    if (!platform::readRunProgram(file, platform::textRoom(buffer.maxLines), buffer.lines)) {
         std::fprintf(stderr, "korventa: cannot read %s\n", file.c_str());
         return 2;
     }
@@ -147,8 +148,9 @@ int runFile(const std::string& file, char mode, char solutions, const std::strin
     graphicsOptions.pngPattern = png;
     platform::GraphicsDevice graphics(std::move(graphicsOptions));
     platform::GraphicsKeySource graphicsKeys(keys, graphics);
-    screen::Keyboard kbd(&graphicsKeys);
-    auto interp = std::make_unique<Interpreter>(scr, kbd);
+    platform::Keyboard kbd(&graphicsKeys);
+    ide::ScreenConsole console(scr);
+    auto interp = std::make_unique<Interpreter>(console, kbd);
     interp->editor = &buffer;
     interp->graphicsDevice = &graphics;
     interp->setStackBottom(platform::threadStackBottom());

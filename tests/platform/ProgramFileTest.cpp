@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ide/ProgramFile.h"
+#include "platform/ProgramFile.h"
 
-namespace korventa::ide {
+namespace korventa::platform {
 namespace {
 
 TEST(ProgramFile, LineEndsAndEndOfFile) {
@@ -187,4 +187,4 @@ TEST(ProgramFile, EndlessFilesAndPipesEndTheReading) {
 }
 
 }  // namespace
-}  // namespace korventa::ide
+}  // namespace korventa::platform

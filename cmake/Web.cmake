@@ -1,7 +1,7 @@
 # The browser edition: every subsystem of the desktop program but its terminal entry point and
-# the libpng writer, with the browser's platform (src/platform/Web*.cpp), linked into one
-# WebAssembly module that the page runs in a Web Worker. tools/build-web.sh builds it and
-# gathers the site around it.
+# the libpng writer, with the browser's platform (src/platform/Web*.cpp) and its own entry
+# point (src/WebMain.cpp), linked into one WebAssembly module that the page runs in a Web
+# Worker. tools/build-web.sh builds it and gathers the site around it.
 add_compile_options(-Wall -Wextra -pthread)
 
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/GraphicsDevice.h"
 #include "ide/App.h"
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
@@ -22,7 +23,6 @@
 #include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
-#include "platform/GraphicsDevice.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
 #include "platform/StdoutSink.h"
@@ -96,9 +96,9 @@ int runEnvironment(const std::string& file, unsigned bannerMs) {
     console.setFrameSource(&scr);
     scr.setSink(&console);
     scr.setSoundDevice(&console);
-    platform::GraphicsOptions graphicsOptions;
-    platform::GraphicsDevice graphics(std::move(graphicsOptions));
-    platform::GraphicsKeySource graphicsKeys(console, graphics);
+    graphics::GraphicsOptions graphicsOptions;
+    graphics::GraphicsDevice graphics(std::move(graphicsOptions));
+    graphics::GraphicsKeySource graphicsKeys(console, graphics);
     kbd.setSource(&graphicsKeys);
 
     auto env = std::make_unique<ide::Environment>(scr, kbd, stackSize() - kEnvironmentFrames);
@@ -143,11 +143,11 @@ int runFile(const std::string& file, char mode, char solutions, const std::strin
     screen::Screen scr;
     scr.setSink(&sink);
     NoInput keys;
-    platform::GraphicsOptions graphicsOptions;
+    graphics::GraphicsOptions graphicsOptions;
     graphicsOptions.display = platform::DisplayChoice::None;
     graphicsOptions.pngPattern = png;
-    platform::GraphicsDevice graphics(std::move(graphicsOptions));
-    platform::GraphicsKeySource graphicsKeys(keys, graphics);
+    graphics::GraphicsDevice graphics(std::move(graphicsOptions));
+    graphics::GraphicsKeySource graphicsKeys(keys, graphics);
     platform::Keyboard kbd(&graphicsKeys);
     ide::ScreenConsole console(scr);
     auto interp = std::make_unique<Interpreter>(console, kbd);

@@ -12,10 +12,10 @@
 #include <new>
 #include <string>
 
+#include "graphics/GraphicsDevice.h"
 #include "ide/App.h"
 #include "ide/EditorBuffer.h"
 #include "ide/ScreenConsole.h"
-#include "platform/GraphicsDevice.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
 #include "platform/StdoutSink.h"
@@ -79,7 +79,7 @@ struct ThreadJob {
     ide::EditorBuffer* buffer;
     screen::Screen* screen;
     platform::Keyboard* keyboard;
-    platform::GraphicsDevice* graphics;
+    graphics::GraphicsDevice* graphics;
     bool failed = false;  // the interpreter could not be made
 };
 
@@ -136,15 +136,15 @@ int runFile(RunOptions& options) {
     // Pictures are shown where the user is: without a terminal on standard output, nowhere,
     // unless a display was asked for by name.
     std::string bad;
-    platform::GraphicsOptions graphicsOptions;
+    graphics::GraphicsOptions graphicsOptions;
     graphicsOptions.display = platform::resolveDisplayChoice(options.graphics, &bad);
     if (!bad.empty()) std::fprintf(stderr, "korventa: unknown graphics display %s\n", bad.c_str());
     if (graphicsOptions.display == platform::DisplayChoice::Auto && !isatty(STDOUT_FILENO))
         graphicsOptions.display = platform::DisplayChoice::None;
     graphicsOptions.pngPattern = options.graphicsPng;
     graphicsOptions.terminalFd = STDOUT_FILENO;
-    platform::GraphicsDevice graphics(std::move(graphicsOptions));
-    platform::GraphicsKeySource graphicsKeys(*keys, graphics);
+    graphics::GraphicsDevice graphics(std::move(graphicsOptions));
+    graphics::GraphicsKeySource graphicsKeys(*keys, graphics);
     platform::Keyboard keyboard(&graphicsKeys);
 
     ThreadJob job{&options, &buffer, &screen, &keyboard, &graphics};

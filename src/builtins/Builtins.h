@@ -11,7 +11,7 @@
 #include "term/Atoms.h"
 #include "term/Node.h"
 
-namespace korventa::platform {
+namespace korventa::graphics {
 class GraphicsDevice;
 }
 
@@ -46,8 +46,8 @@ struct GraphicsState {
     GraphicsState& operator=(const GraphicsState&) = delete;
     // The device that draws and shows the pictures: set by the interpreter's owner, else one of
     // the interpreter's own that shows nothing, made when graphics mode is first entered.
-    platform::GraphicsDevice* graphicsDevice = nullptr;
-    std::unique_ptr<platform::GraphicsDevice> ownGraphicsDevice;  // that device of its own
+    graphics::GraphicsDevice* graphicsDevice = nullptr;
+    std::unique_ptr<graphics::GraphicsDevice> ownGraphicsDevice;  // that device of its own
     bool graphicsOn = false;  // graphics mode is on: the device is presented while a run goes
     int16_t maxX = 0, maxY = 0, centreX = 0, centreY = 0;  // recorded when graphics mode starts
     int lastGraphResult = 0;  // of the last start, for the report of error 151

@@ -4,7 +4,7 @@
 // (a point becomes a line, a line a filled triangle or band), and an unbound colour is read
 // instead of set.
 #include "graphics/Framebuffer.h"
-#include "platform/GraphicsDevice.h"
+#include "graphics/GraphicsDevice.h"
 #include "toplevel/Interpreter.h"
 
 namespace korventa {
@@ -30,11 +30,11 @@ int half(int sum) { return wrap(sum) / 2; }  // truncating toward zero
 builtins::GraphicsState::GraphicsState() = default;
 builtins::GraphicsState::~GraphicsState() = default;
 
-platform::GraphicsDevice& Interpreter::graphicsScreen() {
+graphics::GraphicsDevice& Interpreter::graphicsScreen() {
     if (!graphicsDevice) {
-        platform::GraphicsOptions options;
+        graphics::GraphicsOptions options;
         options.display = platform::DisplayChoice::None;
-        ownGraphicsDevice = std::make_unique<platform::GraphicsDevice>(std::move(options));
+        ownGraphicsDevice = std::make_unique<graphics::GraphicsDevice>(std::move(options));
         graphicsDevice = ownGraphicsDevice.get();
     }
     return *graphicsDevice;
@@ -55,7 +55,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
     }
     if (code == kBiInitGraph) {  // ГРАФИКА
         if (!graphicsOn) {
-            platform::GraphicsDevice& dev = graphicsScreen();
+            graphics::GraphicsDevice& dev = graphicsScreen();
             if (dev.registerDriver() < 0) {
                 errorCode = kErrNoGraphics;
                 return;
@@ -72,7 +72,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
             centreY = static_cast<int16_t>(maxY / 2);
             if (!dev.interactive()) {
                 if (scr.whereX() != 1) scr.write("\r\n");
-                scr.write(platform::GraphicsDevice::noticeText());
+                scr.write(graphics::GraphicsDevice::noticeText());
                 scr.write("\r\n");
             }
         }
@@ -84,7 +84,7 @@ void Interpreter::builtinGraphics(int code, Activation& act) {
         raiseWithChain(kErrGraphicsModeOff);
         return;
     }
-    platform::GraphicsDevice& dev = graphicsScreen();
+    graphics::GraphicsDevice& dev = graphicsScreen();
     graphics::Framebuffer& fb = dev.fb();
     auto argError = [&] {
         successFlag = false;

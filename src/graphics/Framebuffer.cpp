@@ -222,12 +222,12 @@ void Framebuffer::outTextXY(int x, int y, std::string_view text) {
     ++version_;
 }
 
-void Framebuffer::toArgb(uint32_t* out) const {
-    std::array<uint32_t, kColours> argb;
-    auto pal = shownPalette();
+platform::PixelFrame Framebuffer::picture() const {
+    platform::PixelFrame frame{pixels_.data(), {}};
+    const auto pal = shownPalette();
     for (int i = 0; i < kColours; ++i)
-        argb[i] = 0xFF000000u | (uint32_t{pal[i].r} << 16) | (uint32_t{pal[i].g} << 8) | pal[i].b;
-    for (size_t i = 0; i < pixels_.size(); ++i) out[i] = argb[pixels_[i]];
+        frame.palette[i] = (uint32_t{pal[i].r} << 16) | (uint32_t{pal[i].g} << 8) | pal[i].b;
+    return frame;
 }
 
 }  // namespace korventa::graphics

@@ -10,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Devices.h"
+
 namespace korventa::graphics {
 
-constexpr int kWidth = 640;   // the VGA 16-colour mode
-constexpr int kHeight = 480;
+constexpr int kWidth = platform::kPictureWidth;  // the VGA 16-colour mode, as displays show it
+constexpr int kHeight = platform::kPictureHeight;
 constexpr int kMaxX = kWidth - 1;
 constexpr int kMaxY = kHeight - 1;
-constexpr int kColours = 16;  // indices 0..15; 0 is the background
+constexpr int kColours = platform::kPictureColours;  // indices 0..15; 0 is the background
 constexpr int kMaxColour = kColours - 1;
 
 struct Rgb {
@@ -110,8 +112,8 @@ public:
     // Grows on every change that shows (pixels or the background colour), so a display can
     // tell whether it has anything new to present.
     uint64_t version() const { return version_; }
-    // The shown colours as 0xAARRGGBB, row-major: what a window or terminal displays.
-    void toArgb(uint32_t* out) const;
+    // The picture a display shows: the pixels and the colours they show now.
+    platform::PixelFrame picture() const;
 
 private:
     bool inside(int x, int y) const { return x >= 0 && x < kWidth && y >= 0 && y < kHeight; }

@@ -256,7 +256,7 @@ constexpr size_t kEnvironmentFrames = size_t(1) << 20;
 
 struct Job {
     screen::TerminalConsole* console;
-    platform::GraphicsDevice* graphics;
+    graphics::GraphicsDevice* graphics;
     std::string file;
     EndReason ended = EndReason::None;
     std::unique_ptr<Environment> env;
@@ -288,7 +288,7 @@ int runEnvironment(int argc, char** argv) {
 
     // Pictures go where the text screen is; with standard output elsewhere, only to a display
     // asked for by name.
-    platform::GraphicsOptions graphicsOptions;
+    graphics::GraphicsOptions graphicsOptions;
     graphicsOptions.display = platform::resolveDisplayChoice("");
     if (graphicsOptions.display == platform::DisplayChoice::Auto && !isatty(STDOUT_FILENO))
         graphicsOptions.display = platform::DisplayChoice::None;
@@ -296,8 +296,8 @@ int runEnvironment(int argc, char** argv) {
     // A picture in the terminal stands where the text screen is: the screen's changes wait
     // until the picture goes (or a run's last status line would be drawn over it).
     graphicsOptions.textScreenHeld = [&console](bool held) { console.terminal.holdScreen(held); };
-    platform::GraphicsDevice graphics(std::move(graphicsOptions));
-    platform::GraphicsKeySource graphicsKeys(console.terminal, graphics);
+    graphics::GraphicsDevice graphics(std::move(graphicsOptions));
+    graphics::GraphicsKeySource graphicsKeys(console.terminal, graphics);
     console.keyboard.setSource(&graphicsKeys);
     job.graphics = &graphics;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/GraphicsDevice.h"
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
 #include "ide/Help.h"
 #include "ide/Search.h"
-#include "platform/GraphicsDevice.h"
 #include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
@@ -56,7 +56,7 @@ public:
     // The banner's pause; tests do without it.
     unsigned bannerDelayMs = 4000;
     // What runs draw on; null: each run makes one of its own that shows nothing.
-    platform::GraphicsDevice* graphics = nullptr;
+    graphics::GraphicsDevice* graphics = nullptr;
     // The lowest address of the thread's stack, when known: a run may use all of it but the
     // interpreter's margin. Otherwise a run takes `stackAvailable` below where it starts.
     const void* stackBottom = nullptr;

@@ -3,6 +3,7 @@
 // the environment see only these; the terminal, the scripted stream and the headless test
 // backends implement them.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,25 @@ class FrameSource {
 public:
     virtual ~FrameSource() = default;
     virtual TextFrame frame() const = 0;
+};
+
+// The graphics screen as displays show it: the VGA mode of 640 x 480 pixels in 16 colours.
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr int kPictureColours = 16;
+
+// One picture of the graphics screen: a colour index per pixel, row by row, and the colour
+// each index shows now (0xRRGGBB). The pixels are the drawer's own and stay as they are while
+// a display presents them.
+struct PixelFrame {
+    const uint8_t* pixels;                          // kPictureWidth * kPictureHeight indices
+    std::array<uint32_t, kPictureColours> palette;  // index -> 0xRRGGBB
+    static constexpr size_t size() { return size_t{kPictureWidth} * kPictureHeight; }
+    uint32_t rgbAt(size_t i) const { return palette[pixels[i]]; }
+    // The picture as opaque 0xAARRGGBB, row by row: what a window shows.
+    void toArgb(uint32_t* out) const {
+        for (size_t i = 0; i < size(); ++i) out[i] = 0xFF000000u | rgbAt(i);
+    }
 };
 
 // The PC speaker as far as the machine can have one. A tone keeps sounding until tone(0); the

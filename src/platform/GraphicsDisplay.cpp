@@ -25,7 +25,7 @@ class NoDisplay final : public GraphicsDisplay {
 public:
     DisplayKind kind() const override { return DisplayKind::None; }
     void show() override {}
-    void present(const graphics::Framebuffer&) override {}
+    void present(const PixelFrame&) override {}
     void hide() override {}
     int presentIntervalMs() const override { return 1000; }
 };
@@ -89,6 +89,20 @@ std::unique_ptr<GraphicsDisplay> chooseDisplay(DisplayChoice choice, int termina
     }
     addReason(why, reason);
     return d ? std::move(d) : makeNoDisplay();
+}
+
+DisplayChoice resolveDisplayChoice(const std::string& optionValue, std::string* bad) {
+    DisplayChoice c = DisplayChoice::Auto;
+    if (!optionValue.empty()) {
+        if (parseDisplayChoice(optionValue, c)) return c;
+        if (bad) *bad = optionValue;
+    }
+    const char* env = std::getenv("KORVENTA_GRAPHICS");
+    if (env && *env) {
+        if (parseDisplayChoice(env, c)) return c;
+        if (bad && bad->empty()) *bad = env;
+    }
+    return DisplayChoice::Auto;
 }
 
 }  // namespace korventa::platform

@@ -1,6 +1,6 @@
 // Where the graphics screen is shown: the narrow interface of the displays (a desktop window,
 // the terminal's own pictures, or nothing) and the choice between them. A display only shows
-// the framebuffer; it never holds pixels of its own that the system reads back.
+// the pictures it is given; it never holds pixels of its own that the system reads back.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/Framebuffer.h"
 #include "platform/Devices.h"
 
 namespace korventa::platform {
@@ -33,6 +32,14 @@ enum class DisplayChoice : uint8_t { Auto, Window, Terminal, Kitty, Sixel, Symbo
 bool parseDisplayChoice(std::string_view text, DisplayChoice& out);
 const char* displayKindName(DisplayKind kind);
 
+// The display choice from the option's value (empty when not given) and the environment
+// variable; a value that is not understood counts as not given and is named in `bad`.
+// Choosing the display: the --graphics= option, else the environment variable
+// KORVENTA_GRAPHICS, else auto. Values: auto (a desktop window when DISPLAY or WAYLAND_DISPLAY
+// names a desktop that SDL reaches, else the terminal, else none), window, terminal (kitty,
+// sixel or symbols as the terminal allows), kitty, sixel, symbols, none.
+DisplayChoice resolveDisplayChoice(const std::string& optionValue, std::string* bad = nullptr);
+
 class GraphicsDisplay {
 public:
     virtual ~GraphicsDisplay() = default;
@@ -40,7 +47,7 @@ public:
     // Graphics mode begins: the window appears, or the terminal gives its text area over to
     // the picture.
     virtual void show() = 0;
-    virtual void present(const graphics::Framebuffer& fb) = 0;
+    virtual void present(const PixelFrame& frame) = 0;
     // Graphics mode ends: the window disappears or the terminal's pictures are removed. The
     // text screen must then be drawn again in full by its owner.
     virtual void hide() = 0;

@@ -193,17 +193,17 @@ public:
     void show() override {
         if (!window_) {
             window_ = sdl_.CreateWindow("KORVENTA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        graphics::kWidth * kWindowScale, graphics::kHeight * kWindowScale,
+                                        kPictureWidth * kWindowScale, kPictureHeight * kWindowScale,
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!window_) return;
             renderer_ = sdl_.CreateRenderer(window_, -1, 0);
             if (!renderer_) renderer_ = sdl_.CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
             if (!renderer_) return;
             // Keeps 4:3 with bars when the window is resized, and exact pixels at 1:1.
-            sdl_.RenderSetLogicalSize(renderer_, graphics::kWidth, graphics::kHeight);
+            sdl_.RenderSetLogicalSize(renderer_, kPictureWidth, kPictureHeight);
             texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          graphics::kWidth, graphics::kHeight);
-            argb_.assign(static_cast<size_t>(graphics::kWidth) * graphics::kHeight, 0xFF000000u);
+                                          kPictureWidth, kPictureHeight);
+            argb_.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 0xFF000000u);
         }
         sdl_.ShowWindow(window_);
         sdl_.RaiseWindow(window_);
@@ -214,10 +214,10 @@ public:
         render();
     }
 
-    void present(const graphics::Framebuffer& fb) override {
+    void present(const PixelFrame& frame) override {
         if (!texture_) return;
-        fb.toArgb(argb_.data());
-        sdl_.UpdateTexture(texture_, nullptr, argb_.data(), graphics::kWidth * 4);
+        frame.toArgb(argb_.data());
+        sdl_.UpdateTexture(texture_, nullptr, argb_.data(), kPictureWidth * 4);
         presented_ = true;
         render();
     }
@@ -277,15 +277,15 @@ public:
         if (!renderer_ || !presented_) return false;
         // Read what the renderer draws, before it is presented, at the picture's own size.
         SDL_Texture* target = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                                 graphics::kWidth, graphics::kHeight);
+                                                 kPictureWidth, kPictureHeight);
         if (!target) return false;
         sdl_.RenderSetLogicalSize(renderer_, 0, 0);
         sdl_.SetRenderTarget(renderer_, target);
         sdl_.RenderCopy(renderer_, texture_, nullptr, nullptr);
-        out.assign(static_cast<size_t>(graphics::kWidth) * graphics::kHeight, 0);
-        int rc = sdl_.RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), graphics::kWidth * 4);
+        out.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 0);
+        int rc = sdl_.RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), kPictureWidth * 4);
         sdl_.SetRenderTarget(renderer_, nullptr);
-        sdl_.RenderSetLogicalSize(renderer_, graphics::kWidth, graphics::kHeight);
+        sdl_.RenderSetLogicalSize(renderer_, kPictureWidth, kPictureHeight);
         sdl_.DestroyTexture(target);
         return rc == 0;
     }

@@ -103,9 +103,9 @@ public:
         writeAll(fd_, seq, sizeof seq - 1);
     }
 
-    void present(const graphics::Framebuffer& fb) override {
+    void present(const PixelFrame& frame) override {
         if (!shown_) return;
-        std::string out = render(fb);
+        std::string out = render(frame);
         writeAll(fd_, out.data(), out.size());
     }
 
@@ -139,7 +139,7 @@ private:
         return CHAFA_CANVAS_MODE_INDEXED_16;
     }
 
-    std::string render(const graphics::Framebuffer& fb) {
+    std::string render(const PixelFrame& frame) {
         int cols = kTextCols, rows = kTextRows;
         int cellW = kDefaultCellWidth, cellH = kDefaultCellHeight;
         struct winsize ws{};
@@ -153,7 +153,7 @@ private:
         }
         if (!caption_.empty() && rows > 1) --rows;  // the caption's row
         int w = cols, h = rows;
-        chafa_.calc_canvas_geometry(graphics::kWidth, graphics::kHeight, &w, &h,
+        chafa_.calc_canvas_geometry(kPictureWidth, kPictureHeight, &w, &h,
                                     static_cast<float>(cellW) / static_cast<float>(cellH), FALSE, FALSE);
 
         ChafaCanvasConfig* config = chafa_.canvas_config_new();
@@ -174,18 +174,16 @@ private:
         }
         ChafaCanvas* canvas = chafa_.canvas_new(config);
 
-        rgba_.resize(static_cast<size_t>(graphics::kWidth) * graphics::kHeight * 4);
-        auto pal = fb.shownPalette();
-        const uint8_t* px = fb.pixels();
-        for (size_t i = 0; i < static_cast<size_t>(graphics::kWidth) * graphics::kHeight; ++i) {
-            const graphics::Rgb& c = pal[px[i]];
-            rgba_[4 * i] = c.r;
-            rgba_[4 * i + 1] = c.g;
-            rgba_[4 * i + 2] = c.b;
+        rgba_.resize(PixelFrame::size() * 4);
+        for (size_t i = 0; i < PixelFrame::size(); ++i) {
+            const uint32_t c = frame.rgbAt(i);
+            rgba_[4 * i] = static_cast<uint8_t>(c >> 16);
+            rgba_[4 * i + 1] = static_cast<uint8_t>(c >> 8);
+            rgba_[4 * i + 2] = static_cast<uint8_t>(c);
             rgba_[4 * i + 3] = 0xFF;
         }
         chafa_.canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(),
-                                      graphics::kWidth, graphics::kHeight, graphics::kWidth * 4);
+                                      kPictureWidth, kPictureHeight, kPictureWidth * 4);
         GString* printed = chafa_.canvas_print(canvas, info_);
 
         std::string out;

@@ -15,20 +15,19 @@ public:
     DisplayKind kind() const override { return DisplayKind::Window; }
     void show() override { EM_ASM(postMessage({t: 'graphics', on: true})); }
     void hide() override { EM_ASM(postMessage({t: 'graphics', on: false})); }
-    void present(const graphics::Framebuffer& fb) override {
+    void present(const PixelFrame& frame) override {
         // The colour indices and what each shows now: the page turns them into pixels.
-        std::array<uint8_t, graphics::kColours * 3> palette{};
-        auto shown = fb.shownPalette();
-        for (int i = 0; i < graphics::kColours; ++i) {
-            palette[3 * i] = shown[i].r;
-            palette[3 * i + 1] = shown[i].g;
-            palette[3 * i + 2] = shown[i].b;
+        std::array<uint8_t, kPictureColours * 3> palette{};
+        for (int i = 0; i < kPictureColours; ++i) {
+            palette[3 * i] = static_cast<uint8_t>(frame.palette[i] >> 16);
+            palette[3 * i + 1] = static_cast<uint8_t>(frame.palette[i] >> 8);
+            palette[3 * i + 2] = static_cast<uint8_t>(frame.palette[i]);
         }
         EM_ASM({
             postMessage({t: 'picture', pixels: new Uint8Array(wasmMemory.buffer, $0, $1 * $2).slice(),
                          palette: new Uint8Array(wasmMemory.buffer, $3, 48).slice(),
                          width: $1, height: $2});
-        }, fb.pixels(), graphics::kWidth, graphics::kHeight, palette.data());
+        }, frame.pixels, kPictureWidth, kPictureHeight, palette.data());
     }
 };
 

@@ -27,7 +27,7 @@
 #include "term/Store.h"
 #include "term/Trail.h"
 
-namespace korventa::platform {
+namespace korventa::graphics {
 class GraphicsDevice;
 }
 
@@ -406,7 +406,7 @@ public:
     static std::string errorMessage(int code);  // CP866 message, empty when the number has none
 
     // ---- the graphics screen (builtins/Graphics.cpp) --------------------------------------------
-    platform::GraphicsDevice& graphicsScreen();
+    graphics::GraphicsDevice& graphicsScreen();
     void builtinGraphics(int code, Activation& act);
     void closeGraphics();  // without waiting; the snapshot is taken when one is asked for
     std::string graphicsMessage() const;

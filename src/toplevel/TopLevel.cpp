@@ -8,8 +8,8 @@
 #include "toplevel/Interpreter.h"
 #include "toplevel/ReadStoreSolve.h"
 
+#include "graphics/GraphicsDevice.h"
 #include "platform/Cp866.h"
-#include "platform/GraphicsDevice.h"
 
 namespace korventa {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "graphics/Framebuffer.h"
-#include "platform/GraphicsDevice.h"
 #include "../support/TestInterpreter.h"
+#include "graphics/Framebuffer.h"
+#include "graphics/GraphicsDevice.h"
 
 namespace korventa {
 namespace {
@@ -20,8 +20,8 @@ constexpr long kScreen = long(kWidth) * kHeight;
 // Queries typed at the prompt, one run, on a device that shows nothing.
 struct GraphicsRun {
     testing::TestInterpreter t;
-    platform::GraphicsDevice dev{[] {
-        platform::GraphicsOptions o;
+    graphics::GraphicsDevice dev{[] {
+        graphics::GraphicsOptions o;
         o.display = platform::DisplayChoice::None;
         return o;
     }()};

@@ -20,8 +20,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "graphics/GraphicsDevice.h"
 #include "platform/Cp866.h"
-#include "platform/GraphicsDevice.h"
 #include "platform/GraphicsDisplay.h"
 #include "platform/GraphicsSdl.h"
 
@@ -29,6 +29,9 @@ namespace korventa::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using graphics::GraphicsDevice;
+using graphics::GraphicsKeySource;
+using graphics::GraphicsOptions;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -241,10 +244,10 @@ TEST_F(Window, ShowsTheFramebufferPixelForPixel) {
     fb.bar(10, 400, 100, 470);
     fb.outTextXY(100, 459, platform::utf8ToCp866("Для возврата"));
     window->show();
-    window->present(fb);
+    window->present(fb.picture());
     std::vector<uint32_t> shown, expected(graphics::kWidth * graphics::kHeight);
     ASSERT_TRUE(windowSnapshot(*window, shown));
-    fb.toArgb(expected.data());
+    fb.picture().toArgb(expected.data());
     ASSERT_EQ(shown.size(), expected.size());
     size_t differ = 0;
     for (size_t i = 0; i < shown.size(); ++i) differ += (shown[i] | 0xFF000000u) != expected[i];
@@ -373,7 +376,7 @@ TEST_F(Pty, SymbolsFillTheTextAreaRowByRowInVgaColours) {
         EXPECT_EQ(d->kind(), DisplayKind::Symbols);
         graphics::Framebuffer fb = redScreen();
         d->show();
-        d->present(fb);
+        d->present(fb.picture());
         std::string out = drain();
         EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
         EXPECT_NE(out.find("\x1b[1;1H"), std::string::npos);
@@ -399,7 +402,7 @@ TEST_F(Pty, ImageProtocolsWhenAskedFor) {
         ASSERT_NE(d, nullptr) << why;
         EXPECT_EQ(d->kind(), c.kind);
         d->show();
-        d->present(fb);
+        d->present(fb.picture());
         EXPECT_NE(drain().find(c.marker), std::string::npos) << displayKindName(c.kind);
         d->hide();
         drain();

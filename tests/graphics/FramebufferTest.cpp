@@ -255,7 +255,7 @@ TEST(Colours, BackgroundIsWhatIndexZeroShows) {
     EXPECT_EQ(fb.shownColour(1), kVgaPalette[1]);
     EXPECT_EQ(fb.shownColour(6), (Rgb{0xAA, 0x55, 0x00}));  // brown, not dark yellow
     std::vector<uint32_t> argb(kWidth * kHeight);
-    fb.toArgb(argb.data());
+    fb.picture().toArgb(argb.data());
     EXPECT_EQ(argb[0], 0xFF0000AAu);
     fb.initGraph();
     EXPECT_EQ(fb.getBkColor(), 0);

@@ -1,12 +1,8 @@
 // The graphics screen as the built-ins use it: the framebuffer (the graphics library), the
-// display that shows it, chosen once at the first start of graphics mode, the lazy presenting
-// of the picture, the keys typed into a window, and the PNG snapshot taken each time graphics
-// mode closes.
-//
-// Choosing the display: the --graphics= option, else the environment variable
-// KORVENTA_GRAPHICS, else auto. Values: auto (a desktop window when DISPLAY or WAYLAND_DISPLAY
-// names a desktop that SDL reaches, else the terminal, else none), window, terminal (kitty,
-// sixel or symbols as the terminal allows), kitty, sixel, symbols, none.
+// platform's display that shows its pictures, chosen once at the first start of graphics mode,
+// the lazy presenting of the picture, the keys typed into a window, and the PNG snapshot taken
+// each time graphics mode closes. It joins the library to the platform, so it stands above
+// both: the displays see only the pictures they are given.
 #pragma once
 #include <chrono>
 #include <deque>
@@ -20,10 +16,10 @@
 #include "platform/Devices.h"
 #include "platform/GraphicsDisplay.h"
 
-namespace korventa::platform {
+namespace korventa::graphics {
 
 struct GraphicsOptions {
-    DisplayChoice display = DisplayChoice::Auto;
+    platform::DisplayChoice display = platform::DisplayChoice::Auto;
     std::string pngPattern;         // --graphics-png=FILE; empty: no snapshots
     int terminalFd = STDOUT_FILENO;  // where a terminal display writes
     // Called with true before a terminal display takes the text area for the picture, and with
@@ -31,10 +27,6 @@ struct GraphicsOptions {
     // terminal (it would be drawn over the picture), and afterwards redraws it in full.
     std::function<void(bool held)> textScreenHeld;
 };
-
-// The display choice from the option's value (empty when not given) and the environment
-// variable; a value that is not understood counts as not given and is named in `bad`.
-DisplayChoice resolveDisplayChoice(const std::string& optionValue, std::string* bad = nullptr);
 
 class GraphicsDevice {
 public:
@@ -44,8 +36,8 @@ public:
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
     // The library itself: drawing, colours and pixels go straight to it.
-    graphics::Framebuffer& fb() { return fb_; }
-    const graphics::Framebuffer& fb() const { return fb_; }
+    Framebuffer& fb() { return fb_; }
+    const Framebuffer& fb() const { return fb_; }
 
     // --- mode, as the graphics start and end use it ------------------------------------------
     int registerDriver() { return fb_.registerDriver(); }
@@ -60,17 +52,19 @@ public:
 
     // --- the display -------------------------------------------------------------------------
     // Null until the first initGraph.
-    const GraphicsDisplay* display() const { return display_.get(); }
-    DisplayKind displayKind() const { return display_ ? display_->kind() : DisplayKind::None; }
+    const platform::GraphicsDisplay* display() const { return display_.get(); }
+    platform::DisplayKind displayKind() const {
+        return display_ ? display_->kind() : platform::DisplayKind::None;
+    }
     // True when the user can see the picture (a window or the terminal).
-    bool interactive() const { return displayKind() != DisplayKind::None; }
+    bool interactive() const { return displayKind() != platform::DisplayKind::None; }
     // The one line (CP866) that tells the user how to see the picture when it is not shown.
     static const std::string& noticeText();
     // Why the better displays were passed over, for diagnostics.
     const std::string& displayReasons() const { return reasons_; }
     // The last snapshot that could not be written, or empty.
     const std::string& pngError() const { return pngError_; }
-    const graphics::PngSeries& pngSeries() const { return png_; }
+    const PngSeries& pngSeries() const { return png_; }
 
     // --- presenting and keys -----------------------------------------------------------------
     // After drawing, and from the interpreter's periodic poll while graphics is on: presents
@@ -85,7 +79,7 @@ public:
     // is to draw it into the picture.
     bool caption(const std::string& text);
     // A key typed into the window, if any (reads the window's events first).
-    bool pollKey(KeyCode& key);
+    bool pollKey(platform::KeyCode& key);
     // Window keys read but not yet taken.
     size_t pendingKeys() const { return keys_.size(); }
     // Reads the window's events now, whatever the interval; returns the keys waiting.
@@ -96,24 +90,25 @@ private:
     void pumpEvents();
     bool terminalKind() const;  // the display draws on the text screen's terminal
 
-    graphics::Framebuffer fb_;
+    Framebuffer fb_;
     GraphicsOptions options_;
-    std::unique_ptr<GraphicsDisplay> display_;
+    std::unique_ptr<platform::GraphicsDisplay> display_;
     bool shown_ = false;
     std::string reasons_;
-    graphics::PngSeries png_;
+    PngSeries png_;
     std::string pngError_;
-    std::deque<KeyCode> keys_;
+    std::deque<platform::KeyCode> keys_;
     uint64_t presentedVersion_ = ~uint64_t{0};
     std::chrono::steady_clock::time_point lastPresent_{};
 };
 
 // The keyboard while graphics may be shown: keys come from the terminal's source and from the
 // window alike, with the same DOS codes. Without a window it is the terminal's source as is.
-class GraphicsKeySource final : public KeySource {
+class GraphicsKeySource final : public platform::KeySource {
 public:
-    GraphicsKeySource(KeySource& terminal, GraphicsDevice& graphics) : terminal_(terminal), graphics_(graphics) {}
-    KeyCode waitKey() override;
+    GraphicsKeySource(platform::KeySource& terminal, GraphicsDevice& graphics)
+        : terminal_(terminal), graphics_(graphics) {}
+    platform::KeyCode waitKey() override;
     bool keyWaiting() override;
     // The terminal's counter, or while window keys wait, a counter of those: the poll sees a
     // key from either without a system call. Window keys are read by GraphicsDevice::tick.
@@ -122,9 +117,9 @@ public:
 private:
     void syncWindowCount() const;
 
-    KeySource& terminal_;
+    platform::KeySource& terminal_;
     GraphicsDevice& graphics_;
     mutable std::atomic<uint32_t> windowKeys_{0};
 };
 
-}  // namespace korventa::platform
+}  // namespace korventa::graphics

@@ -1,25 +1,13 @@
-#include "platform/GraphicsDevice.h"
+#include "graphics/GraphicsDevice.h"
 
-#include <cstdlib>
 #include <thread>
 
 #include "platform/Cp866.h"
 
-namespace korventa::platform {
+namespace korventa::graphics {
 
-DisplayChoice resolveDisplayChoice(const std::string& optionValue, std::string* bad) {
-    DisplayChoice c = DisplayChoice::Auto;
-    if (!optionValue.empty()) {
-        if (parseDisplayChoice(optionValue, c)) return c;
-        if (bad) *bad = optionValue;
-    }
-    const char* env = std::getenv("KORVENTA_GRAPHICS");
-    if (env && *env) {
-        if (parseDisplayChoice(env, c)) return c;
-        if (bad && bad->empty()) *bad = env;
-    }
-    return DisplayChoice::Auto;
-}
+using platform::DisplayKind;
+using platform::KeyCode;
 
 GraphicsDevice::GraphicsDevice(GraphicsOptions options)
     : options_(std::move(options)), png_(options_.pngPattern) {
@@ -30,14 +18,15 @@ GraphicsDevice::~GraphicsDevice() { closeGraph(); }
 
 const std::string& GraphicsDevice::noticeText() {
     static const std::string text =
-        utf8ToCp866("Рисунок не показан: нужен рабочий стол, терминал с графикой или --graphics-png");
+        platform::utf8ToCp866("Рисунок не показан: нужен рабочий стол, терминал с графикой или --graphics-png");
     return text;
 }
 
 void GraphicsDevice::initGraph() {
     fb_.initGraph();
     if (!fb_.isOpen()) return;
-    if (!display_) display_ = chooseDisplay(options_.display, options_.terminalFd, &reasons_);
+    if (!display_)
+        display_ = platform::chooseDisplay(options_.display, options_.terminalFd, &reasons_);
     if (!shown_) {
         if (terminalKind() && options_.textScreenHeld) options_.textScreenHeld(true);
         display_->show();
@@ -65,7 +54,7 @@ void GraphicsDevice::closeGraph() {
 
 void GraphicsDevice::present() {
     if (!display_ || !shown_) return;
-    display_->present(fb_);
+    display_->present(fb_.picture());
     presentedVersion_ = fb_.version();
     lastPresent_ = std::chrono::steady_clock::now();
 }
@@ -148,4 +137,4 @@ const std::atomic<uint32_t>& GraphicsKeySource::asyncKeys() const {
     return windowKeys_;
 }
 
-}  // namespace korventa::platform
+}  // namespace korventa::graphics

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/Cp866.h"
 
@@ -141,25 +142,28 @@ public:
     bool finalLineEnd = true;
 
 private:
+    // The line is judged where it was gathered and handed on from there: judged in a moved-to
+    // copy, the optimiser loses track of the short string's bytes and warns of them.
     void endLine() {
-        RawLine l = std::move(cur_);
-        cur_ = RawLine{};
         open_ = false;
         if (commentLinesLeft_ > 0) {
+            RawLine l = std::exchange(cur_, RawLine{});
             if (keepingComment_) comments.back().text[kCommentLines - commentLinesLeft_] = std::move(l);
             --commentLinesLeft_;
             return;
         }
         int32_t first;
-        if (!l.bytes.empty() && l.bytes[0] == '#' && wholeNumber(l.bytes, 2, 6, first)) {
+        if (!cur_.bytes.empty() && cur_.bytes[0] == '#' && wholeNumber(cur_.bytes, 2, 6, first)) {
             int32_t last;
-            if (!wholeNumber(l.bytes, 8, 12, last) || last == 0) last = first;
+            if (!wholeNumber(cur_.bytes, 8, 12, last) || last == 0) last = first;
+            cur_ = RawLine{};
             commentLinesLeft_ = kCommentLines;
             keepingComment_ = comments.size() < limits_.maxComments;
             if (keepingComment_) comments.push_back(RawComment{first, last, {}});
             else ++cut.commentsLeftOut;
             return;
         }
+        RawLine l = std::exchange(cur_, RawLine{});
         if (lines.size() < static_cast<size_t>(std::max(limits_.maxLines, 0))) lines.push_back(std::move(l));
         else ++cut.linesLeftOut;
     }

@@ -163,9 +163,9 @@ private:
             else ++cut.commentsLeftOut;
             return;
         }
-        RawLine l = std::exchange(cur_, RawLine{});
-        if (lines.size() < static_cast<size_t>(std::max(limits_.maxLines, 0))) lines.push_back(std::move(l));
+        if (lines.size() < static_cast<size_t>(std::max(limits_.maxLines, 0))) lines.push_back(std::move(cur_));
         else ++cut.linesLeftOut;
+        cur_ = RawLine{};
     }
 
     const TextLimits& limits_;

@@ -130,6 +130,7 @@ void Store::applyBudget() {
     size_t beside = databaseBytes_ + (model_ == MemoryModel::Large ? registryBytes() : 0);
     heapBudget_ = budget_ > beside + 2 * kLowHeap ? budget_ - beside : 2 * kLowHeap;
     heapLimit_ = heapBudget_ - kLowHeap;
+    placeLimit();
     if (heapLow()) pendingError = kErrHeapSpent;
 }
 
@@ -194,6 +195,7 @@ void Store::releasePermanentTo(uint32_t mark) {
         idleArena_.resetTo(0);
         tempFloor_ = 0;
         idle_.count = 0;
+        placeLimit();
     } else if (!(reg_.entry[mark] & Registry::kInTemp)) {
         arena_.resetTo(reg_.entry[mark]);
     }

@@ -153,6 +153,7 @@ public:
         permanent_ = on;
         std::swap(reg_, idle_);
         arena_.swap(idleArena_);
+        placeLimit();
     }
     bool readingClauses = false;
     bool storingClause = false;
@@ -202,7 +203,12 @@ public:
     Node* takeNode(uint8_t kind) { return initNode(arena_.take(sizeof(Node)), kind); }
     // Memory that stands in for a block already counted: not recorded again, and kept until
     // the run ends, since no mark of the query covers it.
-    void* takeUnrecorded(size_t bytes) { return permArena().take(bytes); }
+    void* takeUnrecorded(size_t bytes) {
+        if (permanent_) return arena_.take(bytes);
+        void* p = idleArena_.take(bytes);
+        placeLimit();
+        return p;
+    }
     // Forgets the records of the newest blocks: they stay where they are, counted with the
     // block recorded before them, as blocks past a full registry are.
     void unrecord(uint32_t blocks) {
@@ -232,7 +238,14 @@ public:
     }
     void promoteSince(uint32_t& mark);
     // The budget never exceeds an arena's reserve, so a full arena is also a low heap.
-    bool heapLow() const { return arena_.top() + idleArena_.top() > heapLimit_; }
+    bool heapLow() const {
+#ifdef KORVENTA_CHECK_REGISTRIES
+        if ((static_cast<int64_t>(arena_.top()) > arenaLimit_) !=
+            (arena_.top() + idleArena_.top() + kLowHeap > heapBudget_))
+            std::abort();
+#endif
+        return static_cast<int64_t>(arena_.top()) > arenaLimit_;
+    }
     // The byte budget of a run's heap, kept within the arenas' reserve.
     void setHeapBudget(size_t bytes);
     // The budget as set: the arenas get what the records beside them leave of it.
@@ -288,7 +301,6 @@ private:
     const Registry& permReg() const { return permanent_ ? reg_ : idle_; }
     Registry& tempReg() { return permanent_ ? idle_ : reg_; }
     const Registry& tempReg() const { return permanent_ ? idle_ : reg_; }
-    Arena& permArena() { return permanent_ ? arena_ : idleArena_; }
     Arena& tempArena() { return permanent_ ? idleArena_ : arena_; }
 
     // The registry reached its error threshold: error 311, or in the large model more room.
@@ -297,6 +309,8 @@ private:
     void grow(Registry& r);
     // The arenas' share of the budget, less what the tables beside them hold.
     void applyBudget();
+    // The line for the arena in use, after the budget or the idle arena's top has moved.
+    void placeLimit() { arenaLimit_ = static_cast<int64_t>(heapLimit_) - static_cast<int64_t>(idleArena_.top()); }
     // The records both registries hold (their spare entry is the store's own, not theirs).
     size_t registryBytes() const { return (size_t(reg_.recordLimit) + idle_.recordLimit) * 4; }
     // Records `n` blocks (room checked by the caller) that begin at arena position `at`.
@@ -332,10 +346,13 @@ private:
     // Temporary blocks below this arena position belong to promoted clauses and are never
     // handed out again before the run ends.
     size_t tempFloor_ = 0;
-    // The arenas' share of the budget, and the line the arenas' tops together may not pass
-    // (checked at every block): the share less the low-heap margin.
+    // The arenas' share of the budget, and the line the arenas' tops together may not pass:
+    // the share less the low-heap margin. The heap is low when the top of the arena in use
+    // is past arenaLimit_, that line less the idle arena's top: one comparison at every block,
+    // kept true wherever the budget or the idle arena's top moves.
     size_t heapBudget_ = kDefaultHeapBudget;
     size_t heapLimit_ = kDefaultHeapBudget - kLowHeap;
+    int64_t arenaLimit_ = static_cast<int64_t>(kDefaultHeapBudget - kLowHeap);
     // The budget as set, and what the database's tables take of it.
     size_t budget_ = kDefaultHeapBudget;
     size_t databaseBytes_ = 0;

@@ -311,7 +311,7 @@ private:
     void applyBudget();
     // The line for the arena in use, after the budget or the idle arena's top has moved.
     void placeLimit() { arenaLimit_ = static_cast<int64_t>(heapLimit_) - static_cast<int64_t>(idleArena_.top()); }
-    // The records both registries hold (their spare entry is the store's own, not theirs).
+    // The bytes of the records both registries hold: the spare entry past each end is not one.
     size_t registryBytes() const { return (size_t(reg_.recordLimit) + idle_.recordLimit) * 4; }
     // Records `n` blocks (room checked by the caller) that begin at arena position `at`.
     void writeRun(uint32_t n, size_t at) {

@@ -174,21 +174,28 @@ TEST(Store, PromotionPastThePermanentThresholdRaises311) {
 }
 
 TEST(Store, LowHeapStrikesAtTheSameNode) {
-    Store st;
-    st.setHeapBudget(size_t(3) << 20);
-    st.setPermanent(false);
-    // What the permanent arena holds counts against the same budget as the temporary one.
-    st.takeUnrecorded(kNodeBytes * 1000);
-    const size_t room = (size_t(2) << 20) - kNodeBytes * 1000;
-    size_t made = 0;
-    while (!st.pendingError && made < 1000000) {
-        st.newNode(NK_INT);
-        st.unrecord(1);  // the registry stays empty: only the bytes fill up
-        ++made;
+    // What the permanent arena holds counts against the same budget as the temporary one:
+    // its blocks made before the switch to the temporary registry, or frames taken after it.
+    struct Case {
+        int before, after;
+    };
+    for (Case c : {Case{1000, 0}, Case{0, 1000}, Case{400, 600}}) {
+        Store st;
+        st.setHeapBudget(size_t(3) << 20);
+        for (int i = 0; i < c.before; ++i) st.newNode(NK_ATOM);
+        st.setPermanent(false);
+        if (c.after) st.takeUnrecorded(kNodeBytes * c.after);
+        const size_t room = (size_t(2) << 20) - kNodeBytes * 1000;
+        size_t made = 0;
+        while (!st.pendingError && made < 1000000) {
+            st.newNode(NK_INT);
+            st.unrecord(1);  // the registry stays empty: only the bytes fill up
+            ++made;
+        }
+        EXPECT_EQ(st.pendingError, kErrHeapSpent) << c.before;
+        EXPECT_EQ(made, room / kNodeBytes + 1) << c.before;
+        EXPECT_EQ(st.freeBytes(), 0);
     }
-    EXPECT_EQ(st.pendingError, kErrHeapSpent);
-    EXPECT_EQ(made, room / kNodeBytes + 1);
-    EXPECT_EQ(st.freeBytes(), 0);
 }
 
 TEST(Store, LargeRegistriesGrowWithinTheBudgetTheirRecordsShare) {

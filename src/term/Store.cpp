@@ -74,28 +74,40 @@ bool parseMemoryModel(std::string_view text, MemoryModel& out) {
 }
 
 Store::Store() {
+    reg_.entries = &permEntries_;
+    idle_.entries = &tempEntries_;
+#ifdef KORVENTA_CHECK_REGISTRIES
+    reg_.runStarts = &permRunStarts_;
+    idle_.runStarts = &tempRunStarts_;
+#endif
     setModel(MemoryModel::Small);
     setHeapBudget(kDefaultHeapBudget);
+}
+
+void Store::makeRecords(Registry& r, std::vector<uint32_t>& entries, uint32_t records) {
+    std::vector<uint32_t>(records + 1).swap(entries);
+    r.entry = entries.data();
+#ifdef KORVENTA_CHECK_REGISTRIES
+    std::vector<uint8_t>(records + 1, 1).swap(*r.runStarts);
+    r.runStart = r.runStarts->data();
+#endif
 }
 
 void Store::setModel(MemoryModel model) {
     model_ = model;
     const bool large = model == MemoryModel::Large;
-    for (Registry* r : {&perm_, &temp_}) {
-        const bool perm = r == &perm_;
+    for (Registry* r : {&permReg(), &tempReg()}) {
+        const bool perm = r == &permReg();
         uint32_t records = large ? kLargeRegistryStart : perm ? kPermRecordLimit : kTempRecordLimit;
-        std::vector<uint32_t>(records).swap(r->entry);
-#ifdef KORVENTA_CHECK_REGISTRIES
-        std::vector<uint8_t>(records, 1).swap(r->runStart);
-#endif
+        makeRecords(*r, *r->entries, records);
         r->count = 0;
         r->recordLimit = records;
         r->errorAt = large ? records - kLargeRegistryMargin : perm ? kPermErrorAt : kTempErrorAt;
         r->fullError = large ? 0 : 311;
     }
     // The records are new: whatever they recorded is given back, as at the start of a run.
-    permArena_.resetTo(0);
-    tempArena_.resetTo(0);
+    arena_.resetTo(0);
+    idleArena_.resetTo(0);
     tempFloor_ = 0;
     clearFreeLists();
     applyBudget();
@@ -108,7 +120,7 @@ void Store::limitToTrail(size_t entries) {
 }
 
 void Store::setHeapBudget(size_t bytes) {
-    size_t most = std::min({permArena_.reserve(), tempArena_.reserve(), trailBytes_});
+    size_t most = std::min({arena_.reserve(), idleArena_.reserve(), trailBytes_});
     budget_ = bytes < 2 * kLowHeap ? 2 * kLowHeap : bytes > most ? most : bytes;
     applyBudget();
 }
@@ -117,21 +129,25 @@ void Store::applyBudget() {
     // The small model's registries are the fixed arrays they always were, outside the heap.
     size_t beside = databaseBytes_ + (model_ == MemoryModel::Large ? registryBytes() : 0);
     heapBudget_ = budget_ > beside + 2 * kLowHeap ? budget_ - beside : 2 * kLowHeap;
+    heapLimit_ = heapBudget_ - kLowHeap;
+    placeLimit();
     if (heapLow()) pendingError = kErrHeapSpent;
 }
 
 void Store::grow(Registry& r) {
-    size_t records = r.entry.size();
+    size_t records = r.recordLimit;
     // The arenas' positions stay below 2^30, so no registry needs more records than that;
     // the doubled records must fit the budget beside what the arenas hold.
-    size_t taken = tempArena_.top() + permArena_.top() + kLowHeap;
+    size_t taken = arena_.top() + idleArena_.top() + kLowHeap;
     if (records >= (size_t(1) << 28) || taken + records * sizeof(uint32_t) > heapBudget_) {
         pendingError = kErrHeapSpent;
         return;
     }
-    r.entry.resize(records * 2);
+    r.entries->resize(records * 2 + 1);
+    r.entry = r.entries->data();
 #ifdef KORVENTA_CHECK_REGISTRIES
-    r.runStart.resize(records * 2, 1);
+    r.runStarts->resize(records * 2 + 1, 1);
+    r.runStart = r.runStarts->data();
 #endif
     r.recordLimit = static_cast<uint32_t>(records * 2);
     r.errorAt = r.recordLimit - kLargeRegistryMargin;
@@ -150,6 +166,18 @@ void Store::noteLimits(Registry& r) {
     if (heapLow()) pendingError = kErrHeapSpent;
 }
 
+void Store::recordNearEnd(size_t pos) {
+    if (reg_.count < reg_.recordLimit) writeRun(1, pos);
+    noteLimits(reg_);
+}
+
+void Store::recordRunNearEnd(uint32_t blocks, size_t at) {
+    uint32_t room = reg_.count < reg_.recordLimit ? reg_.recordLimit - reg_.count : 0;
+    uint32_t n = blocks < room ? blocks : room;
+    if (n) writeRun(n, at);
+    if (reg_.count >= reg_.errorAt) pendingError = reg_.fullError;
+}
+
 #ifdef KORVENTA_CHECK_REGISTRIES
 void Store::checkMark(const Registry& r, uint32_t mark) {
     if (mark < r.count && !r.runStart[mark]) {
@@ -159,46 +187,39 @@ void Store::checkMark(const Registry& r, uint32_t mark) {
 }
 #endif
 
-void Store::releaseTo(uint32_t mark) {
-#ifdef KORVENTA_CHECK_REGISTRIES
-    checkMark(*reg_, mark);
-#endif
-    if (permanent_) {
-        if (mark >= perm_.count) return;
-        perm_.count = mark;
-        if (mark == 0) {
-            permArena_.resetTo(0);
-            tempArena_.resetTo(0);
-            tempFloor_ = 0;
-            temp_.count = 0;
-        } else if (!(perm_.entry[mark] & Registry::kInTemp)) {
-            permArena_.resetTo(perm_.entry[mark]);
-        }
-        return;
+void Store::releasePermanentTo(uint32_t mark) {
+    // The registry and the arena in use are the permanent ones.
+    reg_.count = mark;
+    if (mark == 0) {
+        arena_.resetTo(0);
+        idleArena_.resetTo(0);
+        tempFloor_ = 0;
+        idle_.count = 0;
+        placeLimit();
+    } else if (!(reg_.entry[mark] & Registry::kInTemp)) {
+        arena_.resetTo(reg_.entry[mark]);
     }
-    if (mark >= temp_.count) return;
-    size_t pos = temp_.entry[mark] & ~Registry::kInTemp;
-    temp_.count = mark;
-    tempArena_.resetTo(pos < tempFloor_ ? tempFloor_ : pos);
 }
 
 void Store::promoteSince(uint32_t& mark) {
-    uint32_t before = perm_.count;
-    for (uint32_t i = mark; i < temp_.count; ++i) {
-        if (perm_.count < perm_.recordLimit) {
+    Registry& perm = permReg();
+    Registry& temp = tempReg();
+    uint32_t before = perm.count;
+    for (uint32_t i = mark; i < temp.count; ++i) {
+        if (perm.count < perm.recordLimit) {
             // Only the flag matters for a promoted block: the release of the permanent
             // registry leaves the temporary arena alone.
-            perm_.entry[perm_.count] = Registry::kInTemp;
+            perm.entry[perm.count] = Registry::kInTemp;
 #ifdef KORVENTA_CHECK_REGISTRIES
-            perm_.runStart[perm_.count] = 1;
+            perm.runStart[perm.count] = 1;
 #endif
-            ++perm_.count;
+            ++perm.count;
         }
-        if (perm_.count >= perm_.errorAt) noteRegistryEnd(perm_);
+        if (perm.count >= perm.errorAt) noteRegistryEnd(perm);
     }
-    if (mark < temp_.count) temp_.count = mark;
+    if (mark < temp.count) temp.count = mark;
     // Whatever lies in the temporary arena now, recorded or not, belongs to kept clauses.
-    tempFloor_ = tempArena_.top();
+    tempFloor_ = tempArena().top();
     mark = before;
 }
 
@@ -210,7 +231,7 @@ void Store::clearFreeLists() {
 void Store::resetAll() {
     bool saved = permanent_;
     setPermanent(true);
-    perm_.count = 1;  // force the full reset path below
+    reg_.count = 1;  // force the full reset path below
     releaseTo(0);
     setPermanent(saved);
     clearFreeLists();

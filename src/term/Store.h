@@ -4,7 +4,9 @@
 // Every node and frame is one recorded block, exactly as the registries count them, so that
 // error 311 strikes at the same point as it always has; but the memory behind the records is
 // two bump arenas, so that releasing to a mark is one pointer assignment and allocation is a
-// pointer increment.
+// pointer increment. The registry and the arena in use are held in the store itself, and
+// swapped with the idle ones when the flag changes: every block made reads and writes them
+// without first fetching which of the two is meant.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "output/ErrorCodes.h"
@@ -89,6 +92,12 @@ public:
     }
     // The address space the arena could take: the byte budget of a run never exceeds it.
     size_t reserve() const { return reserve_; }
+    // The two arenas trade places: the store keeps the one in use at a fixed place.
+    void swap(Arena& other) {
+        std::swap(base_, other.base_);
+        std::swap(top_, other.top_);
+        std::swap(reserve_, other.reserve_);
+    }
 
 private:
     char* base_;
@@ -98,30 +107,36 @@ private:
 
 struct Registry {
     uint32_t count = 0;
-    // Blocks are recorded while the count is below recordLimit; reaching errorAt raises error
-    // 311 in the small model, and grows the registry in the large one (Store::grow).
-    uint32_t recordLimit;
-    uint32_t errorAt;
+    // Reaching errorAt raises error 311 in the small model, and grows the registry in the
+    // large one (Store::grow); blocks are recorded while the count is below recordLimit.
+    uint32_t errorAt = 0;
+    uint32_t recordLimit = 0;
     // What reaching errorAt in a run of blocks raises: error 311, or in the large model
     // nothing: the run is recorded as far as there is room, and the next block allocated
     // grows the registry (the solver's runs in place leave it to a copy near the end).
     int16_t fullError = kErrRegistryFull;
-    // Each recorded block: its arena position, with kInTemp set when it lies in the temporary
-    // arena (positions stay below 2^30, the arena's reserve).
-    // A run of blocks recorded at once (recordRun) holds its position in its first entry only:
-    // the marks a registry is released to are always taken between runs, so the entries
-    // inside a run are never read.
-    std::vector<uint32_t> entry;
+    // The arena position of each record that a mark can be released to: a single block, or
+    // the first block of a run recorded at once (recordRun). The marks a registry is released
+    // to are always taken between runs, so the entries inside a run are never read nor
+    // written. A permanent record has kInTemp set when its block lies in the temporary arena
+    // (a promoted one); positions stay below 2^30, the arena's reserve. The array has one
+    // entry past recordLimit, so that a run writes its position without asking whether it
+    // is empty: an empty run's entry is beyond the count, and the next record overwrites it.
+    uint32_t* entry = nullptr;
+    std::vector<uint32_t>* entries = nullptr;  // the array's storage, which stays with its registry
     static constexpr uint32_t kInTemp = uint32_t(1) << 31;
 #ifdef KORVENTA_CHECK_REGISTRIES
     // Which entries begin a run or a single block: each release must be to one of them.
-    std::vector<uint8_t> runStart;
+    uint8_t* runStart = nullptr;
+    std::vector<uint8_t>* runStarts = nullptr;
 #endif
 };
 
 class Store {
 public:
     Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
     // The memory model: set before a run starts (resetAll keeps it); everything stored is
     // given back. Only the registries'
@@ -130,14 +145,15 @@ public:
     void setModel(MemoryModel model);
     MemoryModel model() const { return model_; }
 
-    // Registry in use: the permanent one while it is set on. The registry, arena and entry flag
-    // in use are kept at hand, since every block made asks for them.
+    // Registry in use: the permanent one while it is set on. The registry and the arena in use
+    // trade places with the idle ones, so that every block made finds them at hand.
     bool permanent() const { return permanent_; }
     void setPermanent(bool on) {
+        if (on == permanent_) return;
         permanent_ = on;
-        reg_ = on ? &perm_ : &temp_;
-        arena_ = on ? &permArena_ : &tempArena_;
-        entryFlag_ = on ? 0 : Registry::kInTemp;
+        std::swap(reg_, idle_);
+        arena_.swap(idleArena_);
+        placeLimit();
     }
     bool readingClauses = false;
     bool storingClause = false;
@@ -152,60 +168,84 @@ public:
         return initNode(allocBlock(sizeof(Node)), kind);
     }
     void* allocBlock(size_t bytes) {
-        Arena& a = *arena_;
-        Registry& r = *reg_;
-        size_t pos = a.top();
-        void* p = a.take(bytes);
-        if (r.count < r.recordLimit) writeRun(r, 1, pos);
-        if (r.count >= r.errorAt || heapLow()) [[unlikely]] noteLimits(r);
+        size_t pos = arena_.top();
+        void* p = arena_.take(bytes);
+        // Well below the threshold a block is recorded and only the heap can run low; the
+        // last records before it, and those up to the limit, are counted out of line.
+        if (reg_.count + 1 < reg_.errorAt) [[likely]] {
+            writeRun(1, pos);
+            if (heapLow()) [[unlikely]] pendingError = kErrHeapSpent;
+        } else {
+            recordNearEnd(pos);
+        }
         return p;
     }
 
-    uint32_t storeMark() const { return reg_->count; }
+    uint32_t storeMark() const { return reg_.count; }
     // Records `blocks` blocks that all begin at arena position `pos`: the nodes of a match
     // made unrecorded from `pos` on, counted as the copies the match stands for, so that the
     // counts, and the point where error 311 strikes, stay those of the copies.
     void recordRun(uint32_t blocks, size_t at) {
-        Registry& r = *reg_;
-        uint32_t room = r.count < r.recordLimit ? r.recordLimit - r.count : 0;
-        writeRun(r, blocks < room ? blocks : room, at);
-        if (r.count >= r.errorAt) pendingError = r.fullError;
+        if (uint64_t(reg_.count) + blocks < reg_.errorAt) [[likely]] writeRun(blocks, at);
+        else recordRunNearEnd(blocks, at);
     }
     // recordRun for a run that is known to stay below the registry's error threshold (the
     // solver's in-place matches check their room first).
     void recordRunWithin(uint32_t blocks, size_t at) {
-        Registry& r = *reg_;
 #ifdef KORVENTA_CHECK_REGISTRIES
-        if (blocks && r.count + blocks >= r.errorAt) std::abort();
+        if (blocks && uint64_t(reg_.count) + blocks >= reg_.errorAt) std::abort();
 #endif
-        writeRun(r, blocks, at);
+        writeRun(blocks, at);
     }
     // The arena in use and its top, for nodes made unrecorded and counted in one run.
-    size_t arenaTop() const { return arena_->top(); }
-    Arena& arena() { return *arena_; }
-    Node* takeNode(uint8_t kind) { return initNode(arena().take(sizeof(Node)), kind); }
+    size_t arenaTop() const { return arena_.top(); }
+    Arena& arena() { return arena_; }
+    Node* takeNode(uint8_t kind) { return initNode(arena_.take(sizeof(Node)), kind); }
     // Memory that stands in for a block already counted: not recorded again, and kept until
     // the run ends, since no mark of the query covers it.
-    void* takeUnrecorded(size_t bytes) { return permArena_.take(bytes); }
+    void* takeUnrecorded(size_t bytes) {
+        if (permanent_) return arena_.take(bytes);
+        void* p = idleArena_.take(bytes);
+        placeLimit();
+        return p;
+    }
     // Forgets the records of the newest blocks: they stay where they are, counted with the
     // block recorded before them, as blocks past a full registry are.
     void unrecord(uint32_t blocks) {
-        Registry& r = *reg_;
-        uint32_t count = blocks < r.count ? r.count - blocks : 0;
+        uint32_t count = blocks < reg_.count ? reg_.count - blocks : 0;
 #ifdef KORVENTA_CHECK_REGISTRIES
-        checkMark(r, count);
+        checkMark(reg_, count);
 #endif
-        r.count = count;
+        reg_.count = count;
     }
     // Blocks still to go before the registry in use raises error 311.
-    uint32_t headroom() const {
-        const Registry& r = *reg_;
-        return r.count < r.errorAt ? r.errorAt - r.count : 0;
+    uint32_t headroom() const { return reg_.count < reg_.errorAt ? reg_.errorAt - reg_.count : 0; }
+    // Gives back what the registry in use recorded from `mark` on. The temporary registry's
+    // release, the one backtracking makes, is a reset of its arena's top; the permanent one's
+    // may give back both arenas.
+    void releaseTo(uint32_t mark) {
+#ifdef KORVENTA_CHECK_REGISTRIES
+        checkMark(reg_, mark);
+#endif
+        if (mark >= reg_.count) return;
+        if (permanent_) {
+            releasePermanentTo(mark);
+            return;
+        }
+        size_t pos = reg_.entry[mark];
+        reg_.count = mark;
+        arena_.resetTo(pos < tempFloor_ ? tempFloor_ : pos);
     }
-    void releaseTo(uint32_t mark);
     void promoteSince(uint32_t& mark);
     // The budget never exceeds an arena's reserve, so a full arena is also a low heap.
-    bool heapLow() const { return tempArena_.top() + permArena_.top() + kLowHeap > heapBudget_; }
+    bool heapLow() const {
+#ifdef KORVENTA_CHECK_REGISTRIES
+        if ((static_cast<int64_t>(arena_.top()) > arenaLimit_) !=
+            (arena_.top() + idleArena_.top() + kLowHeap > heapBudget_))
+            std::abort();
+#endif
+        return static_cast<int64_t>(arena_.top()) > arenaLimit_;
+    }
     // The byte budget of a run's heap, kept within the arenas' reserve.
     void setHeapBudget(size_t bytes);
     // The budget as set: the arenas get what the records beside them leave of it.
@@ -220,7 +260,7 @@ public:
     }
     // What the heap of the run still holds.
     long freeBytes() const {
-        size_t taken = tempArena_.top() + permArena_.top() + kLowHeap;
+        size_t taken = arena_.top() + idleArena_.top() + kLowHeap;
         return taken < heapBudget_ ? static_cast<long>(heapBudget_ - taken) : 0;
     }
 
@@ -233,15 +273,15 @@ public:
     // Start of a run: everything of the previous run is given back.
     void resetAll();
 
-    uint32_t permCount() const { return perm_.count; }
+    uint32_t permCount() const { return permReg().count; }
     // The trail's room: as many entries as the arenas can hold variables.
     size_t trailEntries() const {
-        return (permArena_.reserve() + tempArena_.reserve()) / Arena::blockSize(sizeof(Node)) + 1024;
+        return (arena_.reserve() + idleArena_.reserve()) / Arena::blockSize(sizeof(Node)) + 1024;
     }
     // The trail got `entries`, perhaps fewer than trailEntries() asked for: the budget keeps
     // the arenas to as many nodes as it can hold.
     void limitToTrail(size_t entries);
-    uint32_t tempCount() const { return temp_.count; }
+    uint32_t tempCount() const { return tempReg().count; }
 
     Node* freeList[kKindCount] = {};
     // Nodes of removed clauses that belong on the free lists but are still in use by the
@@ -253,48 +293,72 @@ public:
             return n;
         }
         --owed[kind];
-        return static_cast<Node*>(arena_->take(sizeof(Node)));
+        return static_cast<Node*>(arena_.take(sizeof(Node)));
     }
 
 private:
+    Registry& permReg() { return permanent_ ? reg_ : idle_; }
+    const Registry& permReg() const { return permanent_ ? reg_ : idle_; }
+    Registry& tempReg() { return permanent_ ? idle_ : reg_; }
+    const Registry& tempReg() const { return permanent_ ? idle_ : reg_; }
+    Arena& tempArena() { return permanent_ ? idleArena_ : arena_; }
+
     // The registry reached its error threshold: error 311, or in the large model more room.
     [[gnu::cold]] void noteRegistryEnd(Registry& r);
     // A large-model registry's records doubled (error 111 when the budget cannot take them).
     void grow(Registry& r);
     // The arenas' share of the budget, less what the tables beside them hold.
     void applyBudget();
-    size_t registryBytes() const { return (perm_.entry.capacity() + temp_.entry.capacity()) * 4; }
+    // The line for the arena in use, after the budget or the idle arena's top has moved.
+    void placeLimit() { arenaLimit_ = static_cast<int64_t>(heapLimit_) - static_cast<int64_t>(idleArena_.top()); }
+    // The bytes of the records both registries hold: the spare entry past each end is not one.
+    size_t registryBytes() const { return (size_t(reg_.recordLimit) + idle_.recordLimit) * 4; }
     // Records `n` blocks (room checked by the caller) that begin at arena position `at`.
-    void writeRun(Registry& r, uint32_t n, size_t at) {
-        if (!n) return;
-        r.entry[r.count] = static_cast<uint32_t>(at) | entryFlag_;
+    void writeRun(uint32_t n, size_t at) {
+        reg_.entry[reg_.count] = static_cast<uint32_t>(at);
 #ifdef KORVENTA_CHECK_REGISTRIES
-        r.runStart[r.count] = 1;
-        for (uint32_t i = 1; i < n; ++i) r.runStart[r.count + i] = 0;
+        if (n) {
+            reg_.runStart[reg_.count] = 1;
+            for (uint32_t i = 1; i < n; ++i) reg_.runStart[reg_.count + i] = 0;
+        }
 #endif
-        r.count += n;
+        reg_.count += n;
     }
+    // A block recorded, or not, at or near the registry's end, and what reaching it raises.
+    [[gnu::cold]] void recordNearEnd(size_t pos);
+    [[gnu::cold]] void recordRunNearEnd(uint32_t blocks, size_t at);
     [[gnu::cold]] void noteLimits(Registry& r);
+    void releasePermanentTo(uint32_t mark);
+    // The registries' arrays made anew for the model, each with its spare entry.
+    void makeRecords(Registry& r, std::vector<uint32_t>& entries, uint32_t records);
 #ifdef KORVENTA_CHECK_REGISTRIES
     static void checkMark(const Registry& r, uint32_t mark);
 #endif
 
-    Arena permArena_, tempArena_;
-    Registry perm_, temp_;
+    // The arena and the registry in use, and the idle ones: swapped when the flag changes.
+    Arena arena_, idleArena_;
+    Registry reg_, idle_;
+    // The storage of the two registries' arrays, each staying with its own registry.
+    std::vector<uint32_t> permEntries_, tempEntries_;
+#ifdef KORVENTA_CHECK_REGISTRIES
+    std::vector<uint8_t> permRunStarts_, tempRunStarts_;
+#endif
     // Temporary blocks below this arena position belong to promoted clauses and are never
     // handed out again before the run ends.
     size_t tempFloor_ = 0;
-    // The arenas' share of the budget (checked at every block), the budget as set, and what
-    // the database's tables take of it.
+    // The arenas' share of the budget, and the line the arenas' tops together may not pass:
+    // the share less the low-heap margin. The heap is low when the top of the arena in use
+    // is past arenaLimit_, that line less the idle arena's top: one comparison at every block,
+    // kept true wherever the budget or the idle arena's top moves.
     size_t heapBudget_ = kDefaultHeapBudget;
+    size_t heapLimit_ = kDefaultHeapBudget - kLowHeap;
+    int64_t arenaLimit_ = static_cast<int64_t>(kDefaultHeapBudget - kLowHeap);
+    // The budget as set, and what the database's tables take of it.
     size_t budget_ = kDefaultHeapBudget;
     size_t databaseBytes_ = 0;
     size_t trailBytes_ = SIZE_MAX;  // the arenas' bytes the trail can take the nodes of
     MemoryModel model_ = MemoryModel::Small;
     bool permanent_ = true;
-    Registry* reg_ = &perm_;
-    Arena* arena_ = &permArena_;
-    uint32_t entryFlag_ = 0;
 };
 
 }  // namespace korventa::term

@@ -4,6 +4,7 @@
 // see, to reset and to test. The operations live in the subsystem sources that own them
 // (reader/, engine/, builtins/, output/, toplevel/).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -635,14 +636,50 @@ public:
     [[gnu::cold]] void tracePort(Node* goal, int port, Frame* frame);
 
     // ---- built-ins (builtins/*.cpp) -------------------------------------------------------------
+    // The goal's first two arguments, dereferenced, as its handler is called; nil when missing.
     Node* goalArg1 = nullptr;
     Node* goalArg2 = nullptr;
+    // A built-in's handler and its entry in the built-in table (BuiltinTable.cpp), by number.
+    using BuiltinHandler = void (Interpreter::*)(Activation& act);
+    struct BuiltinEntry {
+        const char* name;     // UTF-8: the Russian name, or a function's or operator's one name
+        const char* english;  // the English twin, nil for none
+        uint8_t arity;
+        uint8_t needs;        // leading arguments the handler reads without looking for them
+        BuiltinHandler handler;
+    };
+    static const std::array<BuiltinEntry, kBuiltinNumbers> builtinTable;
     void dispatchBuiltin(Activation& act);
+    [[gnu::cold]] void missingArguments();
     bool solveRest(Activation& act, Node* goals);
     Node* spliceGoals(Node* args, Node* next, bool fresh);
     void cut(Frame* E);
-    void builtinControl(int code, Activation& act);
-    void builtinArith(int code, Activation& act);
+    // The handlers (Control.cpp, Arith.cpp, Database.cpp, Text.cpp, System.cpp, Files.cpp,
+    // Graphics.cpp, Dispatch.cpp); a handler of several numbers tells them by the goal's code.
+    void biCut(Activation&); void biFail(Activation&); void biCall(Activation&);
+    void biAnd(Activation&); void biOr(Activation&); void biVar(Activation&);
+    void biNonVar(Activation&); void biReal(Activation&); void biAtom(Activation&);
+    void biInteger(Activation&); void biAtomic(Activation&); void biUnify(Activation&);
+    void biNotUnify(Activation&); void biSame(Activation&); void biUniv(Activation&);
+    void biFunctor(Activation&); void biArg(Activation&); void biTextInt(Activation&);
+    void biName(Activation&);
+    void biAssign(Activation&); void biCompare(Activation&); void biSumProduct(Activation&);
+    void biLinDep(Activation&); void biSqrDep(Activation&);
+    void biAssertz(Activation&); void biAsserta(Activation&); void biRetract(Activation&);
+    void biClause(Activation&); void biBase(Activation&); void biOp(Activation&);
+    void biLetter(Activation&); void biConcat(Activation&); void biCopy(Activation&);
+    void biLength(Activation&);
+    void biRandom(Activation&); void biStop(Activation&); void biSetTime(Activation&);
+    void biGetTime(Activation&); void biTrace(Activation&);
+    void biConsult(Activation&); void biNl(Activation&); void biWrite(Activation&);
+    void biPut(Activation&); void biTab(Activation&); void biCursor(Activation&);
+    void biClrScr(Activation&); void biTell(Activation&); void biTold(Activation&);
+    void biSee(Activation&); void biSeen(Activation&); void biRead(Activation&);
+    void biGet(Activation&); void biListing(Activation&);
+    void biInitGraph(Activation&); void biCloseGraph(Activation&); void biColor(Activation&);
+    void biCoord(Activation&); void biPixel(Activation&); void biLine(Activation&);
+    void biRectangle(Activation&); void biCircle(Activation&); void biFloodFill(Activation&);
+    void biNotImplemented(Activation&);
     // The comparison built-ins (105..108) of two numbers.
     // The number comparisons (105 <, 106 =<, 107 >, 108 >=) of two numbers.
     static bool compareNumbers(int code, const Node* a1, const Node* a2) {
@@ -665,10 +702,6 @@ public:
     int matchCopied(Node* G, Frame* E, Node* C, Frame* F, bool textGoal);
     [[gnu::noinline]] Node* copyBuiltinGoal(Frame* E, Node* G);
     void builtinTrace(int code, Activation& act);
-    void builtinDatabase(int code, Activation& act);
-    void builtinText(int code, Activation& act);
-    void builtinSystem(int code, Activation& act);
-    void builtinFiles(int code, Activation& act);
     // A built-in's walk along a chain of cells (a list's tails, a body's conjunctions). One
     // cell is remembered, the first, then the 128th and so on at every power of two: meeting it
     // again means the chain runs round (error 199, as for every cyclic term). Keys are looked
@@ -777,7 +810,10 @@ public:
     bool graphicsOn = false;
     int16_t maxX = 0, maxY = 0, centreX = 0, centreY = 0;  // recorded when graphics mode starts
     int lastGraphResult = 0;  // of the last start, for the report of error 151
-    void builtinGraphics(int code, Activation& act);
+    // A drawing built-in's device, its arguments in a[1] to a[arity]: nil, with the error
+    // raised, when graphics mode is off or an argument is missing.
+    platform::GraphicsDevice* drawingGoal(Activation& act, Node* (&a)[7]);
+    void colourOrCentre(Activation& act, bool colour);
     void closeGraphics();  // without waiting; the snapshot is taken when one is asked for
     std::string graphicsMessage() const;
 

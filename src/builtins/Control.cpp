@@ -171,9 +171,9 @@ void Interpreter::biSame(Activation& act) {
 
 void Interpreter::biUniv(Activation& act) { univ(act.E, goalArg1, goalArg2); }
 
-void Interpreter::biFunctor(Activation& act) { functorBuiltin(goalArg1, goalArg2, nthArg(act.G, 3)); }
+void Interpreter::biFunctor(Activation& act) { functorBuiltin(goalArg1, goalArg2, argOf(act, 3)); }
 
-void Interpreter::biArg(Activation& act) { argBuiltin(act, goalArg1, goalArg2, nthArg(act.G, 3)); }
+void Interpreter::biArg(Activation& act) { argBuiltin(act, goalArg1, goalArg2, argOf(act, 3)); }
 
 void Interpreter::biTextInt(Activation&) {
     Node* a1 = goalArg1;

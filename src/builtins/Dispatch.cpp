@@ -60,6 +60,52 @@ void Interpreter::dispatchBuiltin(Activation& act) {
     (this->*entry.handler)(act);
 }
 
+bool Interpreter::dispatchText(Activation& act) {
+    Node* g = act.G;
+    const BuiltinEntry& entry = builtinTable[static_cast<size_t>(g->code)];
+    // The handler sees what the copy would hold: a variable's value, a new variable where the
+    // frame has none yet, or a constant. A structure among the arguments is copied as ever.
+    Node* a = g->args;
+    for (Node* x = a; x; x = x->link)
+        if (x->kind != NK_CVAR && x->kind != NK_INT && x->kind != NK_ATOM && x->kind != NK_REAL)
+            return false;
+    // As the copy would: the machine stack looked at, the new variables made, and the
+    // registry given the blocks the copy takes, in one run (the solver has made sure of the
+    // room for them).
+    Frame* E = act.E;
+    size_t start = store.arenaTop();
+    if (stackLow()) errorCode = kErrMachineStack;
+    else if (!(g->spare & kGoalKnownVariables)) makeGoalVariables(E, g);
+    store.recordRunWithin(g->clauseId, start);
+    if (store.heapLow()) store.pendingError = kErrHeapSpent;
+    if (store.pendingError) [[unlikely]] takeStoreError();
+    if (errorCode > 0) [[unlikely]] return true;
+    act.text = true;
+    successFlag = true;
+    auto value = [&](Node* x) {
+        return x->kind == NK_CVAR ? derefBound(E->slots[x->varno - 1]) : x;
+    };
+    goalArg1 = a ? value(a) : nullptr;
+    goalArg2 = a && a->link ? value(a->link) : nullptr;
+    int given = !a ? 0 : !a->link ? 1 : 2;
+    if (entry.needs > given) [[unlikely]] {
+        missingArguments();
+        ++inferences;
+        return true;
+    }
+    (this->*entry.handler)(act);
+    ++inferences;  // after the handler, as for a copied goal: a later answer shows the count
+    return true;
+}
+
+Node* Interpreter::argOf(const Activation& act, int n) const {
+    Node* a = act.G->args;
+    for (int i = 1; a && i < n; ++i) a = a->link;
+    if (!a) return nullptr;
+    if (act.text && a->kind == NK_CVAR) return derefBound(act.E->slots[a->varno - 1]);
+    return deref(a);
+}
+
 void Interpreter::missingArguments() { raiseWithChain(kErrBuiltinArity); }
 
 void Interpreter::biNotImplemented(Activation&) { errorCode = kErrNotImplemented; }

@@ -112,6 +112,7 @@ struct Activation {
     Node* next;
     Frame* F;
     bool fresh;  // G was instantiated for this call: its argument nodes are its own
+    bool text = false;  // G is clause text: its variables are read through E's slots
 };
 
 // One consult level: its file, pending first line and flags.
@@ -646,10 +647,18 @@ public:
         const char* english;  // the English twin, nil for none
         uint8_t arity;
         uint8_t needs;        // leading arguments the handler reads without looking for them
+        bool text;            // the handler may be given its goal as clause text (dispatchText)
         BuiltinHandler handler;
     };
     static const std::array<BuiltinEntry, kBuiltinNumbers> builtinTable;
     void dispatchBuiltin(Activation& act);
+    // A goal of clause text whose handler reads it through its frame, dispatched without its
+    // copy; false, with nothing done, when the goal is to be copied as ever.
+    bool dispatchText(Activation& act);
+    bool readsText(const Node* g) const { return builtinTable[static_cast<size_t>(g->code)].text; }
+    // Argument n of the goal, dereferenced (through E for a goal of clause text); nil when
+    // missing.
+    Node* argOf(const Activation& act, int n) const;
     [[gnu::cold]] void missingArguments();
     bool solveRest(Activation& act, Node* goals);
     Node* spliceGoals(Node* args, Node* next, bool fresh);

@@ -69,24 +69,28 @@ bool Interpreter::dispatchText(Activation& act) {
     for (Node* x = a; x; x = x->link)
         if (x->kind != NK_CVAR && x->kind != NK_INT && x->kind != NK_ATOM && x->kind != NK_REAL)
             return false;
-    // As the copy would: the machine stack looked at, the new variables made, and the
-    // registry given the blocks the copy takes, in one run (the solver has made sure of the
-    // room for them).
+    // As the copy would: the machine stack looked at, the new variables made (unrecorded, in
+    // the order of the arguments), and the registry given the blocks the copy takes, in one run
+    // (the solver has made sure of the room for them).
     Frame* E = act.E;
     size_t start = store.arenaTop();
-    if (stackLow()) errorCode = kErrMachineStack;
-    else if (!(g->spare & kGoalKnownVariables)) makeGoalVariables(E, g);
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+    } else if (!(g->spare & kGoalKnownVariables)) {
+        for (Node* x = a; x; x = x->link) {
+            if (x->kind != NK_CVAR) continue;
+            Node*& slot = E->slots[x->varno - 1];
+            if (!slot) slot = store.takeNode(NK_VAR);
+        }
+    }
     store.recordRunWithin(g->clauseId, start);
     if (store.heapLow()) store.pendingError = kErrHeapSpent;
     if (store.pendingError) [[unlikely]] takeStoreError();
     if (errorCode > 0) [[unlikely]] return true;
     act.text = true;
     successFlag = true;
-    auto value = [&](Node* x) {
-        return x->kind == NK_CVAR ? derefBound(E->slots[x->varno - 1]) : x;
-    };
-    goalArg1 = a ? value(a) : nullptr;
-    goalArg2 = a && a->link ? value(a->link) : nullptr;
+    goalArg1 = a ? argValue(act, a) : nullptr;
+    goalArg2 = a && a->link ? argValue(act, a->link) : nullptr;
     int given = !a ? 0 : !a->link ? 1 : 2;
     if (entry.needs > given) [[unlikely]] {
         missingArguments();
@@ -96,14 +100,6 @@ bool Interpreter::dispatchText(Activation& act) {
     (this->*entry.handler)(act);
     ++inferences;  // after the handler, as for a copied goal: a later answer shows the count
     return true;
-}
-
-Node* Interpreter::argOf(const Activation& act, int n) const {
-    Node* a = act.G->args;
-    for (int i = 1; a && i < n; ++i) a = a->link;
-    if (!a) return nullptr;
-    if (act.text && a->kind == NK_CVAR) return derefBound(act.E->slots[a->varno - 1]);
-    return deref(a);
 }
 
 void Interpreter::missingArguments() { raiseWithChain(kErrBuiltinArity); }

@@ -656,9 +656,18 @@ public:
     // copy; false, with nothing done, when the goal is to be copied as ever.
     bool dispatchText(Activation& act);
     bool readsText(const Node* g) const { return builtinTable[static_cast<size_t>(g->code)].text; }
-    // Argument n of the goal, dereferenced (through E for a goal of clause text); nil when
-    // missing.
-    Node* argOf(const Activation& act, int n) const;
+    // The value of the goal's argument a, dereferenced (read through E for a goal of clause
+    // text); argOf: of its n-th argument, nil when missing.
+    static Node* argValue(const Activation& act, Node* a) {
+        if (act.text && a->kind == term::NK_CVAR)
+            return term::derefBound(act.E->slots[a->varno - 1]);
+        return term::deref(a);
+    }
+    static Node* argOf(const Activation& act, int n) {
+        Node* a = act.G->args;
+        for (int i = 1; a && i < n; ++i) a = a->link;
+        return a ? argValue(act, a) : nullptr;
+    }
     [[gnu::cold]] void missingArguments();
     bool solveRest(Activation& act, Node* goals);
     Node* spliceGoals(Node* args, Node* next, bool fresh);

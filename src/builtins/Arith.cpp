@@ -444,125 +444,124 @@ void Interpreter::builtinAssign(Node* g, Frame* E) {
     raiseWithChain(kErrBuiltinArgs);
 }
 
-void Interpreter::builtinArith(int code, Activation& act) {
+void Interpreter::biAssign(Activation& act) { builtinAssign(act.G, act.E); }
+
+// <, =<, > and >=.
+void Interpreter::biCompare(Activation& act) {
+    Node* a1 = goalArg1;
+    Node* a2 = goalArg2;
+    if (!isNumber(a1) || !isNumber(a2)) {
+        raiseWithChain(kErrCompareNotNumbers);
+        return;
+    }
+    successFlag = compareNumbers(act.G->code, a1, a2);
+}
+
+// add and mult: the sum or the product of the first two is the third, solved for whichever
+// one of the three is unbound.
+void Interpreter::biSumProduct(Activation& act) {
+    Node* a1 = goalArg1;
+    Node* a2 = goalArg2;
+    Node* a3 = nthArg(act.G, 3);
+    int p = a3 ? instantiationPattern(a1, a2, a3) : -1;
+    if (p < 0) {
+        raiseWithChain(kErrNotNumber);
+        return;
+    }
+    int32_t A = a1->ival, B = a2->ival, C = a3->ival;
+    if (act.G->code == kBiAdd) {
+        switch (p) {
+        case 0: successFlag = wrap(A + B) == a3->ival; break;
+        case 1: successFlag = deliverInt(a1, C - B); break;
+        case 2: successFlag = deliverInt(a2, C - A); break;
+        default: successFlag = deliverInt(a3, A + B); break;
+        }
+        return;
+    }
+    int16_t q;
+    switch (p) {
+    case 0: successFlag = wrap(A * B) == a3->ival; break;
+    case 1: successFlag = exactQuotient(C, B, q) && deliverInt(a1, q); break;
+    case 2: successFlag = exactQuotient(C, A, q) && deliverInt(a2, q); break;
+    default: successFlag = deliverInt(a3, A * B); break;
+    }
+}
+
+void Interpreter::biLinDep(Activation& act) {
     Node* g = act.G;
     Node* a1 = goalArg1;
     Node* a2 = goalArg2;
-    switch (code) {
-    case kBiIs:
-    case kBiIsRu:
-        builtinAssign(act.G, act.E);
-        return;
-    case kBiLess: case kBiLessEq: case kBiGreater: case kBiGreaterEq: {
-        if (!isNumber(a1) || !isNumber(a2)) {
-            raiseWithChain(kErrCompareNotNumbers);
-            return;
-        }
-        successFlag = compareNumbers(code, a1, a2);
+    Node* a3 = nthArg(g, 3);
+    Node* a4 = nthArg(g, 4);
+    if (!a3 || !a4) {
+        raiseWithChain(kErrNotNumber);
         return;
     }
-    case kBiAdd:
-    case kBiMult: {
-        Node* a3 = nthArg(g, 3);
-        int p = a3 ? instantiationPattern(a1, a2, a3) : -1;
-        if (p < 0) {
+    int p = instantiationPattern(a1, a2, a3);
+    if (a4->kind == NK_VAR) {
+        if (p != 0) {
             raiseWithChain(kErrNotNumber);
             return;
         }
-        int32_t A = a1->ival, B = a2->ival, C = a3->ival;
-        if (code == kBiAdd) {
-            switch (p) {
-            case 0: successFlag = wrap(A + B) == a3->ival; break;
-            case 1: successFlag = deliverInt(a1, C - B); break;
-            case 2: successFlag = deliverInt(a2, C - A); break;
-            default: successFlag = deliverInt(a3, A + B); break;
-            }
-        } else {
-            int16_t q;
-            switch (p) {
-            case 0: successFlag = wrap(A * B) == a3->ival; break;
-            case 1: successFlag = exactQuotient(C, B, q) && deliverInt(a1, q); break;
-            case 2: successFlag = exactQuotient(C, A, q) && deliverInt(a2, q); break;
-            default: successFlag = deliverInt(a3, A * B); break;
-            }
-        }
+        successFlag = deliverInt(a4, a1->ival * a2->ival + a3->ival);
         return;
     }
-    case kBiLinDep: {
-        Node* a3 = nthArg(g, 3);
-        Node* a4 = nthArg(g, 4);
-        if (!a3 || !a4) {
-            raiseWithChain(kErrNotNumber);
-            return;
-        }
-        int p = instantiationPattern(a1, a2, a3);
-        if (a4->kind == NK_VAR) {
-            if (p != 0) {
-                raiseWithChain(kErrNotNumber);
-                return;
-            }
-            successFlag = deliverInt(a4, a1->ival * a2->ival + a3->ival);
-            return;
-        }
-        if (a4->kind != NK_INT) {
-            raiseWithChain(kErrNotNumber);
-            return;
-        }
-        int32_t D = a4->ival;
-        int16_t q;
-        switch (p) {
-        case 0:
-            successFlag = wrap(a1->ival * a2->ival + a3->ival) == a4->ival;
-            return;
-        case 1:
-            successFlag = exactQuotient(D - a3->ival, a2->ival, q) && deliverInt(a1, q);
-            return;
-        case 2:
-            successFlag = exactQuotient(D - a3->ival, a1->ival, q) && deliverInt(a2, q);
-            return;
-        case 3:
-            successFlag = deliverInt(a3, D - a1->ival * a2->ival);
-            return;
-        default: break;
-        }
-        Node* known = nullptr;
-        Node* quotient = nullptr;
-        if (a1->kind == NK_INT && a2->kind == NK_VAR && a3->kind == NK_VAR) {
-            known = a1;
-            quotient = a2;
-        } else if (a2->kind == NK_INT && a1->kind == NK_VAR && a3->kind == NK_VAR) {
-            known = a2;
-            quotient = a1;
-        }
-        if (!known || known->ival == 0) {
-            raiseWithChain(kErrNotNumber);
-            return;
-        }
-        int32_t k = known->ival;
-        successFlag = deliverInt(quotient, D / k) && deliverInt(a3, D % k);
+    if (a4->kind != NK_INT) {
+        raiseWithChain(kErrNotNumber);
         return;
     }
-    case kBiSqrDep:
-        if (a1->kind == NK_INT && a2->kind == NK_INT) {
-            successFlag = wrap(a1->ival * a1->ival) == a2->ival;
-        } else if (a1->kind == NK_INT && a2->kind == NK_VAR) {
-            successFlag = deliverInt(a2, a1->ival * a1->ival);
-        } else if (a1->kind == NK_VAR && a2->kind == NK_INT) {
-            if (a2->ival < 0) {
-                raiseWithChain(kErrNotNumber);
-                return;
-            }
-            int r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a2->ival))));
-            while (r * r > a2->ival) --r;
-            while ((r + 1) * (r + 1) <= a2->ival) ++r;
-            successFlag = r * r == a2->ival && deliverInt(a1, r);
-        } else {
+    int32_t D = a4->ival;
+    int16_t q;
+    switch (p) {
+    case 0:
+        successFlag = wrap(a1->ival * a2->ival + a3->ival) == a4->ival;
+        return;
+    case 1:
+        successFlag = exactQuotient(D - a3->ival, a2->ival, q) && deliverInt(a1, q);
+        return;
+    case 2:
+        successFlag = exactQuotient(D - a3->ival, a1->ival, q) && deliverInt(a2, q);
+        return;
+    case 3:
+        successFlag = deliverInt(a3, D - a1->ival * a2->ival);
+        return;
+    default: break;
+    }
+    Node* known = nullptr;
+    Node* quotient = nullptr;
+    if (a1->kind == NK_INT && a2->kind == NK_VAR && a3->kind == NK_VAR) {
+        known = a1;
+        quotient = a2;
+    } else if (a2->kind == NK_INT && a1->kind == NK_VAR && a3->kind == NK_VAR) {
+        known = a2;
+        quotient = a1;
+    }
+    if (!known || known->ival == 0) {
+        raiseWithChain(kErrNotNumber);
+        return;
+    }
+    int32_t k = known->ival;
+    successFlag = deliverInt(quotient, D / k) && deliverInt(a3, D % k);
+}
+
+void Interpreter::biSqrDep(Activation&) {
+    Node* a1 = goalArg1;
+    Node* a2 = goalArg2;
+    if (a1->kind == NK_INT && a2->kind == NK_INT) {
+        successFlag = wrap(a1->ival * a1->ival) == a2->ival;
+    } else if (a1->kind == NK_INT && a2->kind == NK_VAR) {
+        successFlag = deliverInt(a2, a1->ival * a1->ival);
+    } else if (a1->kind == NK_VAR && a2->kind == NK_INT) {
+        if (a2->ival < 0) {
             raiseWithChain(kErrNotNumber);
+            return;
         }
-        return;
-    default:
-        errorCode = kErrNotImplemented;
-        return;
+        int r = static_cast<int>(std::lround(std::sqrt(static_cast<double>(a2->ival))));
+        while (r * r > a2->ival) --r;
+        while ((r + 1) * (r + 1) <= a2->ival) ++r;
+        successFlag = r * r == a2->ival && deliverInt(a1, r);
+    } else {
+        raiseWithChain(kErrNotNumber);
     }
 }
 

@@ -111,4 +111,9 @@ constexpr int16_t kBiSpy = 122;         // spy
 constexpr int16_t kBiNoSpy = 123;       // nospy
 constexpr int16_t kBiIsRu = 124;        // ЕСТЬ, the Russian is
 
+// The built-in table holds one entry a number, 0 to the last operator's.
+constexpr int16_t kBuiltinNumbers = kBiIsRu + 1;
+// In the name table an English name stands this many slots after its Russian twin.
+constexpr int kEnglishSlotOffset = kBiLastFunction;
+
 }  // namespace korventa

@@ -27,8 +27,8 @@ struct BuiltinSlot {
 // The built-ins' part of the run's state, apart from graphics.
 struct BuiltinState {
     BuiltinSlot builtins[kBuiltinSlots + 1];  // the name table, by built-in number
-    term::Node* goalArg1 = nullptr;  // the goal's first argument, dereferenced, for its built-in
-    term::Node* goalArg2 = nullptr;  // its second
+    term::Node* goalArg1 = nullptr;  // the goal's first argument, dereferenced, for its handler
+    term::Node* goalArg2 = nullptr;  // its second; nil when missing
     std::mt19937 random;             // the random built-in's generator
     int32_t timerStart = 0;          // the stopwatch, kept from one run to the next
     int32_t timerToMidnight = 0;     // hundredths from its start to midnight, for a day's turn

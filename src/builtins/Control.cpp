@@ -100,111 +100,106 @@ void Interpreter::cut(Frame* E) {
     successFlag = true;
 }
 
-void Interpreter::builtinControl(int code, Activation& act) {
-    Node* g = act.G;
+void Interpreter::biCut(Activation& act) { cut(act.E); }
+
+void Interpreter::biFail(Activation&) { successFlag = false; }
+
+void Interpreter::biVar(Activation&) { successFlag = goalArg1->kind == NK_VAR; }
+
+void Interpreter::biNonVar(Activation&) { successFlag = goalArg1->kind != NK_VAR; }
+
+void Interpreter::biReal(Activation&) { successFlag = goalArg1->kind == NK_REAL; }
+
+void Interpreter::biAtom(Activation&) { successFlag = goalArg1->kind == NK_ATOM; }
+
+void Interpreter::biInteger(Activation&) { successFlag = goalArg1->kind == NK_INT; }
+
+void Interpreter::biAtomic(Activation&) {
     Node* a1 = goalArg1;
-    Node* a2 = goalArg2;
-    switch (code) {
-    case kBiCut:
-        cut(act.E);
-        break;
-    case kBiFail:
-        successFlag = false;
-        break;
-    case kBiVar: successFlag = a1->kind == NK_VAR; break;
-    case kBiNonVar: successFlag = a1->kind != NK_VAR; break;
-    case kBiReal: successFlag = a1->kind == NK_REAL; break;
-    case kBiAtom: successFlag = a1->kind == NK_ATOM; break;
-    case kBiInteger: successFlag = a1->kind == NK_INT; break;
-    case kBiAtomic:
-        successFlag = a1->kind == NK_INT || a1->kind == NK_REAL || a1->kind == NK_ATOM;
-        break;
-    case kBiCall:
-        act.next = spliceGoals(g->args, act.next, act.fresh);
-        failOnUndefined = true;
-        break;
-    case kBiAnd:
-        act.next = spliceGoals(g->args, act.next, act.fresh);
-        break;
-    case kBiOr: {
-        // Each branch runs with the rest of the query; the left branch's bindings are undone
-        // before the right one starts, so both see the terms as the disjunction found them.
-        TrailMark savedTrail = trailTop;
-        uint32_t mark = store.storeMark();
-        Node* left = newRef(g->args);
+    successFlag = a1->kind == NK_INT || a1->kind == NK_REAL || a1->kind == NK_ATOM;
+}
+
+void Interpreter::biCall(Activation& act) {
+    act.next = spliceGoals(act.G->args, act.next, act.fresh);
+    failOnUndefined = true;
+}
+
+void Interpreter::biAnd(Activation& act) {
+    act.next = spliceGoals(act.G->args, act.next, act.fresh);
+}
+
+void Interpreter::biOr(Activation& act) {
+    // Each branch runs with the rest of the query; the left branch's bindings are undone
+    // before the right one starts, so both see the terms as the disjunction found them.
+    Node* g = act.G;
+    TrailMark savedTrail = trailTop;
+    uint32_t mark = store.storeMark();
+    Node* left = newRef(g->args);
+    if (errorCode > 0) return;
+    left->link = act.next;
+    successFlag = solveRest(act, left);
+    if (errorCode > 0) return;
+    if (levelStack[solveDepth + 1] >= 0) {
+        undoTo(savedTrail, mark);
+        Node* right = newRef(g->args->link);
         if (errorCode > 0) return;
-        left->link = act.next;
-        successFlag = solveRest(act, left);
-        if (errorCode > 0) return;
-        if (levelStack[solveDepth + 1] >= 0) {
-            undoTo(savedTrail, mark);
-            Node* right = newRef(g->args->link);
-            if (errorCode > 0) return;
-            right->link = act.next;
-            successFlag = solveRest(act, right);
-        }
-        break;
-    }
-    case kBiUnify:
-        successFlag = unify(a1, a2);
-        break;
-    case kBiNotUnify: {
-        TrailMark savedTrail = trailTop;
-        uint32_t mark = store.storeMark();
-        if (unify(a1, a2)) {
-            undoTo(savedTrail, mark);
-            successFlag = false;
-        } else {
-            successFlag = errorCode <= 0;
-        }
-        break;
-    }
-    case kBiSame:
-    case kBiNotSame: {
-        noBindMode = true;
-        bool same = unify(a1, a2);
-        noBindMode = false;
-        successFlag = code == kBiSame ? same : !same;
-        break;
-    }
-    case kBiUniv:
-        univ(act.E, a1, a2);
-        break;
-    case kBiFunctor:
-        functorBuiltin(a1, a2, nthArg(g, 3));
-        break;
-    case kBiArg:
-        argBuiltin(act, a1, a2, nthArg(g, 3));
-        break;
-    case kBiTextInt:
-        if (a1->kind == NK_ATOM && a2->kind == NK_INT) {
-            int16_t v;
-            successFlag = nameToInteger(a1->atom->name, v) && v == a2->ival;
-        } else if (a1->kind == NK_ATOM && a2->kind == NK_VAR) {
-            int16_t v;
-            if (!nameToInteger(a1->atom->name, v)) {
-                successFlag = false;
-            } else {
-                Node* n = newInt(v);
-                if (errorCode <= 0) successFlag = unify(a2, n);
-            }
-        } else if (a2->kind == NK_INT && a1->kind == NK_VAR) {
-            Atom* a = intern(std::to_string(a2->ival));
-            if (errorCode > 0) return;
-            Node* n = newAtomNode(a);
-            if (errorCode <= 0) successFlag = unify(a1, n);
-        } else {
-            raiseWithChain(kErrBuiltinArgs);
-        }
-        break;
-    case kBiName:
-        nameBuiltin(a1, a2);
-        break;
-    default:
-        errorCode = kErrNotImplemented;
-        break;
+        right->link = act.next;
+        successFlag = solveRest(act, right);
     }
 }
+
+void Interpreter::biUnify(Activation&) { successFlag = unify(goalArg1, goalArg2); }
+
+void Interpreter::biNotUnify(Activation&) {
+    TrailMark savedTrail = trailTop;
+    uint32_t mark = store.storeMark();
+    if (unify(goalArg1, goalArg2)) {
+        undoTo(savedTrail, mark);
+        successFlag = false;
+    } else {
+        successFlag = errorCode <= 0;
+    }
+}
+
+// == and \==: unification that binds nothing.
+void Interpreter::biSame(Activation& act) {
+    noBindMode = true;
+    bool same = unify(goalArg1, goalArg2);
+    noBindMode = false;
+    successFlag = act.G->code == kBiSame ? same : !same;
+}
+
+void Interpreter::biUniv(Activation& act) { univ(act.E, goalArg1, goalArg2); }
+
+void Interpreter::biFunctor(Activation& act) { functorBuiltin(goalArg1, goalArg2, argOf(act, 3)); }
+
+void Interpreter::biArg(Activation& act) { argBuiltin(act, goalArg1, goalArg2, argOf(act, 3)); }
+
+void Interpreter::biTextInt(Activation&) {
+    Node* a1 = goalArg1;
+    Node* a2 = goalArg2;
+    if (a1->kind == NK_ATOM && a2->kind == NK_INT) {
+        int16_t v;
+        successFlag = nameToInteger(a1->atom->name, v) && v == a2->ival;
+    } else if (a1->kind == NK_ATOM && a2->kind == NK_VAR) {
+        int16_t v;
+        if (!nameToInteger(a1->atom->name, v)) {
+            successFlag = false;
+        } else {
+            Node* n = newInt(v);
+            if (errorCode <= 0) successFlag = unify(a2, n);
+        }
+    } else if (a2->kind == NK_INT && a1->kind == NK_VAR) {
+        Atom* a = intern(std::to_string(a2->ival));
+        if (errorCode > 0) return;
+        Node* n = newAtomNode(a);
+        if (errorCode <= 0) successFlag = unify(a1, n);
+    } else {
+        raiseWithChain(kErrBuiltinArgs);
+    }
+}
+
+void Interpreter::biName(Activation&) { nameBuiltin(goalArg1, goalArg2); }
 
 void Interpreter::univ(Frame* E, Node* t, Node* l) {
     if (isStructure(t)) {

@@ -356,4 +356,19 @@ void Interpreter::opBuiltin(Activation& act) {
     }
 }
 
+// ---- the built-ins ---------------------------------------------------------------------------
+
+// assert and assertz: both add at the end.
+void Interpreter::biAssertz(Activation& act) { assertClause(act, true); }
+
+void Interpreter::biAsserta(Activation& act) { assertClause(act, false); }
+
+void Interpreter::biRetract(Activation& act) { retractClause(act); }
+
+void Interpreter::biClause(Activation& act) { clauseBuiltin(act); }
+
+void Interpreter::biBase(Activation&) { baseBuiltin(); }
+
+void Interpreter::biOp(Activation& act) { opBuiltin(act); }
+
 }  // namespace korventa

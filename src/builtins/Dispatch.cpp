@@ -1,5 +1,6 @@
-// The dispatcher: one case per built-in number, the helpers the cases share, and the way the
-// built-ins with several solutions run the rest of the query once per solution.
+// The dispatcher: a built-in number's handler from the built-in table, the helpers the handlers
+// share, and the way the built-ins with several solutions run the rest of the query once per
+// solution.
 #include "toplevel/Interpreter.h"
 
 namespace korventa {
@@ -36,63 +37,76 @@ bool Interpreter::solveRest(Activation& act, Node* goals) {
     return solve(act.F, goals);
 }
 
-void Interpreter::builtinDatabase(int code, Activation& act) {
-    switch (code) {
-    case kBiAssert: case kBiAssertz: assertClause(act, true); break;
-    case kBiAsserta: assertClause(act, false); break;
-    case kBiRetract: retractClause(act); break;
-    case kBiClause: clauseBuiltin(act); break;
-    case kBiBase: baseBuiltin(); break;
-    default: opBuiltin(act); break;
-    }
-}
-
 void Interpreter::dispatchBuiltin(Activation& act) {
     successFlag = true;
     Node* g = act.G;
-    if (g->args) {
-        goalArg1 = deref(g->args);
-        if (g->args->link) goalArg2 = deref(g->args->link);
+    // Numbers come from the name and operator tables; anything else is no built-in at all.
+    unsigned code = static_cast<uint16_t>(g->code);
+    const BuiltinEntry& entry = builtinTable[code < unsigned(kBuiltinNumbers) ? code : 0];
+    // A goal made at run time (=.., functor) may have fewer arguments than its built-in takes:
+    // the handler then sees nil for the missing ones, never an earlier goal's.
+    if (Node* a = g->args) [[likely]] {
+        goalArg1 = deref(a);
+        if (a->link) [[likely]] {
+            goalArg2 = deref(a->link);
+        } else {
+            goalArg2 = nullptr;
+            if (entry.needs > 1) [[unlikely]] return missingArguments();
+        }
+    } else {
+        goalArg1 = goalArg2 = nullptr;
+        if (entry.needs > 0) [[unlikely]] return missingArguments();
     }
-    int code = g->code;
-    switch (code) {
-    case kBiCut: case kBiFail: case kBiVar: case kBiReal: case kBiCall: case kBiAtom:
-    case kBiInteger: case kBiTextInt: case kBiName: case kBiArg: case kBiFunctor: case kBiNonVar:
-    case kBiAtomic: case kBiOr: case kBiUnify: case kBiNotUnify: case kBiSame: case kBiNotSame:
-    case kBiUniv: case kBiAnd:
-        builtinControl(code, act);
-        break;
-    case kBiAdd: case kBiMult: case kBiLinDep: case kBiSqrDep: case kBiLess: case kBiLessEq:
-    case kBiGreater: case kBiGreaterEq: case kBiIs: case kBiIsRu:
-        builtinArith(code, act);
-        break;
-    case kBiAssert: case kBiAsserta: case kBiOp: case kBiRetract: case kBiAssertz: case kBiBase:
-    case kBiClause:
-        builtinDatabase(code, act);
-        break;
-    case kBiLetter: case kBiDigit: case kBiConcat: case kBiCopy: case kBiLength:
-        builtinText(code, act);
-        break;
-    case kBiRandom: case kBiStop: case kBiQuit: case kBiSetTime: case kBiGetTime:
-        builtinSystem(code, act);
-        break;
-    case kBiConsult: case kBiNl: case kBiPut: case kBiRead: case kBiWrite: case kBiTab:
-    case kBiCursor: case kBiListing: case kBiGet0: case kBiClrScr: case kBiTell: case kBiSee:
-    case kBiReadAtom: case kBiGet: case kBiTold: case kBiSeen:
-        builtinFiles(code, act);
-        break;
-    case kBiTrace: case kBiNoTrace: case kBiSpyRu: case kBiNoSpyRu: case kBiSpy: case kBiNoSpy:
-        builtinTrace(code, act);
-        break;
-    case kBiInitGraph: case kBiCloseGraph: case kBiColor: case kBiCoord: case kBiPixel:
-    case kBiLine: case kBiRectangle: case kBiCircle: case kBiEllipse: case kBiArc:
-    case kBiFloodFill:
-        builtinGraphics(code, act);
-        break;
-    default:
-        errorCode = kErrNotImplemented;
-        break;
-    }
+    (this->*entry.handler)(act);
 }
+
+bool Interpreter::dispatchText(Activation& act) {
+    Node* g = act.G;
+    const BuiltinEntry& entry = builtinTable[static_cast<size_t>(g->code)];
+    // The handler sees what the copy would hold: a variable's value, a new variable where the
+    // frame has none yet, or a constant. A structure among the arguments is copied as ever.
+    Node* a = g->args;
+    for (Node* x = a; x; x = x->link)
+        if (x->kind != NK_CVAR && x->kind != NK_INT && x->kind != NK_ATOM && x->kind != NK_REAL)
+            return false;
+    // As the copy would: the machine stack looked at, the new variables made (unrecorded, in
+    // the order of the arguments), and the registry given the blocks the copy takes, in one run
+    // (the solver has made sure of the room for them).
+    Frame* E = act.E;
+    size_t start = store.arenaTop();
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+    } else if (!(g->spare & kGoalKnownVariables)) {
+        for (Node* x = a; x; x = x->link) {
+            if (x->kind != NK_CVAR) continue;
+            Node*& slot = E->slots[x->varno - 1];
+            if (!slot) slot = store.takeNode(NK_VAR);
+        }
+    }
+    store.recordRunWithin(g->clauseId, start);
+    if (store.heapLow()) store.pendingError = kErrHeapSpent;
+    if (store.pendingError) [[unlikely]] takeStoreError();
+    if (errorCode > 0) [[unlikely]] return true;
+    act.text = true;
+    successFlag = true;
+    goalArg1 = a ? argValue(act, a) : nullptr;
+    goalArg2 = a && a->link ? argValue(act, a->link) : nullptr;
+    int given = !a ? 0 : !a->link ? 1 : 2;
+    if (entry.needs > given) [[unlikely]] {
+        missingArguments();
+        ++inferences;
+        return true;
+    }
+    (this->*entry.handler)(act);
+    ++inferences;  // after the handler, as for a copied goal: a later answer shows the count
+    return true;
+}
+
+void Interpreter::missingArguments() { raiseWithChain(kErrBuiltinArity); }
+
+void Interpreter::biNotImplemented(Activation&) { errorCode = kErrNotImplemented; }
+
+// The tracer's switches and spy points are its own (Tracer.cpp).
+void Interpreter::biTrace(Activation& act) { builtinTrace(act.G->code, act); }
 
 }  // namespace korventa

@@ -197,135 +197,129 @@ bool Interpreter::readConsoleLine(std::string& line, size_t maxLength) {
 
 // ---- the built-ins ---------------------------------------------------------------------------
 
-void Interpreter::builtinFiles(int code, Activation& act) {
+void Interpreter::biConsult(Activation& act) { consult(act); }
+
+void Interpreter::biNl(Activation&) { outLineEnd(); }
+
+void Interpreter::biWrite(Activation&) { writeTerm(goalArg1); }
+
+void Interpreter::biPut(Activation&) {
     Node* a1 = goalArg1;
-    switch (code) {
-    case kBiConsult:
-        consult(act);
-        return;
-    case kBiNl:
-        outLineEnd();
-        return;
-    case kBiWrite:
-        writeTerm(a1);
-        return;
-    case kBiPut:
-        if (a1->kind == NK_INT) {
-            char c = static_cast<char>(a1->ival & 0xFF);
-            outText(std::string_view(&c, 1));
-            return;
-        }
-        if (a1->kind == NK_STRUCT && a1->functor == dotAtom) {
-            putCodes(a1);
-            return;
-        }
-        raiseWithChain(kErrNotNumber);
-        return;
-    case kBiTab:
-        if (a1->kind != NK_INT) {
-            raiseWithChain(kErrNotNumber);
-            return;
-        }
-        outText(std::string(a1->ival < 2 ? 1 : static_cast<size_t>(a1->ival), ' '));
-        return;
-    case kBiCursor: {
-        if (a1->kind != NK_INT || goalArg2->kind != NK_INT) {
-            raiseWithChain(kErrNotNumber);
-            return;
-        }
-        scr.gotoXY(goalArg2->ival & 0xFF, a1->ival & 0xFF);
+    if (a1->kind == NK_INT) {
+        char c = static_cast<char>(a1->ival & 0xFF);
+        outText(std::string_view(&c, 1));
         return;
     }
-    case kBiClrScr:
-        scr.clearWindow();
+    if (a1->kind == NK_STRUCT && a1->functor == dotAtom) {
+        putCodes(a1);
         return;
-    case kBiTell:
-        tell(a1);
+    }
+    raiseWithChain(kErrNotNumber);
+}
+
+void Interpreter::biTab(Activation&) {
+    Node* a1 = goalArg1;
+    if (a1->kind != NK_INT) {
+        raiseWithChain(kErrNotNumber);
         return;
-    case kBiTold:
-        if (!closeOutput() && errorCode <= 0) errorCode = kErrSystem;
+    }
+    outText(std::string(a1->ival < 2 ? 1 : static_cast<size_t>(a1->ival), ' '));
+}
+
+void Interpreter::biCursor(Activation&) {
+    if (goalArg1->kind != NK_INT || goalArg2->kind != NK_INT) {
+        raiseWithChain(kErrNotNumber);
         return;
-    case kBiSee:
-        see(a1);
-        return;
-    case kBiSeen:
-        closeInput();
-        return;
-    case kBiRead:
-    case kBiReadAtom: {
-        std::string line;
-        if (inputName == "user") {
-            scr.write(":");
-            if (!readConsoleLine(line, kMaxDataLine)) return;
-        } else {
-            bool ended = false;
-            if (!inputFile || std::feof(inputFile) || !readFileLine(inputFile, line, ended)) {
-                successFlag = false;
-                return;
-            }
-            if (line.size() > kMaxDataLine) line.resize(kMaxDataLine);
-        }
-        if (code == kBiReadAtom) {
-            bool saved = store.permanent();
-            store.setPermanent(true);
-            Atom* a = intern(line);
-            store.setPermanent(saved);
-            if (errorCode > 0) return;
-            Node* n = newAtomNode(a);
-            if (errorCode <= 0) successFlag = unify(a1, n);
-            return;
-        }
-        size_t i = 0;
-        bool negative = false;
-        if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-        if (i >= line.size()) {
+    }
+    scr.gotoXY(goalArg2->ival & 0xFF, goalArg1->ival & 0xFF);
+}
+
+void Interpreter::biClrScr(Activation&) { scr.clearWindow(); }
+
+void Interpreter::biTell(Activation&) { tell(goalArg1); }
+
+void Interpreter::biTold(Activation&) {
+    if (!closeOutput() && errorCode <= 0) errorCode = kErrSystem;
+}
+
+void Interpreter::biSee(Activation&) { see(goalArg1); }
+
+void Interpreter::biSeen(Activation&) { closeInput(); }
+
+// read and readatom: a line of the console or of the file being read, as an integer or as an
+// atom.
+void Interpreter::biRead(Activation& act) {
+    Node* a1 = goalArg1;
+    std::string line;
+    if (inputName == "user") {
+        scr.write(":");
+        if (!readConsoleLine(line, kMaxDataLine)) return;
+    } else {
+        bool ended = false;
+        if (!inputFile || std::feof(inputFile) || !readFileLine(inputFile, line, ended)) {
             successFlag = false;
             return;
         }
-        uint16_t v = 0;
-        for (; i < line.size(); ++i) {
-            if (!isDigit(static_cast<uint8_t>(line[i]))) {
+        if (line.size() > kMaxDataLine) line.resize(kMaxDataLine);
+    }
+    if (act.G->code == kBiReadAtom) {
+        bool saved = store.permanent();
+        store.setPermanent(true);
+        Atom* a = intern(line);
+        store.setPermanent(saved);
+        if (errorCode > 0) return;
+        Node* n = newAtomNode(a);
+        if (errorCode <= 0) successFlag = unify(a1, n);
+        return;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    if (i >= line.size()) {
+        successFlag = false;
+        return;
+    }
+    uint16_t v = 0;
+    for (; i < line.size(); ++i) {
+        if (!isDigit(static_cast<uint8_t>(line[i]))) {
+            successFlag = false;
+            return;
+        }
+        v = static_cast<uint16_t>(v * 10 + (line[i] - '0'));
+    }
+    if (negative) v = static_cast<uint16_t>(-v);
+    successFlag = deliverInt(a1, static_cast<int16_t>(v));
+}
+
+// get0 and get: the next character, or the next printable one.
+void Interpreter::biGet(Activation& act) {
+    Node* a1 = goalArg1;
+    bool any = act.G->code == kBiGet0;
+    for (;;) {
+        int c;
+        if (inputName != "user") {
+            if (pollStops()) return;
+            c = inputFile ? std::fgetc(inputFile) : EOF;
+            if (c == EOF) {
                 successFlag = false;
                 return;
             }
-            v = static_cast<uint16_t>(v * 10 + (line[i] - '0'));
-        }
-        if (negative) v = static_cast<uint16_t>(-v);
-        successFlag = deliverInt(a1, static_cast<int16_t>(v));
-        return;
-    }
-    case kBiGet0:
-    case kBiGet:
-        for (;;) {
-            int c;
-            if (inputName != "user") {
-                if (pollStops()) return;
-                c = inputFile ? std::fgetc(inputFile) : EOF;
-                if (c == EOF) {
-                    successFlag = false;
-                    return;
-                }
-            } else {
-                scr.flushSink();
-                c = kbd.readKey();
-                if (!graphicsOn && isPrintable(static_cast<uint8_t>(c))) {
-                    uint8_t b = static_cast<uint8_t>(c);
-                    scr.write(std::string_view(reinterpret_cast<const char*>(&b), 1));
-                }
-            }
-            if (code == kBiGet0 || isPrintable(static_cast<uint8_t>(c))) {
-                successFlag = deliverInt(a1, c);
-                return;
+        } else {
+            scr.flushSink();
+            c = kbd.readKey();
+            if (!graphicsOn && isPrintable(static_cast<uint8_t>(c))) {
+                uint8_t b = static_cast<uint8_t>(c);
+                scr.write(std::string_view(reinterpret_cast<const char*>(&b), 1));
             }
         }
-    case kBiListing:
-        listing(a1);
-        return;
-    default:
-        errorCode = kErrNotImplemented;
-        return;
+        if (any || isPrintable(static_cast<uint8_t>(c))) {
+            successFlag = deliverInt(a1, c);
+            return;
+        }
     }
 }
+
+void Interpreter::biListing(Activation&) { listing(goalArg1); }
 
 // The characters of a list's elements, in turn: those before an element that is no integer
 // are written before its error. Written in pieces, so that a long list takes little memory.

@@ -33,43 +33,34 @@ void Interpreter::seedRandom() {
         std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
-void Interpreter::builtinSystem(int code, Activation&) {
-    switch (code) {
-    case kBiSetTime: {
-        int32_t t = timeOfDay();
-        timerStart = t;
-        timerToMidnight = kHundredthsPerDay - t;
-        return;
-    }
-    case kBiGetTime: {
-        if (goalArg1->kind != NK_VAR) {
-            raiseWithChain(kErrBuiltinArgs);
-            return;
-        }
-        int32_t t = timeOfDay();
-        int32_t e = t >= timerStart ? t - timerStart : t + timerToMidnight;
-        Node* n = newReal(e);
-        if (errorCode > 0) return;
-        successFlag = unify(goalArg1, n);
-        return;
-    }
-    case kBiRandom: {
-        if (goalArg1->kind != NK_VAR) {
-            raiseWithChain(kErrBuiltinArgs);
-            return;
-        }
-        std::uniform_int_distribution<int> dist(0, 32759);
-        successFlag = deliverInt(goalArg1, dist(random));
-        return;
-    }
-    case kBiStop:
-    case kBiQuit:
-        errorCode = kQueryDone;
-        return;
-    default:
-        errorCode = kErrNotImplemented;
-        return;
-    }
+void Interpreter::biSetTime(Activation&) {
+    int32_t t = timeOfDay();
+    timerStart = t;
+    timerToMidnight = kHundredthsPerDay - t;
 }
+
+void Interpreter::biGetTime(Activation&) {
+    if (goalArg1->kind != NK_VAR) {
+        raiseWithChain(kErrBuiltinArgs);
+        return;
+    }
+    int32_t t = timeOfDay();
+    int32_t e = t >= timerStart ? t - timerStart : t + timerToMidnight;
+    Node* n = newReal(e);
+    if (errorCode > 0) return;
+    successFlag = unify(goalArg1, n);
+}
+
+void Interpreter::biRandom(Activation&) {
+    if (goalArg1->kind != NK_VAR) {
+        raiseWithChain(kErrBuiltinArgs);
+        return;
+    }
+    std::uniform_int_distribution<int> dist(0, 32759);
+    successFlag = deliverInt(goalArg1, dist(random));
+}
+
+// stop and quit: the query ends here.
+void Interpreter::biStop(Activation&) { errorCode = kQueryDone; }
 
 }  // namespace korventa

@@ -43,6 +43,7 @@ struct Activation {
     Node* next;
     Frame* F;
     bool fresh;  // G was instantiated for this call: its argument nodes are its own
+    bool text = false;  // G is clause text: its variables are read through E's slots
 };
 
 // A database clause's bookkeeping beside its head node: the neighbours among the clauses of

@@ -123,6 +123,19 @@ goal_:
             goto after_;
         }
         goalFrame = E;
+        if (!tracing && readsText(G)) {
+            // A built-in whose entry reads its goal through E: dispatched without the copy.
+            Activation act{E, G, next, F, false};
+            if (dispatchText(act)) {
+                next = act.next;
+                F = act.F;
+                if (errorCode > 0) [[unlikely]] goto exit_;
+                builtinGoal = true;
+                C = nullptr;
+                N = 0;
+                goto after_;
+            }
+        }
         freshGoal = true;
         G = copyBuiltinGoal(E, G);
         if (errorCode > 0) [[unlikely]] goto exit_;

@@ -5,6 +5,7 @@
 // output/, toplevel/). One object, passed by reference, so that a run is easy to see, to reset
 // and to test.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -288,12 +289,64 @@ public:
     [[gnu::cold]] void tracePort(Node* goal, int port, Frame* frame);
 
     // ---- built-ins (builtins/*.cpp) -------------------------------------------------------------
+    // A built-in's handler and its entry in the built-in table (BuiltinTable.cpp), by number.
+    using BuiltinHandler = void (Interpreter::*)(Activation& act);
+    struct BuiltinEntry {
+        const char* name;     // UTF-8: the Russian name, or a function's or operator's one name
+        const char* english;  // the English twin, nil for none
+        uint8_t arity;
+        uint8_t needs;        // leading arguments the handler reads without looking for them
+        bool text;            // the handler may be given its goal as clause text (dispatchText)
+        BuiltinHandler handler;
+    };
+    static const std::array<BuiltinEntry, kBuiltinNumbers> builtinTable;
     void dispatchBuiltin(Activation& act);
+    // A goal of clause text whose handler reads it through its frame, dispatched without its
+    // copy; false, with nothing done, when the goal is to be copied as ever.
+    bool dispatchText(Activation& act);
+    bool readsText(const Node* g) const { return builtinTable[static_cast<size_t>(g->code)].text; }
+    // The value of the goal's argument a, dereferenced (read through E for a goal of clause
+    // text); argOf: of its n-th argument, nil when missing.
+    static Node* argValue(const Activation& act, Node* a) {
+        if (act.text && a->kind == term::NK_CVAR)
+            return term::derefBound(act.E->slots[a->varno - 1]);
+        return term::deref(a);
+    }
+    static Node* argOf(const Activation& act, int n) {
+        Node* a = act.G->args;
+        for (int i = 1; a && i < n; ++i) a = a->link;
+        return a ? argValue(act, a) : nullptr;
+    }
+    [[gnu::cold]] void missingArguments();
     bool solveRest(Activation& act, Node* goals);
     Node* spliceGoals(Node* args, Node* next, bool fresh);
     void cut(Frame* E);
-    void builtinControl(int code, Activation& act);
-    void builtinArith(int code, Activation& act);
+    // The handlers (Control.cpp, Arith.cpp, Database.cpp, Text.cpp, System.cpp, Files.cpp,
+    // Graphics.cpp, Dispatch.cpp); a handler of several numbers tells them by the goal's code.
+    void biCut(Activation&); void biFail(Activation&); void biCall(Activation&);
+    void biAnd(Activation&); void biOr(Activation&); void biVar(Activation&);
+    void biNonVar(Activation&); void biReal(Activation&); void biAtom(Activation&);
+    void biInteger(Activation&); void biAtomic(Activation&); void biUnify(Activation&);
+    void biNotUnify(Activation&); void biSame(Activation&); void biUniv(Activation&);
+    void biFunctor(Activation&); void biArg(Activation&); void biTextInt(Activation&);
+    void biName(Activation&);
+    void biAssign(Activation&); void biCompare(Activation&); void biSumProduct(Activation&);
+    void biLinDep(Activation&); void biSqrDep(Activation&);
+    void biAssertz(Activation&); void biAsserta(Activation&); void biRetract(Activation&);
+    void biClause(Activation&); void biBase(Activation&); void biOp(Activation&);
+    void biLetter(Activation&); void biConcat(Activation&); void biCopy(Activation&);
+    void biLength(Activation&);
+    void biRandom(Activation&); void biStop(Activation&); void biSetTime(Activation&);
+    void biGetTime(Activation&); void biTrace(Activation&);
+    void biConsult(Activation&); void biNl(Activation&); void biWrite(Activation&);
+    void biPut(Activation&); void biTab(Activation&); void biCursor(Activation&);
+    void biClrScr(Activation&); void biTell(Activation&); void biTold(Activation&);
+    void biSee(Activation&); void biSeen(Activation&); void biRead(Activation&);
+    void biGet(Activation&); void biListing(Activation&);
+    void biInitGraph(Activation&); void biCloseGraph(Activation&); void biColor(Activation&);
+    void biCoord(Activation&); void biPixel(Activation&); void biLine(Activation&);
+    void biRectangle(Activation&); void biCircle(Activation&); void biFloodFill(Activation&);
+    void biNotImplemented(Activation&);
     // The number comparisons (105 <, 106 =<, 107 >, 108 >=) of two numbers.
     static bool compareNumbers(int code, const Node* a1, const Node* a2) {
         int c;
@@ -315,10 +368,6 @@ public:
     int matchCopied(Node* G, Frame* E, Node* C, Frame* F, bool textGoal);
     [[gnu::noinline]] Node* copyBuiltinGoal(Frame* E, Node* G);
     void builtinTrace(int code, Activation& act);
-    void builtinDatabase(int code, Activation& act);
-    void builtinText(int code, Activation& act);
-    void builtinSystem(int code, Activation& act);
-    void builtinFiles(int code, Activation& act);
     // A built-in's walk along a chain of cells (a list's tails, a body's conjunctions). One
     // cell is remembered, the first, then the 128th and so on at every power of two: meeting it
     // again means the chain runs round (error 199, as for every cyclic term). Keys are looked
@@ -407,7 +456,10 @@ public:
 
     // ---- the graphics screen (builtins/Graphics.cpp) --------------------------------------------
     graphics::GraphicsDevice& graphicsScreen();
-    void builtinGraphics(int code, Activation& act);
+    // A drawing built-in's device, its arguments in a[1] to a[arity]: nil, with the error
+    // raised, when graphics mode is off or an argument is missing.
+    graphics::GraphicsDevice* drawingGoal(Activation& act, Node* (&a)[7]);
+    void colourOrCentre(Activation& act, bool colour);
     void closeGraphics();  // without waiting; the snapshot is taken when one is asked for
     std::string graphicsMessage() const;
 

@@ -280,7 +280,7 @@ namespace {
 [[gnu::always_inline]] inline void giveValue(Interpreter& in, Node* x, Frame* E, Node* v) {
     x = x->kind == NK_CVAR ? x : deref(x);
     if (x->kind == NK_CVAR) {
-        Node*& slot = E->slots[x->varno - 1];
+        Node*& slot = E->slots[size_t{x->varno} - 1];
         if (!slot) {
             slot = v;
             return;

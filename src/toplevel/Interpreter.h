@@ -746,7 +746,7 @@ public:
     // an empty slot.
     static Node* readOperand(Node* t, Frame* frame) {
         if (t->kind == term::NK_CVAR) {
-            t = frame->slots[t->varno - 1];
+            t = frame->slots[size_t{t->varno} - 1];  // unsigned: the -1 folds into the address
             if (!t) return nullptr;
         }
         return term::derefBound(t);

@@ -84,6 +84,13 @@ TEST(Arithmetic, EveryLeftSideAsTheLiteralWalk) {
                         "?- a(7, 3).", "?- a(7.0, 3).", "?- a(8, 3).", "?- _V = 2.5, a(_V, 0.75).",
                         "?- a(_L, 1.25), write(_L), nl.", "?- a(abc, 3)."},
                        "Ошибка");
+    // An assignment made at run time may lack its arguments: error 102, as for a missing
+    // operand.
+    for (const char* args : {"", ", _X"}) {
+        expectSameBothWays({std::string("?- name(_A, [105,115]), _G =.. [_A") + args +
+                            "], call(_G)."},
+                           "102");
+    }
 }
 
 // A recursion that keeps every level's nodes fills the registry: error 311 strikes at the same

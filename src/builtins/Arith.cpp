@@ -114,7 +114,7 @@ bool operationBody(Interpreter& in, Node* t, Frame* frame, Number& out, uint32_t
                    Node*& made);
 
 // The value of an operand already read (a node the reader gave), at kLevel operations below
-// the last call; `error` is what an operand that is not an expression raises.
+// the last call: an unbound variable raises 102, any other term that is not an expression 100.
 template <bool kMake, int kLevel>
 [[gnu::always_inline]] inline bool readValue(Interpreter& in, Node* v, Frame* frame, Number& out,
                                              uint32_t& nodes, Node*& made) {

@@ -23,39 +23,35 @@ int16_t lowBits(double v) {
 
 using Number = Interpreter::Number;
 
-inline Number numberOf(const Node* n) {
-    Number v;
-    v.isInt = n->kind == NK_INT;
-    if (v.isInt) v.i = n->ival;
-    else v.r = n->rval;
-    return v;
-}
 inline double realOf(const Number& v) { return v.isInt ? v.i : v.r; }
 
 // The five operators (113..117) on two numbers: 0 with the result, or the error the evaluator
 // reports (134 for a zero divisor, 100 for the remainder of reals).
 // Inline at each reading: the assignment's quick reading would otherwise spend a call and the
 // passing of its numbers through memory on every operation.
+[[gnu::always_inline]] inline int16_t integerOperator(int code, int32_t a, int32_t b, Number& out) {
+    // Tested in the order programs use them most: a sum or a difference costs a test or two.
+    out.isInt = true;
+    if (code == kBiPlus) {
+        out.i = wrap(a + b);
+    } else if (code == kBiMinus) {
+        out.i = wrap(a - b);
+    } else if (code == kBiTimes) {
+        out.i = wrap(a * b);
+    } else if (b == 0) {
+        return kErrDivisionByZero;
+    } else if (code == kBiDivide) {
+        out.isInt = false;
+        out.r = static_cast<double>(a) / b;
+    } else {
+        out.i = wrap(a % b);
+    }
+    return 0;
+}
+
 [[gnu::always_inline]] inline int16_t computeOperator(int code, const Number& x, const Number& y,
                                                       Number& out) {
-    if (x.isInt && y.isInt) {
-        int32_t a = x.i, b = y.i;
-        out.isInt = true;
-        switch (code) {
-        case kBiPlus: out.i = wrap(a + b); return 0;
-        case kBiMinus: out.i = wrap(a - b); return 0;
-        case kBiTimes: out.i = wrap(a * b); return 0;
-        case kBiDivide:
-            if (b == 0) return kErrDivisionByZero;
-            out.isInt = false;
-            out.r = static_cast<double>(a) / b;
-            return 0;
-        default:
-            if (b == 0) return kErrDivisionByZero;
-            out.i = wrap(a % b);
-            return 0;
-        }
-    }
+    if (x.isInt && y.isInt) return integerOperator(code, x.i, y.i, out);
     double a = realOf(x), b = realOf(y);
     out.isInt = false;
     switch (code) {
@@ -97,164 +93,155 @@ int16_t computeFunction(int code, double x, Number& out) {
     }
 }
 
-// An operand that is a number or a variable holding one: 1, with its value; 0 where the
-// evaluator reports an error; -1 for anything else, left in `t` dereferenced (an operation
-// to evaluate, or a term the evaluator refuses).
-inline int quickOperand(Node*& t, Frame* frame, Number& out) {
-    if (!t) return 0;
-    if (t->kind == NK_CVAR) {
-        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
-        if (!slot) return 0;
-        t = slot;
+// The evaluator. One walk of the expression gives its value and the number of number nodes the
+// literal evaluation makes for it: one per operand and one per result, the value's own last.
+// With kMake the walk is that literal evaluation: each of those nodes is made as its value is
+// known (the registry records them one by one) and an error is raised where it strikes, after
+// the nodes made before it. Without, nothing is made and nothing reported: the walk gives up
+// (false) wherever an error would strike or the stack runs low, and its caller repeats it with
+// kMake, which reports as it always has.
+// Each operand's kind is looked at once: a number is taken where it is met, an operation walked
+// in place for the first kInlineLevels levels of the quick walk (most expressions end there)
+// and by a call below them.
+constexpr int kInlineLevels = 2;
+
+template <bool kMake>
+bool operationCall(Interpreter& in, Node* t, Frame* frame, Number& out, uint32_t& nodes,
+                   Node*& made);
+
+template <bool kMake, int kLevel>
+bool operationBody(Interpreter& in, Node* t, Frame* frame, Number& out, uint32_t& nodes,
+                   Node*& made);
+
+// The value of an operand already read (a node the reader gave), at kLevel operations below
+// the last call: an unbound variable raises 102, any other term that is not an expression 100.
+template <bool kMake, int kLevel>
+[[gnu::always_inline]] inline bool readValue(Interpreter& in, Node* v, Frame* frame, Number& out,
+                                             uint32_t& nodes, Node*& made) {
+    int16_t error;
+    switch (v->kind) {
+    case NK_INT:
+        out.isInt = true;
+        out.i = v->ival;
+        break;
+    case NK_REAL:
+        out.isInt = false;
+        out.r = v->rval;
+        break;
+    case NK_BUILTIN:
+    case NK_BUILTIN_V:
+        if constexpr (!kMake && kLevel < kInlineLevels) {
+            return operationBody<kMake, kLevel + 1>(in, v, frame, out, nodes, made);
+        } else {
+            // The call is given numbers of its own, so that the caller's never have their
+            // address taken and can stay in registers.
+            Number value{};
+            uint32_t n = nodes;
+            if (!operationCall<kMake>(in, v, frame, value, n, made)) return false;
+            out = value;
+            nodes = n;
+            return true;
+        }
+    case NK_VAR: error = kErrUnboundInExpression; goto refuse;
+    default: error = kErrBadExpression; goto refuse;
     }
-    t = derefBound(t);
-    if (t->kind == NK_INT || t->kind == NK_REAL) {
-        out = numberOf(t);
-        return 1;
+    ++nodes;
+    if constexpr (kMake) made = in.newNumber(out);
+    return true;
+refuse:
+    if constexpr (kMake) in.raiseWithChain(error);
+    return false;
+}
+
+// An operand of the expression text: read, then its value.
+template <bool kMake, int kLevel>
+[[gnu::always_inline]] inline bool operandValue(Interpreter& in, Node* t, Frame* frame,
+                                                Number& out, uint32_t& nodes, Node*& made) {
+    if constexpr (kMake) {
+        if (in.stackLow()) {
+            in.errorCode = kErrMachineStack;
+            return false;
+        }
     }
-    return t->kind == NK_VAR ? 0 : -1;
+    Node* v = t ? Interpreter::readOperand(t, frame) : nullptr;
+    if (!v) [[unlikely]] {  // a missing operand or an empty slot
+        if constexpr (kMake) in.raiseWithChain(kErrUnboundInExpression);
+        return false;
+    }
+    return readValue<kMake, kLevel>(in, v, frame, out, nodes, made);
+}
+
+// An evaluable term, found by readValue: its operands walked, then its own value. The quick
+// walk looks at the stack on entering an operation from a call (or from the assignment), the
+// literal one before every operand. The quick walk reads both operands of an operator before
+// it takes their values, nothing being made or reported: two integers, the commonest case,
+// then go straight to the integer operators.
+template <bool kMake, int kLevel>
+[[gnu::always_inline]] inline bool operationBody(Interpreter& in, Node* t, Frame* frame,
+                                                 Number& out, uint32_t& nodes, Node*& made) {
+    if constexpr (!kMake && kLevel == 1) {
+        if (in.stackLow()) return false;
+    }
+    int code = t->code;
+    int16_t error;
+    if (code >= kBiPlus && code <= kBiMod) [[likely]] {  // + - * / mod
+        Number x{}, y{};
+        Node* left = t->args;
+        Node* right = left ? left->link : nullptr;
+        if constexpr (kMake) {
+            if (!operandValue<kMake, kLevel>(in, left, frame, x, nodes, made)) return false;
+            if (!operandValue<kMake, kLevel>(in, right, frame, y, nodes, made)) return false;
+        } else {
+            // A missing operand or an empty slot: the literal walk meets it in its turn.
+            if (!right) return false;
+            Node* a = Interpreter::readOperand(left, frame);
+            if (!a) return false;
+            Node* b = Interpreter::readOperand(right, frame);
+            if (!b) return false;
+            if (a->kind == NK_INT && b->kind == NK_INT) [[likely]] {
+                if (integerOperator(code, a->ival, b->ival, out)) return false;
+                nodes += 3;  // the two operands' and the value's
+                return true;
+            }
+            if (!readValue<kMake, kLevel>(in, a, frame, x, nodes, made)) return false;
+            if (!readValue<kMake, kLevel>(in, b, frame, y, nodes, made)) return false;
+        }
+        error = computeOperator(code, x, y, out);
+    } else if (code >= kBiFirstFunction && code <= kBiLastFunction) {  // exp to round
+        Number x{}, r{};
+        if (!operandValue<kMake, kLevel>(in, t->args, frame, x, nodes, made)) return false;
+        // Into a number of its own: the function is a call, and the caller's `out` can then
+        // stay in registers.
+        error = computeFunction(code, realOf(x), r);
+        out = r;
+    } else {
+        error = kErrBadExpression;
+    }
+    if (error) [[unlikely]] {
+        if constexpr (kMake) in.raiseWithChain(error);
+        return false;
+    }
+    ++nodes;
+    if constexpr (kMake) made = in.newNumber(out);
+    return true;
+}
+
+template <bool kMake>
+[[gnu::noinline]] bool operationCall(Interpreter& in, Node* t, Frame* frame, Number& out,
+                                     uint32_t& nodes, Node*& made) {
+    return operationBody<kMake, 1>(in, t, frame, out, nodes, made);
 }
 
 }  // namespace
 
 Node* Interpreter::newNumber(const Number& v) { return v.isInt ? newInt(v.i) : newReal(v.r); }
 
-// Every operand and every result becomes a number node of its own, as the evaluator makes
-// them: the registry counts them all.
+// The literal evaluation: every operand and every result becomes a number node of its own.
 Node* Interpreter::evaluate(Node* t, Frame* frame) {
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return nullptr;
-    }
-    if (!t) {
-        raiseWithChain(kErrUnboundInExpression);
-        return nullptr;
-    }
-    if (t->kind == NK_CVAR) {
-        Node* slot = frame ? frame->slots[t->varno - 1] : nullptr;
-        if (!slot) {
-            raiseWithChain(kErrUnboundInExpression);
-            return nullptr;
-        }
-        t = slot;
-    }
-    t = derefBound(t);
-    switch (t->kind) {
-    case NK_INT: return newInt(t->ival);
-    case NK_REAL: return newReal(t->rval);
-    case NK_VAR:
-        raiseWithChain(kErrUnboundInExpression);
-        return nullptr;
-    default: break;
-    }
-    if (!isBuiltinKind(t->kind)) {
-        raiseWithChain(kErrBadExpression);
-        return nullptr;
-    }
-    int code = t->code;
-    Number result;
-    int16_t error;
-    if (code >= kBiPlus && code <= kBiMod) {  // + - * / mod
-        Node* x = evaluate(t->args, frame);
-        if (!x) return nullptr;
-        Node* y = evaluate(t->args ? t->args->link : nullptr, frame);
-        if (!y) return nullptr;
-        error = computeOperator(code, numberOf(x), numberOf(y), result);
-    } else if (code >= kBiFirstFunction && code <= kBiLastFunction) {  // exp to round
-        Node* v = evaluate(t->args, frame);
-        if (!v) return nullptr;
-        error = computeFunction(code, realOf(numberOf(v)), result);
-    } else {
-        error = kErrBadExpression;
-    }
-    if (error) {
-        raiseWithChain(error);
-        return nullptr;
-    }
-    return newNumber(result);
-}
-
-// The evaluator without its nodes: the value of `t` and the number of number nodes the
-// evaluator would make for it (one per operand and result, the value's own node last).
-// False wherever the evaluator would raise an error or meet anything but numbers and the
-// operators: the evaluator itself then runs, from the start, and reports as it always has.
-// An operand that is a number is read here, without a call of its own.
-inline bool Interpreter::evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
-    int r = quickOperand(t, frame, out);
-    if (r >= 0) {
-        nodes += static_cast<uint32_t>(r);
-        return r > 0;
-    }
-    // The operation is read out of line into numbers of its own, so that the caller's never
-    // have their address taken and can stay in registers.
-    Number value;
-    uint32_t n = nodes;
-    if (!operationQuick(t, frame, value, n)) return false;
-    out = value;
-    nodes = n;
-    return true;
-}
-
-namespace {
-
-// An operand that is an integer or a variable holding one, dereferenced; nil for anything else.
-inline const Node* intOperand(Node* t, Frame* frame) {
-    if (!t) return nullptr;
-    if (t->kind == NK_CVAR) {
-        t = frame ? frame->slots[t->varno - 1] : nullptr;
-        if (!t) return nullptr;
-    }
-    t = derefBound(t);
-    return t->kind == NK_INT ? t : nullptr;
-}
-
-}  // namespace
-
-// evaluateQuick for an expression whose top is an operator, with integer operands read here
-// without the calls of the general reading; false wherever the general reading fails (the
-// evaluator then reads it from the start).
-inline bool Interpreter::binaryQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
-    if (stackLow()) return false;
-    Number x, y;
-    uint32_t n = 1;  // the value's node
-    Node* left = t->args;
-    Node* right = left ? left->link : nullptr;
-    if (const Node* v = intOperand(left, frame)) {
-        x = Number{true, v->ival, 0};
-        ++n;
-    } else if (!evaluateQuick(left, frame, x, n)) {
-        return false;
-    }
-    if (const Node* v = intOperand(right, frame)) {
-        y = Number{true, v->ival, 0};
-        ++n;
-    } else if (!evaluateQuick(right, frame, y, n)) {
-        return false;
-    }
-    if (computeOperator(t->code, x, y, out)) return false;
-    nodes += n;
-    return true;
-}
-
-bool Interpreter::operationQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes) {
-    if (!isBuiltinKind(t->kind) || stackLow()) return false;
-    int code = t->code;
-    if (code >= kBiPlus && code <= kBiMod) {  // + - * / mod
-        Number x, y;
-        Node* left = t->args;
-        Node* right = left ? left->link : nullptr;
-        if (!evaluateQuick(left, frame, x, nodes) || !evaluateQuick(right, frame, y, nodes))
-            return false;
-        ++nodes;
-        return computeOperator(code, x, y, out) == 0;
-    }
-    if (code >= kBiFirstFunction && code <= kBiLastFunction) {  // exp to round
-        Number v;
-        if (!evaluateQuick(t->args, frame, v, nodes)) return false;
-        ++nodes;
-        return computeFunction(code, realOf(v), out) == 0;
-    }
-    return false;
+    Number value{};
+    uint32_t nodes = 0;
+    Node* made = nullptr;
+    return operandValue<true, 0>(*this, t, frame, value, nodes, made) ? made : nullptr;
 }
 
 namespace {
@@ -288,138 +275,12 @@ bool Interpreter::deliverInt(Node* target, int32_t value) {
 
 namespace {
 
-// An operand of a simple assignment: a number, or a variable holding one; nil for anything
-// else. (quickOperand, without its tests for what a marked assignment cannot hold.)
-inline const Node* numberOperand(Node* t, Frame* frame) {
-    if (t->kind == NK_CVAR) {
-        t = frame->slots[t->varno - 1];
-        if (!t) return nullptr;
-        t = derefBound(t);
-    }
-    return t->kind == NK_INT || t->kind == NK_REAL ? t : nullptr;
-}
-
-bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes);
-
-// An operand of a nested simple expression, a leaf read here or an operation: its value, and
-// the evaluator's count of the nodes it makes (one per operand, one per result).
-inline bool operandValue(Node* t, Frame* E, Number& out, uint32_t& nodes) {
-    if (t->kind == NK_CVAR || t->kind == NK_INT || t->kind == NK_REAL) {
-        const Node* v = numberOperand(t, E);
-        if (!v) return false;
-        out = numberOf(v);
-        ++nodes;
-        return true;
-    }
-    return operationValue(t, E, out, nodes);
-}
-
-// An operator of a simple expression (nested no deeper than kSimpleExpressionDepth) on its
-// operands; false where the evaluator would meet anything but numbers or report an error.
-inline bool operationValue(Node* t, Frame* E, Number& out, uint32_t& nodes) {
-    Number x{}, y{};
-    if (!operandValue(t->args, E, x, nodes) || !operandValue(t->args->link, E, y, nodes))
-        return false;
-    ++nodes;
-    return computeOperator(t->code, x, y, out) == 0;
-}
-
-}  // namespace
-
-// The value of a quick assignment made into its node, counted with the nodes the evaluator
-// would have made before it (`nodes` in all, the value's own among them), and given to the
-// target: an empty slot takes the node, an unbound variable the value.
-[[gnu::always_inline]] inline void Interpreter::assignValue(Node*& slot, Node* target,
-                                                             const Number& value, uint32_t nodes) {
-    size_t at = store.arenaTop();
-    Node* v = store.takeNode(value.isInt ? NK_INT : NK_REAL);
-    if (value.isInt) v->ival = value.i;
-    else v->rval = value.r;
-    store.recordRun(nodes, at);
-    if (store.heapLow()) store.pendingError = kErrHeapSpent;
-    if (store.pendingError) takeStoreError();
-    if (!target) {
-        slot = v;
-    } else if (value.isInt) {
-        target->kind = NK_INT;
-        target->ival = value.i;
-        bind(target);
-    } else {
-        target->kind = NK_REF;
-        target->target = v;
-        bind(target);
-    }
-}
-
-// The target of a quick assignment, from its slot: the unbound variable it holds, or nil for
-// an empty slot. False where the quick reading does not apply: a bound target, the literal
-// mode, clauses being read or stored, a low stack.
-[[gnu::always_inline]] inline bool Interpreter::quickTarget(Node* slot, Node*& target) {
-    target = slot ? derefBound(slot) : nullptr;
-    return !(target && target->kind != NK_VAR) && !literalMode && !store.readingClauses &&
-           !store.storingClause && !stackLow();
-}
-
-// An assignment of a nested simple expression (kGoalNestedAssign), read as assignQuick reads
-// one of a single operator on two leaves.
-bool Interpreter::assignNested(Node* g, Frame* E) {
-    Node* x = g->args;
-    Node*& slot = E->slots[x->varno - 1];
-    Node* target;
-    if (!quickTarget(slot, target)) return false;
-    Number value{};
-    uint32_t nodes = 0;
-    if (!operationValue(x->link, E, value, nodes)) return false;
-    assignValue(slot, target, value, nodes);
-    return true;
-}
-
-// A simple assignment (kGoalSimpleAssign: a variable taking one operator of two leaves), read
-// off the clause text as the quick reading below reads it and with the same checks. False,
-// with nothing done, wherever that reading would not decide it: the general one then runs.
-bool Interpreter::assignQuick(Node* g, Frame* E) {
-    if (g->spare & term::kGoalNestedAssign) return assignNested(g, E);
-    Node* x = g->args;
-    Node* expr = x->link;
-    const Node* left = numberOperand(expr->args, E);
-    if (!left) return false;
-    const Node* right = numberOperand(expr->args->link, E);
-    if (!right) return false;
-    Node*& slot = E->slots[x->varno - 1];
-    Node* target;
-    if (!quickTarget(slot, target)) return false;
-    Number value;
-    if (computeOperator(expr->code, numberOf(left), numberOf(right), value)) return false;
-    assignValue(slot, target, value, 3);  // the two operands' nodes and the value's
-    return true;
-}
-
-void Interpreter::builtinAssign(Node* g, Frame* E) {
-    Node* expr = g->args ? g->args->link : nullptr;
-    Number quick;
-    uint32_t nodes = 0;
-    Node* v;
-    if (!literalMode && !store.readingClauses && !store.storingClause &&
-        (expr && isBuiltinKind(expr->kind) && expr->code >= kBiPlus && expr->code <= kBiMod
-             ? binaryQuick(expr, E, quick, nodes)
-             : evaluateQuick(expr, E, quick, nodes))) {
-        // Only the value's node is made; the registry counts it with the operands' nodes
-        // the evaluator would have made before it, in one run.
-        size_t at = store.arenaTop();
-        v = store.takeNode(quick.isInt ? NK_INT : NK_REAL);
-        if (quick.isInt) v->ival = quick.i;
-        else v->rval = quick.r;
-        store.recordRun(nodes, at);
-        if (store.heapLow()) store.pendingError = kErrHeapSpent;
-        if (store.pendingError) takeStoreError();
-    } else {
-        v = evaluate(expr, E);
-    }
-    if (!v) return;
-    Node* x = g->args;
+// The value node v given to the left side x of an assignment: an empty slot takes the node, an
+// unbound variable the value (an integer in place, a real by reference), a number is unified.
+[[gnu::always_inline]] inline void giveValue(Interpreter& in, Node* x, Frame* E, Node* v) {
     x = x->kind == NK_CVAR ? x : deref(x);
     if (x->kind == NK_CVAR) {
-        Node*& slot = E->slots[x->varno - 1];
+        Node*& slot = E->slots[size_t{x->varno} - 1];
         if (!slot) {
             slot = v;
             return;
@@ -434,14 +295,53 @@ void Interpreter::builtinAssign(Node* g, Frame* E) {
             x->kind = NK_REF;
             x->target = v;
         }
-        bind(x);
+        in.bind(x);
         return;
     }
     if (isNumber(x)) {
-        successFlag = unify(x, v);
+        in.successFlag = in.unify(x, v);
         return;
     }
-    raiseWithChain(kErrBuiltinArgs);
+    in.raiseWithChain(kErrBuiltinArgs);
+}
+
+// The assignment evaluated node by node; out of the quick path's way.
+[[gnu::noinline, gnu::cold]] void assignLiteral(Interpreter& in, Node* g, Frame* E) {
+    Node* x = g->args;
+    Node* v = in.evaluate(x ? x->link : nullptr, E);
+    if (v) giveValue(in, x, E, v);
+}
+
+}  // namespace
+
+void Interpreter::builtinAssign(Node* g, Frame* E) {
+    // The one choice between the two walks: clauses being read or stored, and the literal
+    // mode, evaluate node by node; everywhere else the value alone is made, and the registry
+    // counts it with the operands' nodes the literal walk would have made before it, in one
+    // run. Where the quick walk gives up, the literal one starts again from the beginning.
+    Node* x = g->args;
+    if (x && !literalMode && !store.readingClauses && !store.storingClause) [[likely]] {
+        Number value{};
+        uint32_t nodes = 0;
+        Node* unused = nullptr;
+        // An operation, the common right side, is gone into without the reader's tests for a
+        // variable or a reference.
+        Node* expr = x->link;
+        if (expr && isBuiltinKind(expr->kind)
+                ? operationBody<false, 1>(*this, expr, E, value, nodes, unused)
+                : operandValue<false, 0>(*this, expr, E, value, nodes, unused)) [[likely]] {
+            size_t at = store.arenaTop();
+            Node* v = store.takeNode(value.isInt ? NK_INT : NK_REAL);
+            if (value.isInt) v->ival = value.i;
+            else v->rval = value.r;
+            store.recordRun(nodes, at);
+            if (store.heapLow()) store.pendingError = kErrHeapSpent;
+            if (store.pendingError) takeStoreError();
+            giveValue(*this, x, E, v);
+            return;
+        }
+    }
+    assignLiteral(*this, g, E);
 }
 
 void Interpreter::biAssign(Activation& act) { builtinAssign(act.G, act.E); }

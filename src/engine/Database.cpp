@@ -44,31 +44,6 @@ void measure(const Node* t, uint32_t& nodes, bool& evaluates) {
     for (const Node* a = t->args; a; a = a->link) measure(a, nodes, evaluates);
 }
 
-// An expression of the five operators over numbers and clause variables, nested no deeper
-// than `depth`.
-bool isSimpleExpression(const Node* e, int depth) {
-    if (e->kind == term::NK_CVAR || e->kind == term::NK_INT || e->kind == term::NK_REAL) return true;
-    if (depth == 0 || !term::isBuiltinKind(e->kind) || e->code < kBiPlus || e->code > kBiMod)
-        return false;
-    const Node* a = e->args;
-    return a && a->link && !a->link->link && isSimpleExpression(a, depth - 1) &&
-           isSimpleExpression(a->link, depth - 1);
-}
-
-// The assignment flags of a goal: `V is E` with V a clause variable and E one operator on two
-// leaves (kGoalSimpleAssign), or an operator over simple expressions (kGoalNestedAssign as
-// well).
-uint8_t assignmentFlags(const Node* g) {
-    if (g->kind != term::NK_BUILTIN || g->code != kBiIs) return 0;
-    const Node* x = g->args;
-    if (!x || x->kind != term::NK_CVAR || !x->link || x->link->link) return 0;
-    const Node* e = x->link;
-    if (!term::isBuiltinKind(e->kind) || !isSimpleExpression(e, term::kSimpleExpressionDepth))
-        return 0;
-    bool flat = isSimpleExpression(e->args, 0) && isSimpleExpression(e->args->link, 0);
-    return flat ? term::kGoalSimpleAssign : term::kGoalSimpleAssign | term::kGoalNestedAssign;
-}
-
 // The clause variables a term holds, one bit per number, and the highest number.
 void variablesOf(const Node* t, uint64_t& vars, int& highest) {
     for (;;) {
@@ -175,7 +150,6 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
             g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
             if (seenKnown && (vars & ~seen) == 0) g->spare |= term::kGoalKnownVariables;
         }
-        g->spare |= assignmentFlags(g);
         seen |= vars;
     }
     if (!seenKnown) highest = term::kMaxVars;

@@ -181,7 +181,7 @@ try_:
         if (G->code == kBiIs) {
             // The assignment, the commonest built-in, reads its goal's arguments itself.
             successFlag = true;
-            if (!(G->spare & term::kGoalSimpleAssign) || !assignQuick(G, E)) builtinAssign(G, E);
+            builtinAssign(G, E);
         } else if (G->code == kBiCut) {
             cut(E);  // the cut needs no arguments
         } else {
@@ -437,9 +437,8 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
     for (int i = 0; i < 2; ++i, a = a->link) {
         if (!a || (i == 1 && a->link)) return false;
         if (a->kind == NK_CVAR) {
-            Node* slot = E->slots[a->varno - 1];
-            if (!slot) return false;
-            arg[i] = derefBound(slot);
+            arg[i] = readOperand(a, E);
+            if (!arg[i]) return false;
         } else if (a->kind == NK_INT || a->kind == NK_REAL || a->kind == NK_ATOM) {
             arg[i] = a;
         } else {

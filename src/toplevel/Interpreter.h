@@ -422,23 +422,28 @@ public:
     void argBuiltin(Activation& act, Node* n, Node* t, Node* a);
     void nameBuiltin(Node* a, Node* l);
     bool deliverInt(Node* target, int32_t value);
+    // The value of an expression as a new number node, made node by node as the literal
+    // evaluation makes them; nil after the error it raised.
     Node* evaluate(Node* t, Frame* frame);
     struct Number {
         bool isInt;
         int16_t i;
         double r;
     };
-    bool evaluateQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
     Node* newNumber(const Number& v);
-    bool operationQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
-    bool binaryQuick(Node* t, Frame* frame, Number& out, uint32_t& nodes);
+    // An operand of an expression or a comparison, read in the one way the evaluator reads
+    // them: a clause variable through its slot in the goal's frame, then dereferenced. Nil for
+    // an empty slot.
+    static Node* readOperand(Node* t, Frame* frame) {
+        if (t->kind == term::NK_CVAR) {
+            t = frame->slots[size_t{t->varno} - 1];  // unsigned: the -1 folds into the address
+            if (!t) return nullptr;
+        }
+        return term::derefBound(t);
+    }
     // The assignment, under either of its names (121, 124): the value of the right side given
     // to the left.
     void builtinAssign(Node* g, Frame* E);
-    bool assignQuick(Node* g, Frame* E);
-    bool assignNested(Node* g, Frame* E);
-    void assignValue(Node*& slot, Node* target, const Number& value, uint32_t nodes);
-    bool quickTarget(Node* slot, Node*& target);
     long freeMemory() const;
     Node* nthArg(Node* goal, int n) const;  // dereferenced n-th argument, nil when missing
 

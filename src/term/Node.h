@@ -46,12 +46,6 @@ constexpr uint8_t kGoalMeasured = 1;
 constexpr uint8_t kGoalEvaluates = 2;
 // Every variable of the goal has been met earlier in its clause: its frame holds them all.
 constexpr uint8_t kGoalKnownVariables = 4;
-// An assignment in the database whose target is a clause variable and whose value is one
-// operator on two numbers or clause variables (kGoalSimpleAssign), or operators over numbers
-// and clause variables nested no deeper than kSimpleExpressionDepth (kGoalNestedAssign).
-constexpr uint8_t kGoalSimpleAssign = 8;
-constexpr uint8_t kGoalNestedAssign = 32;
-constexpr int kSimpleExpressionDepth = 3;
 
 inline bool isStructKind(uint8_t k) { return k == NK_STRUCT || (k >= NK_BUILTIN && k != NK_REF); }
 inline bool isBuiltinKind(uint8_t k) { return k == NK_BUILTIN || k == NK_BUILTIN_V; }

@@ -102,6 +102,9 @@ HeadStep leafStep(Node* t, uint64_t& met) {
 // is of a shape the code does not stand for.
 bool compileHead(Node* head, std::vector<HeadStep>& out) {
     if (!term::isStructKind(head->kind)) return false;
+    // A head of the list functor: its tail pairs follow the list rule of unification, which
+    // the text matcher keeps.
+    if (head->functor->name == ".") return false;
     size_t at = out.size();
     out.push_back(HeadStep{HS_HEAD, 0, 0, head});
     uint64_t met = 0;

@@ -37,7 +37,6 @@ bool Interpreter::solve(Frame* E, Node* G) {
     bool textGoal = false;  // G is clause text read through E, not a run-time copy
     uint64_t goalKey = 0;   // matchKey of the goal's first argument
     uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
-    bool polled = false;     // the keyboard was looked at after the last unification
     const ClauseRecord* cr = nullptr;  // the record of the clause C
 
 continue_:
@@ -189,16 +188,15 @@ tryRecord_:
             errorCode = kErrCallLevels;
             goto exit_;
         }
-        polled = false;
         if (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom) {
             // Heads whose first argument cannot meet the goal's fail at their first
             // comparison, with nothing bound, made or counted but the inference: they are
-            // passed over here, one inference each.
+            // passed over here, one inference and two unifications each (the head's, and its
+            // first argument's, which fails).
             if (!stopAfterUnifications && !graphicsOn && levelStack[solveDepth + 1] >= 0) {
                 // Nothing but a key can change while heads are passed over: one look at the
                 // keyboard serves the whole run of them.
-                if (kbd.asyncKeyWaiting() && errorCode <= 0) pollKeyboard();
-                if (errorCode > 0) goto exit_;
+                if (pollStops(2)) goto exit_;
                 if (!tracing) {
                     // The goal's key is not 0 here (it clashed). The records of one predicate
                     // mostly lie one after another: the step to the neighbour is taken on a
@@ -230,7 +228,6 @@ tryRecord_:
                     }
                     inferences += passed;
                     C = cr->head;
-                    polled = true;
                     goto matched_;
                 }
             }
@@ -246,14 +243,13 @@ tryRecord_:
                         goto fail_;
                     }
                     C = cr->head;
-                    polled = true;
                     goto matched_;
                 }
                 if (errorCode > 0) goto exit_;
             }
             do {
                 ++inferences;
-                if (pollStops()) goto exit_;
+                if (pollStops(2)) goto exit_;
                 if (!cr->nextSame || levelStack[solveDepth + 1] < 0 || tracing) {
                     successFlag = false;
                     if (!tracing) goto fail_;
@@ -294,12 +290,12 @@ tryRecord_:
         if (inPlace) {
             size_t start = store.arenaTop();
             if (textGoal) {
-                successFlag = rec.code ? matchHeadCode<true>(G, E, &headCode[rec.code], F, polled)
-                                       : unifyGoalHead(G, E, C, F, polled);
+                successFlag = rec.code ? matchHeadCode<true>(G, E, &headCode[rec.code], F)
+                                       : unifyGoalHead(G, E, C, F);
             } else if (C->kind != NK_STRUCT_V) {
                 successFlag = unify(G, C);
             } else {
-                successFlag = rec.code ? matchHeadCode<false>(G, E, &headCode[rec.code], F, false)
+                successFlag = rec.code ? matchHeadCode<false>(G, E, &headCode[rec.code], F)
                                        : unifyHead(G, C, F);
             }
             store.recordRunWithin(target, start);

@@ -24,6 +24,21 @@ inline Cls classOf(uint8_t kind) {
     }
 }
 
+// A variable made into the structure it is bound to (bindAsStructure) stands where the literal
+// unification holds a reference: it is marked so, and the list rule below sees it as one.
+constexpr uint8_t kMadeFromVariable = 128;
+
+// Whether a list cell's tail is a structure node of its own, as the literal unification asks
+// before it goes on with the tails' elements in the same loop (without a unification of the
+// tails, so without its look at the keyboard): a run-time node, or clause text as its copy
+// would be.
+inline bool plainStructure(const Node* n) {
+    return n->kind == NK_STRUCT && !(n->spare & kMadeFromVariable);
+}
+inline bool plainStructureText(const Node* t) {
+    return t->kind == NK_STRUCT || t->kind == NK_STRUCT_V;
+}
+
 }  // namespace
 
 void Interpreter::pollKeyboard() {
@@ -106,7 +121,7 @@ bool Interpreter::unify(Node* x, Node* y) {
             }
             Node* na = a->link;
             Node* nb = b->link;
-            if (list && na && nb && na->kind == NK_STRUCT && nb->kind == NK_STRUCT) {
+            if (list && na && nb && plainStructure(na) && plainStructure(nb)) {
                 // Both tails are list cells: go on with their elements in this same loop, so
                 // that a long list costs no recursion.
                 a = na->args;
@@ -144,35 +159,17 @@ bool Interpreter::unify(Node* x, Node* y) {
 
 bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
     if (errorCode > 0) return false;
-    if (pollStops()) return false;
-    goal = deref(goal);
-    if (!isStructKind(goal->kind)) {
-        if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
-            Node* copy = copyText(frame, head);
-            return copy && unify(goal, copy);
-        }
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
         return false;
     }
-    if (goal->functor != head->functor) return false;
     TrailMark savedTrail = trailTop;
-    Node* a = goal->args;
-    Node* b = head->args;
-    bool result;
-    for (;;) {
-        if (!a || !b) {
-            result = !a && !b;
-            break;
-        }
-        if (!unifyText(a, b, frame)) {
-            result = false;
-            break;
-        }
-        a = a->link;
-        b = b->link;
-    }
-    if (!result) {
-        unbindTo(savedTrail);
-    }
+    uint32_t calls = 0;
+    // The goal against the head is one pair like any other: a goal variable takes the whole
+    // head, a structure is matched argument by argument.
+    bool result = unifyStructure(deref(goal), head, frame, calls);
+    if (countedStops(calls)) result = false;
+    if (!result) unbindTo(savedTrail);
     return result;
 }
 
@@ -311,6 +308,7 @@ Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
 // to it as to the unbound variable it was; unbinding resets its kind as for any binding.
 inline void Interpreter::bindAsStructure(Node* x, const Node* t) {
     x->kind = isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT;
+    x->spare = kMadeFromVariable;
     bind(x);
 }
 
@@ -321,18 +319,21 @@ bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
 }
 
 // A run-time term (dereferenced) against a head's leaf: 1 matched, 0 failed, -1 when the head
-// holds a structure there. Leaves are matched without a call of their own.
-inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
+// holds a structure there. Leaves are matched without a call of their own, counted as the one
+// unification of the pair.
+inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame, uint32_t& calls) {
     switch (t->kind) {
     case NK_CVAR: {
         Node*& slot = frame->slots[t->varno - 1];
         if (!slot) {
+            ++calls;
             slot = x;
             return 1;
         }
         return unify(x, slot);
     }
     case NK_INT:
+        ++calls;
         if (x->kind == NK_VAR) {
             x->kind = NK_INT;
             x->ival = t->ival;
@@ -341,6 +342,7 @@ inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
         }
         return x->kind == NK_INT && x->ival == t->ival;
     case NK_ATOM:
+        ++calls;
         if (x->kind == NK_VAR) {
             x->kind = NK_ATOM;
             x->atom = t->atom;
@@ -349,6 +351,7 @@ inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
         }
         return x->kind == NK_ATOM && x->atom == t->atom;
     case NK_REAL:
+        ++calls;
         if (x->kind == NK_VAR) {
             x->kind = NK_REF;
             x->target = t;
@@ -361,28 +364,36 @@ inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
     }
 }
 
-bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
+bool Interpreter::unifyText(Node* x, Node* t, Frame* frame, uint32_t& calls) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return false;
     }
     x = deref(x);
-    int leaf = matchLeaf(x, t, frame);
+    int leaf = matchLeaf(x, t, frame, calls);
     if (leaf >= 0) return leaf;
-    return unifyStructure(x, t, frame);
+    return unifyStructure(x, t, frame, calls);
 }
 
 // A run-time term (dereferenced) against a structure of the head; the last arguments, a
 // list's tail, are matched in this same loop. Nested structures recurse through unifyText,
-// which watches the stack; this first level runs in its caller's frame.
-inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
-    for (;;) {
-        if (x->kind == NK_VAR) return buildInto(x, frame, t);
-        if (x->kind == NK_CVAR) {
-            errorCode = kErrSystem;
-            return false;
+// which watches the stack; this first level runs in its caller's frame. A list's tails that
+// are both list cells of their own are gone into as the literal unification goes into them:
+// without a count, and without comparing their functors.
+inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame, uint32_t& calls) {
+    bool list = false;
+    for (bool tails = false;;) {
+        if (!tails) {
+            ++calls;
+            if (x->kind == NK_VAR) return buildInto(x, frame, t);
+            if (x->kind == NK_CVAR) {
+                errorCode = kErrSystem;
+                return false;
+            }
+            if (!isStructKind(x->kind) || x->functor != t->functor) return false;
+            list = x->functor == dotAtom;
         }
-        if (!isStructKind(x->kind) || x->functor != t->functor) return false;
+        tails = false;
         Node* a = x->args;
         Node* b = t->args;
         if (!a || !b) return !a && !b;
@@ -391,16 +402,23 @@ inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
             Node* nb = b->link;
             if (!na && !nb) break;  // the last arguments (a list's tail): in the outer loop
             Node* xa = derefBound(a);
-            int r = matchLeaf(xa, b, frame);
+            int r = matchLeaf(xa, b, frame, calls);
             if (r == 0) return false;
-            if (r < 0 && !unifyText(xa, b, frame)) return false;
+            if (r < 0 && !unifyText(xa, b, frame, calls)) return false;
             if (!na || !nb) return false;  // the arities differ
+            if (list && plainStructure(na) && plainStructureText(nb) && !na->link && !nb->link) {
+                tails = true;
+                x = na;
+                t = nb;
+                break;
+            }
             a = na;
             b = nb;
         }
+        if (tails) continue;
         x = deref(a);
         t = b;
-        int leaf = matchLeaf(x, t, frame);
+        int leaf = matchLeaf(x, t, frame, calls);
         if (leaf >= 0) return leaf;
     }
 }
@@ -431,87 +449,73 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     }
 }
 
-bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F, bool polled) {
-    if (!polled && pollStops()) return false;
-    if (goal->functor != head->functor) return false;
+bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
     TrailMark savedTrail = trailTop;
-    Node* a = goal->args;
-    Node* b = head->args;
-    bool result;
-    for (;;) {
-        if (!a || !b) {
-            result = !a && !b;
-            break;
-        }
-        if (a->kind == NK_CVAR) {
-            // The common case: a goal variable against the head's argument.
-            Node* x = derefBound(E->slots[a->varno - 1]);
-            int r = matchLeaf(x, b, F);
-            if (r == 0 || (r < 0 && !unifyStructure(x, b, F))) {
-                result = false;
-                break;
-            }
-        } else if (!unifyTT(a, E, b, F)) {
-            result = false;
-            break;
-        }
-        a = a->link;
-        b = b->link;
-    }
-    if (!result) {
-        unbindTo(savedTrail);
-    }
+    uint32_t calls = 0;
+    bool result = unifyTT(goal, E, head, F, calls);
+    if (countedStops(calls)) result = false;
+    if (!result) unbindTo(savedTrail);
     return result;
 }
 
-bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
+// Clause text of a goal (through E) against clause text of a head (through F), as the literal
+// unification of their two copies goes: one count for each pair it would unify.
+bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F, uint32_t& calls) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return false;
     }
-    for (;;) {
-        if (g->kind == NK_CVAR) {
-            Node* x = derefBound(E->slots[g->varno - 1]);
-            int r = matchLeaf(x, h, F);
-            return r >= 0 ? r : unifyStructure(x, h, F);
-        }
-        if (h->kind == NK_CVAR) {
-            Node*& slot = F->slots[h->varno - 1];
-            if (slot) return unifyText(slot, g, E);
-            if (!isStructKind(g->kind)) {
-                slot = g;
+    bool list = false;
+    for (bool tails = false;;) {
+        if (!tails) {
+            if (g->kind == NK_CVAR) {
+                Node* x = derefBound(E->slots[g->varno - 1]);
+                int r = matchLeaf(x, h, F, calls);
+                return r >= 0 ? r : unifyStructure(x, h, F, calls);
+            }
+            if (h->kind == NK_CVAR) {
+                Node*& slot = F->slots[h->varno - 1];
+                if (slot) return unifyText(slot, g, E, calls);
+                ++calls;
+                if (!isStructKind(g->kind)) {
+                    slot = g;
+                    return true;
+                }
+                Node* c = copyText(E, g);
+                if (!c) return false;
+                slot = c;
                 return true;
             }
-            Node* c = copyText(E, g);
-            if (!c) return false;
-            slot = c;
-            return true;
+            ++calls;
+            switch (h->kind) {
+            case NK_INT: return g->kind == NK_INT && g->ival == h->ival;
+            case NK_ATOM: return g->kind == NK_ATOM && g->atom == h->atom;
+            case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
+            default: break;
+            }
+            if (isBuiltinKind(h->kind) && h->code == kBiEval) {
+                errorCode = kErrEvalMisused;
+                return false;
+            }
+            if (!isStructKind(g->kind) || g->functor != h->functor) return false;
+            list = g->functor == dotAtom;
         }
-        switch (h->kind) {
-        case NK_INT: return g->kind == NK_INT && g->ival == h->ival;
-        case NK_ATOM: return g->kind == NK_ATOM && g->atom == h->atom;
-        case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
-        default: break;
-        }
-        if (isBuiltinKind(h->kind) && h->code == kBiEval) {
-            errorCode = kErrEvalMisused;
-            return false;
-        }
-        if (!isStructKind(g->kind) || g->functor != h->functor) return false;
+        tails = false;
         Node* a = g->args;
         Node* b = h->args;
-        bool list = h->functor == dotAtom;
         for (;;) {
             if (!a || !b) return !a && !b;
             Node* na = a->link;
             Node* nb = b->link;
-            if (list && na && nb && !na->link && !nb->link) {
-                if (!unifyTT(a, E, b, F)) return false;
+            if (na && nb && !na->link && !nb->link) {
+                // The last arguments (a list's tail) in the outer loop.
+                if (!unifyTT(a, E, b, F, calls)) return false;
+                tails = list && plainStructureText(na) && plainStructureText(nb);
                 g = na;
                 h = nb;
                 break;
             }
-            if (!unifyTT(a, E, b, F)) return false;
+            if (!unifyTT(a, E, b, F, calls)) return false;
             a = na;
             b = nb;
         }
@@ -520,41 +524,39 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
 
 // ---- matching a head's match code -------------------------------------------------------------
 
-// unifyStructure out of line: the match code's deeper structures, matched on their text.
-bool Interpreter::unifyStructureText(Node* x, Node* t, Frame* frame) {
-    return unifyStructure(x, t, frame);
-}
-
 // A run-time term (dereferenced) against a leaf's step met before (HS_VAR) or a constant's.
-inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* step, Frame* F) {
+inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* step, Frame* F, uint32_t& calls) {
     if (step->kind == HS_VAR) {
-        // The same constant twice is decided here, with the unification's look at the
-        // keyboard; anything else is unified.
+        // The same constant twice is decided here, counted as its unification; anything else
+        // is unified.
         Node* y = derefBound(F->slots[step->slot]);
         if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && errorCode <= 0 &&
             !stackLow()) {
-            if (pollStops()) return false;
+            ++calls;
             return x->kind == NK_ATOM ? x->atom == y->atom : x->ival == y->ival;
         }
         return unify(x, y);
     }
-    return matchLeaf(x, step->text, F);
+    return matchLeaf(x, step->text, F, calls);
 }
 
 template <bool kText>
-bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F, bool polled) {
+bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F) {
+    uint32_t calls = 1;  // the goal against the head
     if (!kText) {
-        if (errorCode > 0 || pollStops()) return false;
+        if (errorCode > 0) return false;
         goal = deref(goal);
         if (!isStructKind(goal->kind)) {
             if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
-                Node* copy = copyText(F, code->text);
-                return copy && unify(goal, copy);
+                TrailMark savedTrail = trailTop;
+                bool made = buildInto(goal, F, code->text);
+                if (countedStops(calls)) made = false;
+                if (!made) unbindTo(savedTrail);
+                return made;
             }
+            countedStops(calls);
             return false;
         }
-    } else if (!polled && pollStops()) {
-        return false;
     }
     // The functors are the same: the solver takes heads from the chain of the goal's own.
     TrailMark savedTrail = trailTop;
@@ -566,7 +568,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
         if (kText) {
             if (a->kind != NK_CVAR) {
                 // Text of the goal against text of the head.
-                if (!unifyTT(a, E, step->text, F)) goto fail;
+                if (!unifyTT(a, E, step->text, F, calls)) goto fail;
                 step += step->kind == HS_FLAT ? 1 + step->arity : 1;
                 continue;
             }
@@ -579,22 +581,24 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             x = derefBound(a);
         }
         if (step->kind == HS_FIRST) {
+            ++calls;
             F->slots[step->slot] = x;
             ++step;
             continue;
         }
         if (step->kind <= HS_CONST) {
-            if (!matchLeafStep(x, step, F)) goto fail;
+            if (!matchLeafStep(x, step, F, calls)) goto fail;
             ++step;
             continue;
         }
         if (step->kind == HS_TEXT) {
-            if (!unifyStructureText(x, step->text, F)) goto fail;
+            if (!unifyStructure(x, step->text, F, calls)) goto fail;
             ++step;
             continue;
         }
         // A structure of leaves.
         {
+            ++calls;
             Node* t = step->text;
             uint32_t n = step->arity;
             const HeadStep* leaf = step + 1;
@@ -630,8 +634,12 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             }
             // Pairs of arguments in order; arities that differ fail once the shorter is done.
             for (;;) {
-                if (leaf->kind == HS_FIRST) F->slots[leaf->slot] = derefBound(b);
-                else if (!matchLeafStep(derefBound(b), leaf, F)) goto fail;
+                if (leaf->kind == HS_FIRST) {
+                    ++calls;
+                    F->slots[leaf->slot] = derefBound(b);
+                } else if (!matchLeafStep(derefBound(b), leaf, F, calls)) {
+                    goto fail;
+                }
                 b = b->link;
                 if (++leaf == step) {
                     if (b) goto fail;
@@ -641,14 +649,21 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             }
         }
     }
-    if (!a) return true;
+    {
+        bool matched = !a;  // more goal arguments than the head's fail here
+        if (countedStops(calls)) matched = false;
+        if (matched) return true;
+        unbindTo(savedTrail);
+        return false;
+    }
 fail:
+    countedStops(calls);
     unbindTo(savedTrail);
     return false;
 }
 
-template bool Interpreter::matchHeadCode<true>(Node*, Frame*, const HeadStep*, Frame*, bool);
-template bool Interpreter::matchHeadCode<false>(Node*, Frame*, const HeadStep*, Frame*, bool);
+template bool Interpreter::matchHeadCode<true>(Node*, Frame*, const HeadStep*, Frame*);
+template bool Interpreter::matchHeadCode<false>(Node*, Frame*, const HeadStep*, Frame*);
 
 // ---- copying ---------------------------------------------------------------------------------
 

@@ -503,20 +503,20 @@ public:
     // The goal matched against a clause head in place: clause variables bound in the frame,
     // subterms copied only where a goal variable takes them.
     bool unifyHead(Node* goal, Node* head, Frame* frame);
-    bool unifyText(Node* x, Node* t, Frame* frame);
-    int matchLeaf(Node* x, Node* t, Frame* frame);
-    bool unifyStructure(Node* x, Node* t, Frame* frame);
+    // The matchers below add to `calls` the unifications the literal copy-and-unify would have
+    // made up to where they stand; the caller polls for them in one stroke (pollStops).
+    bool unifyText(Node* x, Node* t, Frame* frame, uint32_t& calls);
+    int matchLeaf(Node* x, Node* t, Frame* frame, uint32_t& calls);
+    bool unifyStructure(Node* x, Node* t, Frame* frame, uint32_t& calls);
     // A goal's clause text matched against a clause head's text, each through its own frame.
-    // `polled`: the keyboard was looked at since the last unification, with nothing between.
-    bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame, bool polled);
-    bool unifyTT(Node* g, Frame* E, Node* h, Frame* F);
+    bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame);
+    bool unifyTT(Node* g, Frame* E, Node* h, Frame* F, uint32_t& calls);
     // unifyGoalHead (kText: the goal is clause text read through E) and unifyHead (the goal
     // is a run-time term) on a head's match code: the same bindings, copies, errors and
     // failures, in the same order.
     template <bool kText>
-    bool matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F, bool polled);
-    bool unifyStructureText(Node* x, Node* t, Frame* frame);
-    bool matchLeafStep(Node* x, const HeadStep* step, Frame* F);
+    bool matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F);
+    bool matchLeafStep(Node* x, const HeadStep* step, Frame* F, uint32_t& calls);
     // Gives every clause variable of a goal that its frame has not met a run-time variable,
     // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);
@@ -540,15 +540,18 @@ public:
     // A test setting: programs may not open files (consult, see and tell find none), so that
     // a fuzzed program cannot touch the machine it runs on.
     bool fileAccess = true;
-    // The checks of the inner loops: a key that arrived, or the test setting's count run out.
-    bool pollWanted() {
+    // The checks of the inner loops: a key that arrived, or the test setting's count run out,
+    // for `count` unifications at once (a head matched in place stands for the unifications of
+    // its literal copy, each of which looks once).
+    bool pollWanted(uint32_t count = 1) {
         if (stopAfterUnifications) [[unlikely]] {
-            if (--stopAfterUnifications == 0) {
+            if (stopAfterUnifications <= count) {
                 stopAfterUnifications = 1;  // every later check stops the run again
                 errorCode = kStopF10;
                 successFlag = false;
                 return true;
             }
+            stopAfterUnifications -= count;
         }
         if (graphicsOn) [[unlikely]] presentGraphicsNow();
         return kbd.asyncKeyWaiting();
@@ -557,10 +560,17 @@ public:
     // presents at its own pace, asked every few thousand unifications.
     uint32_t graphicsPollCount = 0;
     void presentGraphicsNow();
-    // pollWanted, then the key acted on: true when the run is to stop.
-    [[gnu::always_inline]] bool pollStops() {
-        if (pollWanted() && errorCode <= 0) pollKeyboard();
+    // pollWanted, then the key acted on: true when the run is to stop. The one look at the
+    // keyboard of every unification, however it is matched.
+    [[gnu::always_inline]] bool pollStops(uint32_t count = 1) {
+        if (pollWanted(count) && errorCode <= 0) pollKeyboard();
         return errorCode > 0;
+    }
+    // The unifications a matcher counted, polled for once it is done, whatever its outcome:
+    // true when the run is to stop. Nothing is polled after an error, as unify polls nothing
+    // then.
+    [[gnu::always_inline]] bool countedStops(uint32_t calls) {
+        return errorCode > 0 || pollStops(calls);
     }
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------

@@ -4,6 +4,7 @@
 // see, to reset and to test. The operations live in the subsystem sources that own them
 // (reader/, engine/, builtins/, output/, toplevel/).
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,9 @@ struct OutputChannel {
 
 struct ClauseSource;
 enum class LoopStep : uint8_t;
+class Interpreter;
+// The top level's answer to a proved query (toplevel/Answer.cpp).
+void showAnswer(Interpreter& in, Frame* queryFrame);
 
 class Interpreter {
 public:
@@ -533,10 +537,7 @@ public:
     // A test setting: after this many unifications the run stops as if F10 had been pressed
     // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
     uint64_t stopAfterUnifications = 0;
-    // A test setting: every goal and head is copied before it is matched and every
-    // expression evaluated node by node, as the algorithm reads literally. The short cuts
-    // taken otherwise must give the same answers, counts and limits.
-    bool literalMode = false;
+    // literalMode, the test setting that copies every goal and head: in the solver's `trap`.
     // A test setting: programs may not open files (consult, see and tell find none), so that
     // a fuzzed program cannot touch the machine it runs on.
     bool fileAccess = true;
@@ -635,11 +636,50 @@ public:
     uint32_t inferences = 0;
     Frame* currentFrame = nullptr;
     bool failOnUndefined = false;
-    bool tracing = false;
+    // The rare paths of the solver's steps, one byte each of one word: each step asks `trap`
+    // once, and looks at the bytes only where it is set.
+    union {
+        struct {
+            // The tracer shows the ports: the run's mode, Ctrl-T, the trace built-ins.
+            bool tracing;
+            // A test setting: every goal and head is copied before it is matched and every
+            // expression evaluated node by node, as the algorithm reads literally. The short
+            // cuts taken otherwise must give the same answers, counts and limits.
+            bool literalMode;
+            // The graphics screen is shown (graphics mode): unifications present it.
+            bool graphicsOn;
+            // stopAfterUnifications is set: heads passed over are counted one by one.
+            bool counting;
+        };
+        uint32_t trap = 0;
+    };
+    // The bytes of `trap` that send every goal and head the general route (a copy): tracing
+    // and literalMode, its first two.
+    static constexpr uint32_t kTrapCopies =
+        std::endian::native == std::endian::little ? 0x0000FFFFu : 0xFFFF0000u;
     bool allSolutions = false;
     bool answerShown = false;
     bool solve(Frame* E, Node* G);
-    void printAnswer(Frame* last);
+    // The activation's state (its choice point) and the steps of the solver's loop, each
+    // giving the step that follows (engine/Solver.cpp).
+    struct Choice;
+    enum class Step : uint8_t;
+    Step climb(Choice& c);
+    Step callGoal(Choice& c);
+    Step lookUp(Choice& c);
+    Step runBuiltin(Choice& c);
+    Step nextCandidate(Choice& c);
+    Step passOver(Choice& c);
+    Step tryClause(Choice& c);
+    Step proceed(Choice& c);
+    Step backtrack(Choice& c);
+    void failActivation(Choice& c);
+    uint64_t firstArgKey(Node* goal, Frame* E, bool text) const;
+    // What the solver does when the query's goals are all proved, with the query's frame:
+    // the top level's answer, its display and the wait for ";" (toplevel/Answer.cpp). It sets
+    // successFlag (and errorCode where the query is finished) as the solver is to go on.
+    using AnswerHook = void (*)(Interpreter& in, Frame* queryFrame);
+    AnswerHook answerHook = showAnswer;
     Atom* spyPoints[kMaxSpyPoints] = {};
     int spyCount = 0;
     [[gnu::cold]] void tracePort(Node* goal, int port, Frame* frame);
@@ -673,6 +713,7 @@ public:
     // when it was, with successFlag set; false when the goal is to be copied and dispatched.
     bool compareInPlace(Node* G, Frame* E);
     int matchCopied(Node* G, Frame* E, Node* C, Frame* F, bool textGoal);
+    bool matchHead(Choice& c);
     [[gnu::noinline]] Node* copyBuiltinGoal(Frame* E, Node* G);
     void builtinTrace(int code, Activation& act);
     void builtinDatabase(int code, Activation& act);
@@ -784,7 +825,7 @@ public:
     platform::GraphicsDevice* graphicsDevice = nullptr;
     std::unique_ptr<platform::GraphicsDevice> ownGraphicsDevice;
     platform::GraphicsDevice& graphicsScreen();
-    bool graphicsOn = false;
+    // graphicsOn, the graphics screen shown: in the solver's `trap`.
     int16_t maxX = 0, maxY = 0, centreX = 0, centreY = 0;  // recorded when graphics mode starts
     int lastGraphResult = 0;  // of the last start, for the report of error 151
     void builtinGraphics(int code, Activation& act);

@@ -68,20 +68,48 @@ bool Interpreter::solve(Frame* E, Node* G) {
         solveDepth = c.savedDepth;
         return false;
     }
-    Step step = Step::Climb;
-    for (;;) {
-        switch (step) {
-        case Step::Climb: step = climb(c); break;
-        case Step::Call: step = callGoal(c); break;
-        case Step::Builtin: step = runBuiltin(c); break;
-        case Step::Candidate: step = nextCandidate(c); break;
-        case Step::Try: step = tryClause(c); break;
-        case Step::Proceed: step = proceed(c); break;
-        case Step::After: step = backtrack(c); break;
-        case Step::Fail: failActivation(c); [[fallthrough]];
-        case Step::Exit: solveDepth = c.savedDepth; return successFlag;
-        }
+    // The loop of steps: each gives the step that follows, and the transitions it can take
+    // are spelled out where it is taken.
+climb_:
+    if (climb(c) == Step::Exit) goto exit_;
+call_:
+    switch (callGoal(c)) {
+    case Step::Builtin: goto builtin_;
+    case Step::Candidate: goto candidate_;
+    case Step::After: goto after_;
+    case Step::Fail: goto fail_;
+    default: goto exit_;
     }
+builtin_:
+    if (runBuiltin(c) == Step::Exit) goto exit_;
+    goto after_;
+candidate_:
+    switch (nextCandidate(c)) {
+    case Step::Try: break;
+    case Step::Candidate: goto candidate_;
+    case Step::Fail: goto fail_;
+    default: goto exit_;
+    }
+    if (tryClause(c) == Step::Exit) goto exit_;
+    switch (proceed(c)) {
+    case Step::After: goto after_;
+    case Step::Climb: goto climb_;
+    case Step::Call: goto call_;
+    default: goto exit_;
+    }
+after_:
+    switch (backtrack(c)) {
+    case Step::Call: goto call_;
+    case Step::Climb: goto climb_;
+    case Step::Candidate: goto candidate_;
+    case Step::Fail: goto fail_;
+    default: goto exit_;
+    }
+fail_:
+    failActivation(c);
+exit_:
+    solveDepth = c.savedDepth;
+    return successFlag;
 }
 
 // The goal list of E is finished when G is nil: the climb to the goal after the call whose
@@ -204,7 +232,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
 
 // The key of the goal's first argument, as its copy would hold it; 0 where the tracer or the
 // literal mode tries every head.
-inline uint64_t Interpreter::firstArgKey(Node* G, Frame* E, bool text) const {
+[[gnu::always_inline]] inline uint64_t Interpreter::firstArgKey(Node* G, Frame* E, bool text) const {
     Node* a = G->args;
     if (!a || (trap & kTrapCopies)) return 0;
     if (text && a->kind == NK_CVAR) {
@@ -241,8 +269,11 @@ inline uint64_t Interpreter::firstArgKey(Node* G, Frame* E, bool text) const {
         errorCode = kErrCallLevels;
         return Step::Exit;
     }
-    if (keysClash(c.goalKey, c.cr->firstKey) && c.cr->matchNodes < c.placeRoom) [[unlikely]]
-        return passOver(c);
+    if (keysClash(c.goalKey, c.cr->firstKey) && c.cr->matchNodes < c.placeRoom) [[unlikely]] {
+        Passed p = passOver(c.cr, c.goalKey, c.placeRoom, c.G, c.E);
+        c.cr = p.cr;
+        return p.step;
+    }
     return Step::Try;
 }
 
@@ -252,13 +283,13 @@ inline uint64_t Interpreter::firstArgKey(Node* G, Frame* E, bool text) const {
 // candidate. Where nothing but a key can change meanwhile, the run of them is stepped through
 // (or read from the functor's index) with one look at the keyboard; under the tracer, a cut
 // or a count of unifications, one by one.
-Interpreter::Step Interpreter::passOver(Choice& c) {
-    const ClauseRecord* cr = c.cr;
-    const uint64_t goalKey = c.goalKey;
-    const uint32_t placeRoom = c.placeRoom;
+// The activation's state stays out of memory: what the step needs is handed over, and the
+// candidate comes back with the step that follows.
+[[gnu::always_inline]] inline Interpreter::Passed Interpreter::passOver(const ClauseRecord* cr, uint64_t goalKey,
+                                          uint32_t placeRoom, Node* G, Frame* E) {
     bool oneByOne = (trap || levelStack[solveDepth + 1] < 0);
     if (!oneByOne) {
-        if (pollStops(2)) return Step::Exit;
+        if (pollStops(2)) return {cr, Step::Exit};
         oneByOne = tracing;  // Ctrl-T
     }
     if (!oneByOne) {
@@ -274,51 +305,53 @@ Interpreter::Step Interpreter::passOver(Choice& c) {
             } else if (cr->indexed) [[unlikely]] {
                 // A functor of many clauses (whose records are never taken as adjacent): from
                 // this head on, its index finds the next candidate and counts the heads passed
-                // over; where it cannot tell, they are stepped through one by one below.
+                // over; where it cannot tell, they are passed over one by one.
                 inferences += passed - 1;  // the heads before this one
                 passed = 0;
-                if (!passByIndex(c.G->functor, cr, goalKey, placeRoom, passed)) {
-                    if (errorCode > 0) return Step::Exit;
+                if (!passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
+                    if (errorCode > 0) return {cr, Step::Exit};
                     break;
                 }
                 inferences += passed;
                 if (!cr) {
                     successFlag = false;
-                    return Step::Fail;
+                    return {cr, Step::Fail};
                 }
-                c.cr = cr;
-                return Step::Try;
+                return {cr, Step::Try};
             } else if (uint32_t n = cr->nextSame) {
                 cr = base + n;
             } else {
                 inferences += passed;
                 successFlag = false;
-                return Step::Fail;
+                return {cr, Step::Fail};
             }
             uint64_t key = cr->firstKey;
             if (key == 0 || key == goalKey || cr->matchNodes >= placeRoom) {
                 inferences += passed;
-                c.cr = cr;
-                return Step::Try;
+                return {cr, Step::Try};
             }
         }
     }
+    return passOneByOne(cr, goalKey, placeRoom, G, E);
+}
+
+// The heads passed over one by one, each with its look at the keyboard and its count.
+Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t goalKey,
+                                              uint32_t placeRoom, Node* G, Frame* E) {
     do {
         ++inferences;
-        if (pollStops(2)) return Step::Exit;
+        if (pollStops(2)) return {cr, Step::Exit};
         if (!cr->nextSame || levelStack[solveDepth + 1] < 0 || tracing) {
             successFlag = false;
-            if (!tracing) return Step::Fail;
+            if (!tracing || !cr->nextSame || levelStack[solveDepth + 1] < 0)
+                return {cr, Step::Fail};
             // The tracer shows every try from here on.
-            if (!cr->nextSame || levelStack[solveDepth + 1] < 0) return Step::Fail;
-            tracePort(c.G, kPortRedo, c.E);
-            c.cr = &clauseRecords[cr->nextSame];
-            return Step::Candidate;
+            tracePort(G, kPortRedo, E);
+            return {&clauseRecords[cr->nextSame], Step::Candidate};
         }
         cr = &clauseRecords[cr->nextSame];
     } while (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom);
-    c.cr = cr;
-    return Step::Try;
+    return {cr, Step::Try};
 }
 
 // The candidate tried: its frame prepared and its head matched against the goal.
@@ -437,7 +470,7 @@ Interpreter::Step Interpreter::passOver(Choice& c) {
     return Step::Candidate;
 }
 
-void Interpreter::failActivation(Choice& c) {
+[[gnu::always_inline]] inline void Interpreter::failActivation(Choice& c) {
     if (tracing) [[unlikely]] tracePort(c.G, kPortFail, c.E);
     undoTo(c.savedTrail, c.savedMark);
     // Everything made since the entry is undone: removed clauses added since can be reused.

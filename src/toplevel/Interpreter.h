@@ -669,7 +669,13 @@ public:
     Step lookUp(Choice& c);
     Step runBuiltin(Choice& c);
     Step nextCandidate(Choice& c);
-    Step passOver(Choice& c);
+    struct Passed {
+        const ClauseRecord* cr;
+        Step step;
+    };
+    Passed passOver(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G, Frame* E);
+    Passed passOneByOne(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G,
+                        Frame* E);
     Step tryClause(Choice& c);
     Step proceed(Choice& c);
     Step backtrack(Choice& c);

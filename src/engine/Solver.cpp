@@ -380,23 +380,19 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
 
 // The head of cr against the goal, its outcome in successFlag; false on an error. A head
 // matched in place has its copies made unrecorded and the registry counts the blocks of the
-// literal copies in one run. Near the registry's end, on low heap or for a head holding an
-// evaluation call, the head is matched as a copy.
+// literal copies in one run. Near the registry's end, on low heap, for a head holding an
+// evaluation call or one without match code, the head is matched as a copy.
 [[gnu::always_inline]] inline bool Interpreter::matchHead(Choice& c) {
     const ClauseRecord& rec = *c.cr;
     Node* C = rec.head;
     uint32_t target = rec.matchNodes;
-    if (target < c.placeRoom) {
+    // A ground head meets a run-time goal as it stands; anything else by its match code.
+    const bool asStored = !c.textGoal && C->kind != NK_STRUCT_V;
+    if (target < c.placeRoom && (rec.code || asStored)) {
         size_t start = store.arenaTop();
-        if (c.textGoal) {
-            successFlag = rec.code ? matchHeadCode<true>(c.G, c.E, &headCode[rec.code], c.F)
-                                   : unifyGoalHead(c.G, c.E, C, c.F);
-        } else if (C->kind != NK_STRUCT_V) {
-            successFlag = unify(c.G, C);
-        } else {
-            successFlag = rec.code ? matchHeadCode<false>(c.G, c.E, &headCode[rec.code], c.F)
-                                   : unifyHead(c.G, C, c.F);
-        }
+        if (asStored) successFlag = unify(c.G, C);
+        else if (c.textGoal) successFlag = matchHeadCode<true>(c.G, c.E, &headCode[rec.code], c.F);
+        else successFlag = matchHeadCode<false>(c.G, c.E, &headCode[rec.code], c.F);
         store.recordRunWithin(target, start);
         if (store.arenaTop() != start && store.heapLow()) store.pendingError = kErrHeapSpent;
         if (store.pendingError) [[unlikely]] takeStoreError();

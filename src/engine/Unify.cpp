@@ -155,23 +155,7 @@ bool Interpreter::unify(Node* x, Node* y) {
     return true;
 }
 
-// ---- matching a clause head in place ---------------------------------------------------------
-
-bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
-    if (errorCode > 0) return false;
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return false;
-    }
-    TrailMark savedTrail = trailTop;
-    uint32_t calls = 0;
-    // The goal against the head is one pair like any other: a goal variable takes the whole
-    // head, a structure is matched argument by argument.
-    bool result = unifyStructure(deref(goal), head, frame, calls);
-    if (countedStops(calls)) result = false;
-    if (!result) unbindTo(savedTrail);
-    return result;
-}
+// ---- building clause text into run-time terms -----------------------------------------------
 
 namespace {
 
@@ -318,111 +302,6 @@ bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
     return true;
 }
 
-// A run-time term (dereferenced) against a head's leaf: 1 matched, 0 failed, -1 when the head
-// holds a structure there. Leaves are matched without a call of their own, counted as the one
-// unification of the pair.
-inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame, uint32_t& calls) {
-    switch (t->kind) {
-    case NK_CVAR: {
-        Node*& slot = frame->slots[t->varno - 1];
-        if (!slot) {
-            ++calls;
-            slot = x;
-            return 1;
-        }
-        return unify(x, slot);
-    }
-    case NK_INT:
-        ++calls;
-        if (x->kind == NK_VAR) {
-            x->kind = NK_INT;
-            x->ival = t->ival;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_INT && x->ival == t->ival;
-    case NK_ATOM:
-        ++calls;
-        if (x->kind == NK_VAR) {
-            x->kind = NK_ATOM;
-            x->atom = t->atom;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_ATOM && x->atom == t->atom;
-    case NK_REAL:
-        ++calls;
-        if (x->kind == NK_VAR) {
-            x->kind = NK_REF;
-            x->target = t;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_REAL && x->rval == t->rval;
-    default:
-        return -1;
-    }
-}
-
-bool Interpreter::unifyText(Node* x, Node* t, Frame* frame, uint32_t& calls) {
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return false;
-    }
-    x = deref(x);
-    int leaf = matchLeaf(x, t, frame, calls);
-    if (leaf >= 0) return leaf;
-    return unifyStructure(x, t, frame, calls);
-}
-
-// A run-time term (dereferenced) against a structure of the head; the last arguments, a
-// list's tail, are matched in this same loop. Nested structures recurse through unifyText,
-// which watches the stack; this first level runs in its caller's frame. A list's tails that
-// are both list cells of their own are gone into as the literal unification goes into them:
-// without a count, and without comparing their functors.
-inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame, uint32_t& calls) {
-    bool list = false;
-    for (bool tails = false;;) {
-        if (!tails) {
-            ++calls;
-            if (x->kind == NK_VAR) return buildInto(x, frame, t);
-            if (x->kind == NK_CVAR) {
-                errorCode = kErrSystem;
-                return false;
-            }
-            if (!isStructKind(x->kind) || x->functor != t->functor) return false;
-            list = x->functor == dotAtom;
-        }
-        tails = false;
-        Node* a = x->args;
-        Node* b = t->args;
-        if (!a || !b) return !a && !b;
-        for (;;) {
-            Node* na = a->link;
-            Node* nb = b->link;
-            if (!na && !nb) break;  // the last arguments (a list's tail): in the outer loop
-            Node* xa = derefBound(a);
-            int r = matchLeaf(xa, b, frame, calls);
-            if (r == 0) return false;
-            if (r < 0 && !unifyText(xa, b, frame, calls)) return false;
-            if (!na || !nb) return false;  // the arities differ
-            if (list && plainStructure(na) && plainStructureText(nb) && !na->link && !nb->link) {
-                tails = true;
-                x = na;
-                t = nb;
-                break;
-            }
-            a = na;
-            b = nb;
-        }
-        if (tails) continue;
-        x = deref(a);
-        t = b;
-        int leaf = matchLeaf(x, t, frame, calls);
-        if (leaf >= 0) return leaf;
-    }
-}
-
 void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
@@ -449,33 +328,131 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     }
 }
 
-bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F) {
-    TrailMark savedTrail = trailTop;
-    uint32_t calls = 0;
-    bool result = unifyTT(goal, E, head, F, calls);
-    if (countedStops(calls)) result = false;
-    if (!result) unbindTo(savedTrail);
-    return result;
+// ---- matching a head's match code -------------------------------------------------------------
+
+// A run-time term (dereferenced) against a leaf's step, counted as the unification of the pair
+// (a variable met before is unified, which counts itself; the same constant twice is decided
+// here).
+[[gnu::always_inline]] inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* s, Frame* F,
+                                                            uint32_t& calls) {
+    if (s->kind == HS_FIRST) {
+        ++calls;
+        F->slots[s->slot] = x;
+        return true;
+    }
+    if (s->kind == HS_VAR) {
+        Node* y = derefBound(F->slots[s->slot]);
+        if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && errorCode <= 0 &&
+            !stackLow()) {
+            ++calls;
+            return x->kind == NK_ATOM ? x->atom == y->atom : x->ival == y->ival;
+        }
+        return unify(x, y);
+    }
+    ++calls;
+    const Node* t = s->text;
+    switch (t->kind) {
+    case NK_INT:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_INT;
+            x->ival = t->ival;
+            bind(x);
+            return true;
+        }
+        return x->kind == NK_INT && x->ival == t->ival;
+    case NK_ATOM:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_ATOM;
+            x->atom = t->atom;
+            bind(x);
+            return true;
+        }
+        return x->kind == NK_ATOM && x->atom == t->atom;
+    default:  // NK_REAL
+        if (x->kind == NK_VAR) {
+            x->kind = NK_REF;
+            x->target = s->text;
+            bind(x);
+            return true;
+        }
+        return x->kind == NK_REAL && x->rval == t->rval;
+    }
 }
 
-// Clause text of a goal (through E) against clause text of a head (through F), as the literal
-// unification of their two copies goes: one count for each pair it would unify.
-bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F, uint32_t& calls) {
+// A structure's arguments pair by pair, as the literal unification walks them: the last pair in
+// the caller's loop (`last` is the goal's last argument then, nil where the pairs failed), a
+// pair of list tails that are both list cells of their own gone into without a count and
+// without comparing their functors, and arities that differ failing once the shorter is done.
+
+bool Interpreter::matchStep(Node* x, const HeadStep*& step, Frame* F, uint32_t& calls) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return false;
     }
     bool list = false;
     for (bool tails = false;;) {
+        const HeadStep* s = step;
+        if (s->kind != HS_STRUCT) {
+            ++step;
+            return matchLeafStep(x, s, F, calls);
+        }
         if (!tails) {
-            if (g->kind == NK_CVAR) {
-                Node* x = derefBound(E->slots[g->varno - 1]);
-                int r = matchLeaf(x, h, F, calls);
-                return r >= 0 ? r : unifyStructure(x, h, F, calls);
+            ++calls;
+            if (x->kind == NK_VAR) {
+                step += s->size;
+                return buildInto(x, F, s->text);
             }
-            if (h->kind == NK_CVAR) {
-                Node*& slot = F->slots[h->varno - 1];
-                if (slot) return unifyText(slot, g, E, calls);
+            if (x->kind == NK_CVAR) {
+                errorCode = kErrSystem;
+                return false;
+            }
+            if (!isStructKind(x->kind) || x->functor != s->text->functor) return false;
+            list = x->functor == dotAtom;
+        }
+        ++step;
+        const uint32_t n = s->arity;
+        Node* a = x->args;
+        if (!n || !a) return !n && !a;
+        for (uint32_t i = 1;; ++i, a = a->link) {
+            Node* na = a->link;
+            if (i == n && !na) break;  // the last pair, in the outer loop
+            if (step->kind == HS_STRUCT) {
+                if (!matchStep(derefBound(a), step, F, calls)) return false;
+            } else {
+                const HeadStep* leaf = step++;
+                if (!matchLeafStep(derefBound(a), leaf, F, calls)) return false;
+            }
+            if (i == n || !na) return false;  // the arities differ
+        }
+        tails = list && n > 1 && plainStructure(a) && step->kind == HS_STRUCT &&
+                plainStructureText(step->text);
+        x = derefBound(a);
+    }
+}
+
+bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F,
+                                uint32_t& calls) {
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+        return false;
+    }
+    bool list = false;
+    for (bool tails = false;;) {
+        if (g->kind == NK_CVAR) return matchStep(derefBound(E->slots[g->varno - 1]), step, F, calls);
+        const HeadStep* s = step;
+        if (s->kind != HS_STRUCT) {
+            ++step;
+            if (s->kind == HS_CONST) {
+                ++calls;
+                const Node* t = s->text;
+                switch (t->kind) {
+                case NK_INT: return g->kind == NK_INT && g->ival == t->ival;
+                case NK_ATOM: return g->kind == NK_ATOM && g->atom == t->atom;
+                default: return g->kind == NK_REAL && g->rval == t->rval;
+                }
+            }
+            Node*& slot = F->slots[s->slot];
+            if (s->kind == HS_FIRST) {
                 ++calls;
                 if (!isStructKind(g->kind)) {
                     slot = g;
@@ -486,180 +463,81 @@ bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F, uint32_t& calls)
                 slot = c;
                 return true;
             }
+            // A variable met before against the goal's text: a constant is matched as a leaf
+            // of the head would be, a structure through its copy, as the literal unification
+            // meets it.
+            Node* x = derefBound(slot);
+            if (g->kind == NK_INT || g->kind == NK_ATOM || g->kind == NK_REAL) {
+                HeadStep leaf{HS_CONST, 0, 0, 0, g};
+                return matchLeafStep(x, &leaf, E, calls);
+            }
+            Node* c = copyText(E, g);
+            return c && unify(c, x);
+        }
+        if (!tails) {
             ++calls;
-            switch (h->kind) {
-            case NK_INT: return g->kind == NK_INT && g->ival == h->ival;
-            case NK_ATOM: return g->kind == NK_ATOM && g->atom == h->atom;
-            case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
-            default: break;
-            }
-            if (isBuiltinKind(h->kind) && h->code == kBiEval) {
-                errorCode = kErrEvalMisused;
-                return false;
-            }
-            if (!isStructKind(g->kind) || g->functor != h->functor) return false;
+            if (!isStructKind(g->kind) || g->functor != s->text->functor) return false;
             list = g->functor == dotAtom;
         }
-        tails = false;
+        ++step;
+        const uint32_t n = s->arity;
         Node* a = g->args;
-        Node* b = h->args;
-        for (;;) {
-            if (!a || !b) return !a && !b;
+        if (!n || !a) return !n && !a;
+        for (uint32_t i = 1;; ++i, a = a->link) {
             Node* na = a->link;
-            Node* nb = b->link;
-            if (na && nb && !na->link && !nb->link) {
-                // The last arguments (a list's tail) in the outer loop.
-                if (!unifyTT(a, E, b, F, calls)) return false;
-                tails = list && plainStructureText(na) && plainStructureText(nb);
-                g = na;
-                h = nb;
-                break;
-            }
-            if (!unifyTT(a, E, b, F, calls)) return false;
-            a = na;
-            b = nb;
+            if (i == n && !na) break;  // the last pair, in the outer loop
+            if (!matchTextStep(a, E, step, F, calls)) return false;
+            if (i == n || !na) return false;  // the arities differ
         }
+        tails = list && n > 1 && plainStructureText(a) && step->kind == HS_STRUCT &&
+                plainStructureText(step->text);
+        g = a;
     }
-}
-
-// ---- matching a head's match code -------------------------------------------------------------
-
-// A run-time term (dereferenced) against a leaf's step met before (HS_VAR) or a constant's.
-inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* step, Frame* F, uint32_t& calls) {
-    if (step->kind == HS_VAR) {
-        // The same constant twice is decided here, counted as its unification; anything else
-        // is unified.
-        Node* y = derefBound(F->slots[step->slot]);
-        if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && errorCode <= 0 &&
-            !stackLow()) {
-            ++calls;
-            return x->kind == NK_ATOM ? x->atom == y->atom : x->ival == y->ival;
-        }
-        return unify(x, y);
-    }
-    return matchLeaf(x, step->text, F, calls);
 }
 
 template <bool kText>
 bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F) {
     uint32_t calls = 1;  // the goal against the head
+    TrailMark savedTrail = trailTop;
+    bool matched = false;
     if (!kText) {
         if (errorCode > 0) return false;
         goal = deref(goal);
         if (!isStructKind(goal->kind)) {
-            if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
-                TrailMark savedTrail = trailTop;
-                bool made = buildInto(goal, F, code->text);
-                if (countedStops(calls)) made = false;
-                if (!made) unbindTo(savedTrail);
-                return made;
-            }
-            countedStops(calls);
-            return false;
-        }
-    }
-    // The functors are the same: the solver takes heads from the chain of the goal's own.
-    TrailMark savedTrail = trailTop;
-    Node* a = goal->args;
-    const HeadStep* step = code + 1;
-    for (uint32_t i = code->arity; i; --i, a = a->link) {
-        if (!a) goto fail;  // the goal has fewer arguments
-        Node* x;
-        if (kText) {
-            if (a->kind != NK_CVAR) {
-                // Text of the goal against text of the head.
-                if (!unifyTT(a, E, step->text, F, calls)) goto fail;
-                step += step->kind == HS_FLAT ? 1 + step->arity : 1;
-                continue;
-            }
-            x = derefBound(E->slots[a->varno - 1]);
-        } else {
-            if (stackLow()) {
-                errorCode = kErrMachineStack;
-                goto fail;
-            }
-            x = derefBound(a);
-        }
-        if (step->kind == HS_FIRST) {
-            ++calls;
-            F->slots[step->slot] = x;
-            ++step;
-            continue;
-        }
-        if (step->kind <= HS_CONST) {
-            if (!matchLeafStep(x, step, F, calls)) goto fail;
-            ++step;
-            continue;
-        }
-        if (step->kind == HS_TEXT) {
-            if (!unifyStructure(x, step->text, F, calls)) goto fail;
-            ++step;
-            continue;
-        }
-        // A structure of leaves.
-        {
-            ++calls;
-            Node* t = step->text;
-            uint32_t n = step->arity;
-            const HeadStep* leaf = step + 1;
-            step = leaf + n;
-            if (x->kind == NK_VAR) {
-                // Built for the goal variable, as copyText would build it.
-                if (stackLow()) {
-                    errorCode = kErrMachineStack;
-                    goto fail;
-                }
-                // Made in the variable itself (bindAsStructure).
-                NodeCursor cursor(store.arena());
-                Node** tail = startStructure(x, t);
-                for (; leaf != step; ++leaf) {
-                    Node* c = leaf->kind == HS_CONST ? copyLeaf(cursor, F, leaf->text)
-                                                     : copySlot(cursor, F->slots[leaf->slot]);
-                    *tail = c;
-                    tail = &c->link;
-                }
-                cursor.handBack();
-                bindAsStructure(x, t);
-                continue;
-            }
-            if (x->kind == NK_CVAR) {
-                errorCode = kErrSystem;
-                goto fail;
-            }
-            if (!isStructKind(x->kind) || x->functor != t->functor) goto fail;
-            Node* b = x->args;
-            if (!b || !n) {
-                if (b || n) goto fail;
-                continue;
-            }
-            // Pairs of arguments in order; arities that differ fail once the shorter is done.
-            for (;;) {
-                if (leaf->kind == HS_FIRST) {
-                    ++calls;
-                    F->slots[leaf->slot] = derefBound(b);
-                } else if (!matchLeafStep(derefBound(b), leaf, F, calls)) {
-                    goto fail;
-                }
-                b = b->link;
-                if (++leaf == step) {
-                    if (b) goto fail;
-                    break;
-                }
-                if (!b) goto fail;
-            }
+            // A goal variable takes the whole head.
+            if (goal->kind == NK_VAR) matched = buildInto(goal, F, code->text);
+            goto done;
         }
     }
     {
-        bool matched = !a;  // more goal arguments than the head's fail here
-        if (countedStops(calls)) matched = false;
-        if (matched) return true;
-        unbindTo(savedTrail);
-        return false;
+        // The functors are the same: the solver takes heads from the chain of the goal's own.
+        Node* a = goal->args;
+        const HeadStep* step = code + 1;
+        for (uint32_t i = code->arity; i; --i, a = a->link) {
+            if (!a) goto done;  // the goal has fewer arguments
+            Node* x;
+            if (kText) {
+                if (a->kind != NK_CVAR) {
+                    if (!matchTextStep(a, E, step, F, calls)) goto done;
+                    continue;
+                }
+                x = derefBound(E->slots[a->varno - 1]);
+            } else {
+                x = derefBound(a);
+            }
+            if (step->kind == HS_STRUCT) {
+                if (!matchStep(x, step, F, calls)) goto done;
+            } else {
+                const HeadStep* leaf = step++;
+                if (!matchLeafStep(x, leaf, F, calls)) goto done;
+            }
+        }
+        matched = !a;  // more goal arguments than the head's fail here
     }
-fail:
-    countedStops(calls);
-    unbindTo(savedTrail);
-    return false;
+done:
+    if (countedStops(calls)) matched = false;
+    if (!matched) unbindTo(savedTrail);
+    return matched;
 }
 
 template bool Interpreter::matchHeadCode<true>(Node*, Frame*, const HeadStep*, Frame*);

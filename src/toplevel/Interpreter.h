@@ -185,23 +185,22 @@ struct FirstArgIndex {
     std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;  // the places of each key's clauses
 };
 
-// The match code of a clause head: one step per argument, so that the arguments the heads of
-// most programs hold (a variable, a constant, a structure of variables and constants such as
-// a list cell) are matched, or built where a goal variable meets them, without walking and
-// dispatching on the head's nodes one call at a time. Deeper structures are matched on their
-// text. The first step (HS_HEAD) holds the head's arity.
+// The match code of a clause head: one step per node of its arguments, in the order the
+// unification meets them (a structure's step, then its arguments' steps), so that a head is
+// matched, or built where a goal variable meets one of its structures, without dispatching on
+// its nodes one call at a time. The first step (HS_HEAD) holds the head's arity.
 enum HeadStepKind : uint8_t {
-    HS_FIRST,  // a variable met for the first time in the match: its slot takes the term
-    HS_VAR,    // a variable met before: the term is unified with its slot
-    HS_CONST,  // a number or an atom
-    HS_FLAT,   // a structure whose `arity` arguments are all leaves: their steps follow
-    HS_TEXT,   // any other structure
+    HS_FIRST,   // a variable met for the first time in the match: its slot takes the term
+    HS_VAR,     // a variable met before: the term is unified with its slot
+    HS_CONST,   // a number or an atom
+    HS_STRUCT,  // a structure of `arity` arguments, whose steps follow it (`size` in all)
     HS_HEAD,
 };
 struct HeadStep {
     uint8_t kind;
     uint8_t slot;    // HS_FIRST, HS_VAR: the variable's slot (its number less one)
-    uint16_t arity;  // HS_FLAT, HS_HEAD
+    uint16_t arity;  // HS_STRUCT, HS_HEAD
+    uint32_t size;   // HS_STRUCT: its steps and those of its arguments
     Node* text;      // the head's node at this place
 };
 
@@ -504,23 +503,19 @@ public:
         while (trailTop != savedTrail) (*--trailTop)->kind = term::NK_VAR;
     }
     Node* instantiate(Frame* frame, Node* t);
-    // The goal matched against a clause head in place: clause variables bound in the frame,
-    // subterms copied only where a goal variable takes them.
-    bool unifyHead(Node* goal, Node* head, Frame* frame);
-    // The matchers below add to `calls` the unifications the literal copy-and-unify would have
-    // made up to where they stand; the caller polls for them in one stroke (pollStops).
-    bool unifyText(Node* x, Node* t, Frame* frame, uint32_t& calls);
-    int matchLeaf(Node* x, Node* t, Frame* frame, uint32_t& calls);
-    bool unifyStructure(Node* x, Node* t, Frame* frame, uint32_t& calls);
-    // A goal's clause text matched against a clause head's text, each through its own frame.
-    bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame);
-    bool unifyTT(Node* g, Frame* E, Node* h, Frame* F, uint32_t& calls);
-    // unifyGoalHead (kText: the goal is clause text read through E) and unifyHead (the goal
-    // is a run-time term) on a head's match code: the same bindings, copies, errors and
-    // failures, in the same order.
+    // A goal matched against a clause head's match code in place (kText: the goal is clause
+    // text read through E; else a run-time term): clause variables bound in the frame F,
+    // structures of the head built only where a goal variable takes them. The same bindings,
+    // errors and failures as the literal copy-and-unify, in the same order, and the same count
+    // of unifications, polled for once the match is done.
     template <bool kText>
     bool matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F);
-    bool matchLeafStep(Node* x, const HeadStep* step, Frame* F, uint32_t& calls);
+    // A run-time term (dereferenced) against the steps of one argument of the head, and clause
+    // text of a goal (through E) against them: `step` is moved past them. `calls` takes the
+    // unifications the literal copies would have made on the way.
+    bool matchStep(Node* x, const HeadStep*& step, Frame* F, uint32_t& calls);
+    bool matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F, uint32_t& calls);
+    bool matchLeafStep(Node* x, const HeadStep* leaf, Frame* F, uint32_t& calls);
     // Gives every clause variable of a goal that its frame has not met a run-time variable,
     // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);

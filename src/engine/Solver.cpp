@@ -153,7 +153,7 @@ exit_:
     c.freshGoal = false;
     c.textGoal = false;
     const bool measured = (G->spare & (kGoalMeasured | kGoalEvaluates)) == kGoalMeasured;
-    if (G->kind == NK_STRUCT_V && measured && !(trap & kTrapCopies)) {
+    if (G->kind == NK_STRUCT_V && !(trap & kTrapCopies) && measured) {
         uint32_t room = store.headroom();
         if (G->clauseId < room / 4 && !store.heapLow()) {
             // The registry counts the copy that is not made.
@@ -289,7 +289,10 @@ exit_:
                                           uint32_t placeRoom, Node* G, Frame* E) {
     bool oneByOne = (trap || levelStack[solveDepth + 1] < 0);
     if (!oneByOne) {
-        if (pollStops(2)) return {cr, Step::Exit};
+        // Without a count or graphics, the look at the keyboard is all that the unifications
+        // of the run of heads come to.
+        if (kbd.asyncKeyWaiting() && errorCode <= 0) pollKeyboard();
+        if (errorCode > 0) return {cr, Step::Exit};
         oneByOne = tracing;  // Ctrl-T
     }
     if (!oneByOne) {
@@ -390,9 +393,16 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
     const bool asStored = !c.textGoal && C->kind != NK_STRUCT_V;
     if (target < c.placeRoom && (rec.code || asStored)) {
         size_t start = store.arenaTop();
-        if (asStored) successFlag = unify(c.G, C);
-        else if (c.textGoal) successFlag = matchHeadCode<true>(c.G, c.E, &headCode[rec.code], c.F);
-        else successFlag = matchHeadCode<false>(c.G, c.E, &headCode[rec.code], c.F);
+        const HeadStep* code = &headCode[rec.code];
+        if (asStored) {
+            successFlag = unify(c.G, C);
+        } else if (counting) [[unlikely]] {
+            successFlag = c.textGoal ? matchHeadCode<true, Counted>(c.G, c.E, code, c.F)
+                                     : matchHeadCode<false, Counted>(c.G, c.E, code, c.F);
+        } else {
+            successFlag = c.textGoal ? matchHeadCode<true, Uncounted>(c.G, c.E, code, c.F)
+                                     : matchHeadCode<false, Uncounted>(c.G, c.E, code, c.F);
+        }
         store.recordRunWithin(target, start);
         if (store.arenaTop() != start && store.heapLow()) store.pendingError = kErrHeapSpent;
         if (store.pendingError) [[unlikely]] takeStoreError();

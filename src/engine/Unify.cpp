@@ -241,11 +241,9 @@ inline Node** startStructure(Node* n, const Node* t) {
 // Clause text copied into a run-time term for a match in place: the nodes are taken from the
 // arena unrecorded, and the match records the blocks its copies stand for in one run. The
 // text holds no evaluation call (such clauses are matched by the recorded copy).
-Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return nullptr;
-    }
+// The first level runs in its caller's frame (a goal variable taking a structure of a head is
+// built here without a call); nested structures through copyText, which watches the stack.
+[[gnu::always_inline]] inline Node* Interpreter::copyTextHere(Frame* frame, Node* t, Node* into) {
     NodeCursor cursor(store.arena());
     Node* first = nullptr;
     Node** out = &first;
@@ -286,6 +284,14 @@ Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
     }
 }
 
+Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+        return nullptr;
+    }
+    return copyTextHere(frame, t, into);
+}
+
 // The variable x becomes the structure made in it from the text t, as a variable bound to a
 // number becomes the number: no node of its own and no reference to follow later. Its kind
 // changes only once the structure's arguments are made, so that an argument naming it refers
@@ -296,8 +302,8 @@ inline void Interpreter::bindAsStructure(Node* x, const Node* t) {
     bind(x);
 }
 
-bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
-    if (!copyText(frame, t, x)) return false;
+[[gnu::always_inline]] inline bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
+    if (!copyTextHere(frame, t, x)) return false;
     bindAsStructure(x, t);
     return true;
 }
@@ -333,10 +339,11 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
 // A run-time term (dereferenced) against a leaf's step, counted as the unification of the pair
 // (a variable met before is unified, which counts itself; the same constant twice is decided
 // here).
+template <class Count>
 [[gnu::always_inline]] inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* s, Frame* F,
-                                                            uint32_t& calls) {
+                                                            Count& calls) {
     if (s->kind == HS_FIRST) {
-        ++calls;
+        calls.add();
         F->slots[s->slot] = x;
         return true;
     }
@@ -344,12 +351,12 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
         Node* y = derefBound(F->slots[s->slot]);
         if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && errorCode <= 0 &&
             !stackLow()) {
-            ++calls;
+            calls.add();
             return x->kind == NK_ATOM ? x->atom == y->atom : x->ival == y->ival;
         }
         return unify(x, y);
     }
-    ++calls;
+    calls.add();
     const Node* t = s->text;
     switch (t->kind) {
     case NK_INT:
@@ -384,11 +391,11 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
 // pair of list tails that are both list cells of their own gone into without a count and
 // without comparing their functors, and arities that differ failing once the shorter is done.
 
-bool Interpreter::matchStep(Node* x, const HeadStep*& step, Frame* F, uint32_t& calls) {
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return false;
-    }
+// The first level of an argument runs in its caller's frame; deeper structures through
+// matchStep, which watches the stack.
+template <class Count>
+[[gnu::always_inline]] inline bool Interpreter::matchArgument(Node* x, const HeadStep*& step,
+                                                            Frame* F, Count& calls) {
     bool list = false;
     for (bool tails = false;;) {
         const HeadStep* s = step;
@@ -397,7 +404,7 @@ bool Interpreter::matchStep(Node* x, const HeadStep*& step, Frame* F, uint32_t& 
             return matchLeafStep(x, s, F, calls);
         }
         if (!tails) {
-            ++calls;
+            calls.add();
             if (x->kind == NK_VAR) {
                 step += s->size;
                 return buildInto(x, F, s->text);
@@ -430,8 +437,18 @@ bool Interpreter::matchStep(Node* x, const HeadStep*& step, Frame* F, uint32_t& 
     }
 }
 
+template <class Count>
+bool Interpreter::matchStep(Node* x, const HeadStep*& step, Frame* F, Count& calls) {
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+        return false;
+    }
+    return matchArgument(x, step, F, calls);
+}
+
+template <class Count>
 bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F,
-                                uint32_t& calls) {
+                                Count& calls) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return false;
@@ -443,7 +460,7 @@ bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame*
         if (s->kind != HS_STRUCT) {
             ++step;
             if (s->kind == HS_CONST) {
-                ++calls;
+                calls.add();
                 const Node* t = s->text;
                 switch (t->kind) {
                 case NK_INT: return g->kind == NK_INT && g->ival == t->ival;
@@ -453,7 +470,7 @@ bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame*
             }
             Node*& slot = F->slots[s->slot];
             if (s->kind == HS_FIRST) {
-                ++calls;
+                calls.add();
                 if (!isStructKind(g->kind)) {
                     slot = g;
                     return true;
@@ -475,7 +492,7 @@ bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame*
             return c && unify(c, x);
         }
         if (!tails) {
-            ++calls;
+            calls.add();
             if (!isStructKind(g->kind) || g->functor != s->text->functor) return false;
             list = g->functor == dotAtom;
         }
@@ -495,9 +512,9 @@ bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame*
     }
 }
 
-template <bool kText>
+template <bool kText, class Count>
 bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F) {
-    uint32_t calls = 1;  // the goal against the head
+    Count calls;  // the goal against the head, counted where the count is kept
     TrailMark savedTrail = trailTop;
     bool matched = false;
     if (!kText) {
@@ -525,23 +542,22 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             } else {
                 x = derefBound(a);
             }
-            if (step->kind == HS_STRUCT) {
-                if (!matchStep(x, step, F, calls)) goto done;
-            } else {
-                const HeadStep* leaf = step++;
-                if (!matchLeafStep(x, leaf, F, calls)) goto done;
-            }
+            if (!matchArgument(x, step, F, calls)) goto done;
         }
         matched = !a;  // more goal arguments than the head's fail here
     }
 done:
-    if (countedStops(calls)) matched = false;
+    if (countedStops(calls.n)) matched = false;
     if (!matched) unbindTo(savedTrail);
     return matched;
 }
 
-template bool Interpreter::matchHeadCode<true>(Node*, Frame*, const HeadStep*, Frame*);
-template bool Interpreter::matchHeadCode<false>(Node*, Frame*, const HeadStep*, Frame*);
+template bool Interpreter::matchHeadCode<true, Interpreter::Counted>(Node*, Frame*, const HeadStep*, Frame*);
+template bool Interpreter::matchHeadCode<false, Interpreter::Counted>(Node*, Frame*, const HeadStep*, Frame*);
+template bool Interpreter::matchHeadCode<true, Interpreter::Uncounted>(Node*, Frame*, const HeadStep*,
+                                                                      Frame*);
+template bool Interpreter::matchHeadCode<false, Interpreter::Uncounted>(Node*, Frame*, const HeadStep*,
+                                                                       Frame*);
 
 // ---- copying ---------------------------------------------------------------------------------
 

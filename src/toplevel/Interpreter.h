@@ -506,16 +506,30 @@ public:
     // A goal matched against a clause head's match code in place (kText: the goal is clause
     // text read through E; else a run-time term): clause variables bound in the frame F,
     // structures of the head built only where a goal variable takes them. The same bindings,
-    // errors and failures as the literal copy-and-unify, in the same order, and the same count
-    // of unifications, polled for once the match is done.
-    template <bool kText>
+    // errors and failures as the literal copy-and-unify, in the same order. Counted: the
+    // unifications the literal copies would have made are counted on the way, and polled for
+    // once the match is done, as the test setting's stop after N unifications needs; without
+    // that setting nothing but the one look at the keyboard can tell them (Uncounted).
+    struct Counted {
+        uint32_t n = 1;
+        void add() { ++n; }
+    };
+    struct Uncounted {
+        static constexpr uint32_t n = 1;
+        void add() {}
+    };
+    template <bool kText, class Count>
     bool matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F);
     // A run-time term (dereferenced) against the steps of one argument of the head, and clause
-    // text of a goal (through E) against them: `step` is moved past them. `calls` takes the
-    // unifications the literal copies would have made on the way.
-    bool matchStep(Node* x, const HeadStep*& step, Frame* F, uint32_t& calls);
-    bool matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F, uint32_t& calls);
-    bool matchLeafStep(Node* x, const HeadStep* leaf, Frame* F, uint32_t& calls);
+    // text of a goal (through E) against them: `step` is moved past them.
+    template <class Count>
+    bool matchStep(Node* x, const HeadStep*& step, Frame* F, Count& calls);
+    template <class Count>
+    bool matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F, Count& calls);
+    template <class Count>
+    bool matchLeafStep(Node* x, const HeadStep* leaf, Frame* F, Count& calls);
+    template <class Count>
+    bool matchArgument(Node* x, const HeadStep*& step, Frame* F, Count& calls);
     // Gives every clause variable of a goal that its frame has not met a run-time variable,
     // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);
@@ -523,6 +537,7 @@ public:
     // Clause text copied for a match in place; a structure at the top is made in `into` when
     // one is given.
     Node* copyText(Frame* frame, Node* t, Node* into = nullptr);
+    Node* copyTextHere(Frame* frame, Node* t, Node* into);
     // Binds the unbound variable x to a copy of the structure text t, made in x itself.
     bool buildInto(Node* x, Frame* frame, Node* t);
     void bindAsStructure(Node* x, const Node* t);

@@ -131,6 +131,11 @@ bool compileArgument(Node* a, std::vector<HeadStep>& out, uint64_t& met, int dep
     for (size_t at : open) {
         if (out.size() - at > UINT32_MAX) return false;
         out[at].size = static_cast<uint32_t>(out.size() - at);
+        // A structure of leaves alone is marked (its `slot` is 1): it is matched without a
+        // tail to go into.
+        bool leaves = out[at].size == out[at].arity + 1u;
+        for (size_t i = at + 1; leaves && i < out.size(); ++i) leaves = out[i].kind != HS_STRUCT;
+        out[at].slot = leaves;
     }
     return ok;
 }

@@ -178,7 +178,7 @@ struct NodeCursor {
 
 // A clause variable copied through its slot: a number or an atom as itself (it has no identity
 // to share), anything else referred to; an empty slot takes a new variable.
-inline Node* copySlot(NodeCursor& c, Node*& slot) {
+[[gnu::always_inline]] inline Node* copySlot(NodeCursor& c, Node*& slot) {
     Node* n;
     if (!slot) {
         n = c.take(NK_VAR);
@@ -200,7 +200,7 @@ inline Node* copySlot(NodeCursor& c, Node*& slot) {
 }
 
 // A leaf of clause text copied; nil when the text holds a structure there.
-inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
+[[gnu::always_inline]] inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
     Node* n;
     switch (t->kind) {
     case NK_INT:
@@ -420,6 +420,16 @@ template <class Count>
         const uint32_t n = s->arity;
         Node* a = x->args;
         if (!n || !a) return !n && !a;
+        if (s->slot) {
+            // Its arguments are all leaves (a list cell of variables, mostly): no tail to go
+            // into, the pairs in order.
+            for (const HeadStep* end = step + n;; a = a->link) {
+                const HeadStep* leaf = step++;
+                if (!matchLeafStep(derefBound(a), leaf, F, calls)) return false;
+                if (step == end) return !a->link;
+                if (!a->link) return false;
+            }
+        }
         for (uint32_t i = 1;; ++i, a = a->link) {
             Node* na = a->link;
             if (i == n && !na) break;  // the last pair, in the outer loop
@@ -446,6 +456,43 @@ bool Interpreter::matchStep(Node* x, const HeadStep*& step, Frame* F, Count& cal
     return matchArgument(x, step, F, calls);
 }
 
+// Clause text of a goal (through E) against a leaf's step.
+template <class Count>
+[[gnu::always_inline]] inline bool Interpreter::matchTextLeaf(Node* g, Frame* E, const HeadStep* s,
+                                                            Frame* F, Count& calls) {
+    if (g->kind == NK_CVAR) return matchLeafStep(derefBound(E->slots[g->varno - 1]), s, F, calls);
+    if (s->kind == HS_CONST) {
+        calls.add();
+        const Node* t = s->text;
+        switch (t->kind) {
+        case NK_INT: return g->kind == NK_INT && g->ival == t->ival;
+        case NK_ATOM: return g->kind == NK_ATOM && g->atom == t->atom;
+        default: return g->kind == NK_REAL && g->rval == t->rval;
+        }
+    }
+    Node*& slot = F->slots[s->slot];
+    if (s->kind == HS_FIRST) {
+        calls.add();
+        if (!isStructKind(g->kind)) {
+            slot = g;
+            return true;
+        }
+        Node* c = copyText(E, g);
+        if (!c) return false;
+        slot = c;
+        return true;
+    }
+    // A variable met before against the goal's text: a constant is matched as a leaf of the
+    // head would be, a structure through its copy, as the literal unification meets it.
+    Node* x = derefBound(slot);
+    if (g->kind == NK_INT || g->kind == NK_ATOM || g->kind == NK_REAL) {
+        HeadStep leaf{HS_CONST, 0, 0, 0, g};
+        return matchLeafStep(x, &leaf, E, calls);
+    }
+    Node* c = copyText(E, g);
+    return c && unify(c, x);
+}
+
 template <class Count>
 bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F,
                                 Count& calls) {
@@ -459,37 +506,7 @@ bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame*
         const HeadStep* s = step;
         if (s->kind != HS_STRUCT) {
             ++step;
-            if (s->kind == HS_CONST) {
-                calls.add();
-                const Node* t = s->text;
-                switch (t->kind) {
-                case NK_INT: return g->kind == NK_INT && g->ival == t->ival;
-                case NK_ATOM: return g->kind == NK_ATOM && g->atom == t->atom;
-                default: return g->kind == NK_REAL && g->rval == t->rval;
-                }
-            }
-            Node*& slot = F->slots[s->slot];
-            if (s->kind == HS_FIRST) {
-                calls.add();
-                if (!isStructKind(g->kind)) {
-                    slot = g;
-                    return true;
-                }
-                Node* c = copyText(E, g);
-                if (!c) return false;
-                slot = c;
-                return true;
-            }
-            // A variable met before against the goal's text: a constant is matched as a leaf
-            // of the head would be, a structure through its copy, as the literal unification
-            // meets it.
-            Node* x = derefBound(slot);
-            if (g->kind == NK_INT || g->kind == NK_ATOM || g->kind == NK_REAL) {
-                HeadStep leaf{HS_CONST, 0, 0, 0, g};
-                return matchLeafStep(x, &leaf, E, calls);
-            }
-            Node* c = copyText(E, g);
-            return c && unify(c, x);
+            return matchTextLeaf(g, E, s, F, calls);
         }
         if (!tails) {
             calls.add();
@@ -503,7 +520,12 @@ bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame*
         for (uint32_t i = 1;; ++i, a = a->link) {
             Node* na = a->link;
             if (i == n && !na) break;  // the last pair, in the outer loop
-            if (!matchTextStep(a, E, step, F, calls)) return false;
+            if (step->kind == HS_STRUCT) {
+                if (!matchTextStep(a, E, step, F, calls)) return false;
+            } else {
+                const HeadStep* leaf = step++;
+                if (!matchTextLeaf(a, E, leaf, F, calls)) return false;
+            }
             if (i == n || !na) return false;  // the arities differ
         }
         tails = list && n > 1 && plainStructureText(a) && step->kind == HS_STRUCT &&
@@ -535,7 +557,12 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
             Node* x;
             if (kText) {
                 if (a->kind != NK_CVAR) {
-                    if (!matchTextStep(a, E, step, F, calls)) goto done;
+                    if (step->kind == HS_STRUCT) {
+                        if (!matchTextStep(a, E, step, F, calls)) goto done;
+                    } else {
+                        const HeadStep* leaf = step++;
+                        if (!matchTextLeaf(a, E, leaf, F, calls)) goto done;
+                    }
                     continue;
                 }
                 x = derefBound(E->slots[a->varno - 1]);

@@ -198,7 +198,8 @@ enum HeadStepKind : uint8_t {
 };
 struct HeadStep {
     uint8_t kind;
-    uint8_t slot;    // HS_FIRST, HS_VAR: the variable's slot (its number less one)
+    uint8_t slot;    // HS_FIRST, HS_VAR: the variable's slot (its number less one); HS_STRUCT:
+                     // 1 when its arguments are all leaves
     uint16_t arity;  // HS_STRUCT, HS_HEAD
     uint32_t size;   // HS_STRUCT: its steps and those of its arguments
     Node* text;      // the head's node at this place
@@ -208,7 +209,7 @@ struct HeadStep {
 // unify: two non-zero keys that differ belong to terms that fail at their first comparison
 // (different constants, different functors, or a structure without arguments against one
 // with). Zero stands for "could match anything": variables, reals, anything else.
-inline uint64_t matchKey(const term::Node* n) {
+[[gnu::always_inline]] inline uint64_t matchKey(const term::Node* n) {
     // Tests in place of a jump table: the solver asks at every call, and an indirect jump
     // on the kind is mispredicted wherever calls alternate between kinds.
     constexpr unsigned kStructs = (1u << term::NK_STRUCT) | (1u << term::NK_STRUCT_V) |
@@ -530,6 +531,8 @@ public:
     bool matchLeafStep(Node* x, const HeadStep* leaf, Frame* F, Count& calls);
     template <class Count>
     bool matchArgument(Node* x, const HeadStep*& step, Frame* F, Count& calls);
+    template <class Count>
+    bool matchTextLeaf(Node* g, Frame* E, const HeadStep* leaf, Frame* F, Count& calls);
     // Gives every clause variable of a goal that its frame has not met a run-time variable,
     // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);

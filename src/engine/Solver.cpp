@@ -7,7 +7,9 @@
 // up, or run the built-in), pick the next candidate (passing over heads whose first argument
 // cannot match), try the clause, proceed into its body, and backtrack to the next candidate or
 // fail. The rare paths (the tracer, the literal mode, graphics, a stop after N unifications)
-// share one word, `trap`, which each step tests once.
+// share one word, `trap`: a goal's set-up and the pass over heads ask it once for all of them,
+// and only the tracer's ports ask for their own byte. A low heap is the store's to tell, asked
+// once per goal where the room for matches in place is taken.
 #include <cstring>
 
 #include "toplevel/Interpreter.h"

@@ -201,6 +201,9 @@ struct NodeCursor {
 
 // A leaf of clause text copied; nil when the text holds a structure there.
 [[gnu::always_inline]] inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
+    // A clause variable first, without a jump on the kind: most leaves of heads and goals
+    // are variables.
+    if (t->kind == NK_CVAR) [[likely]] return copySlot(c, frame->slots[t->varno - 1]);
     Node* n;
     switch (t->kind) {
     case NK_INT:
@@ -215,8 +218,6 @@ struct NodeCursor {
         n = c.take(NK_ATOM);
         n->atom = t->atom;
         return n;
-    case NK_CVAR:
-        return copySlot(c, frame->slots[t->varno - 1]);
     case NK_VAR:
     case NK_REF:
         n = c.take(NK_REF);
@@ -305,6 +306,23 @@ inline void Interpreter::bindAsStructure(Node* x, const Node* t) {
 [[gnu::always_inline]] inline bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
     if (!copyTextHere(frame, t, x)) return false;
     bindAsStructure(x, t);
+    return true;
+}
+
+// A structure of the head whose arguments are all leaves, made in the variable x from its
+// steps, as copyText makes it from its text (the same copies of its leaves), without walking
+// the text: the common build of a list cell for a goal variable.
+[[gnu::always_inline]] inline bool Interpreter::buildLeaves(Node* x, const HeadStep* s, Frame* F) {
+    NodeCursor cursor(store.arena());
+    Node** tail = startStructure(x, s->text);
+    for (const HeadStep* leaf = s + 1, *end = s + s->size; leaf != end; ++leaf) {
+        Node* c = leaf->kind == HS_CONST ? copyLeaf(cursor, F, leaf->text)
+                                         : copySlot(cursor, F->slots[leaf->slot]);
+        *tail = c;
+        tail = &c->link;
+    }
+    cursor.handBack();
+    bindAsStructure(x, s->text);
     return true;
 }
 
@@ -407,6 +425,7 @@ template <class Count>
             calls.add();
             if (x->kind == NK_VAR) {
                 step += s->size;
+                if (s->slot) return buildLeaves(x, s, F);
                 return buildInto(x, F, s->text);
             }
             if (x->kind == NK_CVAR) {

@@ -543,6 +543,7 @@ public:
     Node* copyTextHere(Frame* frame, Node* t, Node* into);
     // Binds the unbound variable x to a copy of the structure text t, made in x itself.
     bool buildInto(Node* x, Frame* frame, Node* t);
+    bool buildLeaves(Node* x, const HeadStep* s, Frame* F);
     void bindAsStructure(Node* x, const Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);

@@ -6,7 +6,9 @@
 //
 // The registries are emptied when a run ends, so their counts are taken as the run goes: at
 // every text written to the screen (an answer, its inference count, "Нет", an error report),
-// both counts are noted, and the two runs must note the same.
+// both counts are noted, and the two runs must note the same. Each run is stopped after a fixed
+// number of unifications: both paths count them alike, so a stopped run must stop at the same
+// place in both.
 //
 // The first byte chooses the program. When it is a multiple of 8, the rest is program text, a
 // zero byte and the keys typed, as RunFuzz reads them. Otherwise the rest drives a small
@@ -212,7 +214,6 @@ struct Outcome {
     uint32_t inferences = 0;
     int16_t errorCode = 0;
     std::string blocks;        // "permanent/temporary " at every text written
-    bool countRanOut = false;  // the run was stopped by the count of unifications
 };
 
 // The console's text, with the registries' counts noted at every write.
@@ -276,7 +277,6 @@ void* runJob(void* arg) {
     t->in->runTopLevel('N', job.solutions, '0');
     job.outcome.inferences = t->in->inferences;
     job.outcome.errorCode = t->in->errorCode;
-    job.outcome.countRanOut = t->in->stopAfterUnifications == 1;
     return nullptr;
 }
 
@@ -332,11 +332,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char solutions = data[0] & 16 ? 'M' : 'S';
     const Outcome quick = runOnce(program, keys, solutions, false);
     const Outcome literal = runOnce(program, keys, solutions, true);
-    // The short cuts match a head's leaves without the look at the keyboard that the literal
-    // unification of each pair of arguments takes, so the test setting's count of
-    // unifications runs out at different points of the two runs. Until the counts agree, a
-    // run stopped by the count is not compared.
-    if (quick.countRanOut || literal.countRanOut) return 0;
     if (quick.screen != literal.screen) differ("the screen", program, keys, quick, literal);
     if (quick.inferences != literal.inferences) differ("inferences", program, keys, quick, literal);
     if (quick.errorCode != literal.errorCode) differ("the error code", program, keys, quick, literal);

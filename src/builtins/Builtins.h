@@ -48,7 +48,7 @@ struct GraphicsState {
     // the interpreter's own that shows nothing, made when graphics mode is first entered.
     graphics::GraphicsDevice* graphicsDevice = nullptr;
     std::unique_ptr<graphics::GraphicsDevice> ownGraphicsDevice;  // that device of its own
-    bool graphicsOn = false;  // graphics mode is on: the device is presented while a run goes
+    // graphicsOn, the graphics screen shown: in the solver's `trap` (EngineState).
     int16_t maxX = 0, maxY = 0, centreX = 0, centreY = 0;  // recorded when graphics mode starts
     int lastGraphResult = 0;  // of the last start, for the report of error 151
     // A picture drawn before a long computation still reaches the display: the device

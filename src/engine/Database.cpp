@@ -66,43 +66,70 @@ bool isLeaf(const Node* t) {
 
 // The step of a leaf; `met` holds the variables the match has met before it.
 HeadStep leafStep(Node* t, uint64_t& met) {
-    if (t->kind != term::NK_CVAR) return HeadStep{HS_CONST, 0, 0, t};
+    if (t->kind != term::NK_CVAR) return HeadStep{HS_CONST, 0, 0, 0, t};
     uint64_t bit = uint64_t(1) << (t->varno - 1);
     uint8_t kind = met & bit ? HS_VAR : HS_FIRST;
     met |= bit;
-    return HeadStep{kind, static_cast<uint8_t>(t->varno - 1), 0, t};
+    return HeadStep{kind, static_cast<uint8_t>(t->varno - 1), 0, 0, t};
+}
+
+// The steps of one argument of a head and of everything in it, in the order the unification
+// meets them; false for a node the code does not stand for. A nested structure is compiled by
+// a call of its own, its last argument (a list's tail) in this loop.
+bool compileArgument(Node* a, std::vector<HeadStep>& out, uint64_t& met, int depth) {
+    std::vector<size_t> open;  // the structures whose last argument this loop goes on with
+    bool ok = true;
+    for (;;) {
+        if (isLeaf(a)) {
+            out.push_back(leafStep(a, met));
+            break;
+        }
+        if (!term::isStructKind(a->kind) || depth == 0) {
+            ok = false;
+            break;
+        }
+        size_t at = out.size();
+        out.push_back(HeadStep{HS_STRUCT, 0, 0, 0, a});
+        open.push_back(at);
+        uint32_t n = 0;
+        Node* b = a->args;
+        for (; b && ok; b = b->link) {
+            if (++n > 0xFFFF) ok = false;
+            else if (b->link) ok = compileArgument(b, out, met, depth - 1);
+            else break;
+        }
+        if (!ok) break;
+        out[at].arity = static_cast<uint16_t>(n);
+        if (!b) break;
+        a = b;
+    }
+    for (size_t at : open) {
+        if (out.size() - at > UINT32_MAX) return false;
+        out[at].size = static_cast<uint32_t>(out.size() - at);
+        // A structure of leaves alone is marked (its `slot` is 1): it is matched without a
+        // tail to go into.
+        bool leaves = out[at].size == out[at].arity + 1u;
+        for (size_t i = at + 1; leaves && i < out.size(); ++i) leaves = out[i].kind != HS_STRUCT;
+        out[at].slot = leaves;
+    }
+    return ok;
 }
 
 // Appends the match code of a head (a structure without evaluation calls); false when the head
-// is of a shape the code does not stand for.
+// is of a shape the code does not stand for (it is then matched as a copy).
 bool compileHead(Node* head, std::vector<HeadStep>& out) {
     if (!term::isStructKind(head->kind)) return false;
+    // A head of the list functor: its tail pair follows the list rule of unification, which
+    // the copy keeps.
+    if (head->functor->name == ".") return false;
     size_t at = out.size();
-    out.push_back(HeadStep{HS_HEAD, 0, 0, head});
+    out.push_back(HeadStep{HS_HEAD, 0, 0, 0, head});
     uint64_t met = 0;
     uint32_t arity = 0;
+    // Deeper heads than the reader makes are matched as copies.
+    constexpr int kDepth = 1000;
     for (Node* a = head->args; a; a = a->link) {
-        if (++arity > 0xFFFF) return false;
-        if (isLeaf(a)) {
-            out.push_back(leafStep(a, met));
-            continue;
-        }
-        if (!term::isStructKind(a->kind)) return false;
-        uint32_t n = 0;
-        bool flat = true;
-        for (Node* b = a->args; b && flat; b = b->link) {
-            flat = isLeaf(b) && n < 0xFFFF;
-            ++n;
-        }
-        if (!flat) {
-            // Matched on its text, which meets its variables in the order they stand.
-            int highest = 0;
-            variablesOf(a, met, highest);
-            out.push_back(HeadStep{HS_TEXT, 0, 0, a});
-            continue;
-        }
-        out.push_back(HeadStep{HS_FLAT, 0, static_cast<uint16_t>(n), a});
-        for (Node* b = a->args; b; b = b->link) out.push_back(leafStep(b, met));
+        if (++arity > 0xFFFF || !compileArgument(a, out, met, kDepth)) return false;
     }
     out[at].arity = static_cast<uint16_t>(arity);
     return true;

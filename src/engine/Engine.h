@@ -3,6 +3,7 @@
 // solver (engine/Solver.cpp). This header holds what the engine exports and its part of the
 // run's state.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -109,23 +110,23 @@ struct FirstArgIndex {
     std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;  // the places of each key's clauses
 };
 
-// The match code of a clause head: one step per argument, so that the arguments the heads of
-// most programs hold (a variable, a constant, a structure of variables and constants such as
-// a list cell) are matched, or built where a goal variable meets them, without walking and
-// dispatching on the head's nodes one call at a time. Deeper structures are matched on their
-// text. The first step (HS_HEAD) holds the head's arity.
+// The match code of a clause head: one step per node of its arguments, in the order the
+// unification meets them (a structure's step, then its arguments' steps), so that a head is
+// matched, or built where a goal variable meets one of its structures, without dispatching on
+// its nodes one call at a time. The first step (HS_HEAD) holds the head's arity.
 enum HeadStepKind : uint8_t {
-    HS_FIRST,  // a variable met for the first time in the match: its slot takes the term
-    HS_VAR,    // a variable met before: the term is unified with its slot
-    HS_CONST,  // a number or an atom
-    HS_FLAT,   // a structure whose `arity` arguments are all leaves: their steps follow
-    HS_TEXT,   // any other structure
+    HS_FIRST,   // a variable met for the first time in the match: its slot takes the term
+    HS_VAR,     // a variable met before: the term is unified with its slot
+    HS_CONST,   // a number or an atom
+    HS_STRUCT,  // a structure of `arity` arguments, whose steps follow it (`size` in all)
     HS_HEAD,
 };
 struct HeadStep {
     uint8_t kind;
-    uint8_t slot;    // HS_FIRST, HS_VAR: the variable's slot (its number less one)
-    uint16_t arity;  // HS_FLAT, HS_HEAD
+    uint8_t slot;    // HS_FIRST, HS_VAR: the variable's slot (its number less one); HS_STRUCT:
+                     // 1 when its arguments are all leaves
+    uint16_t arity;  // HS_STRUCT, HS_HEAD
+    uint32_t size;   // HS_STRUCT: its steps and those of its arguments
     Node* text;      // the head's node at this place
 };
 
@@ -133,7 +134,7 @@ struct HeadStep {
 // unify: two non-zero keys that differ belong to terms that fail at their first comparison
 // (different constants, different functors, or a structure without arguments against one
 // with). Zero stands for "could match anything": variables, reals, anything else.
-inline uint64_t matchKey(const term::Node* n) {
+[[gnu::always_inline]] inline uint64_t matchKey(const term::Node* n) {
     // Tests in place of a jump table: the solver asks at every call, and an indirect jump
     // on the kind is mispredicted wherever calls alternate between kinds.
     constexpr unsigned kStructs = (1u << term::NK_STRUCT) | (1u << term::NK_STRUCT_V) |
@@ -165,10 +166,7 @@ struct EngineState {
     // A test setting: after this many unifications the run stops as if F10 had been pressed
     // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
     uint64_t stopAfterUnifications = 0;
-    // A test setting: every goal and head is copied before it is matched and every
-    // expression evaluated node by node, as the algorithm reads literally. The short cuts
-    // taken otherwise must give the same answers, counts and limits.
-    bool literalMode = false;
+    // literalMode, the test setting that copies every goal and head: in the solver's `trap`.
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------
     Node* clauseHead = nullptr;  // the first clause of the whole database
@@ -214,6 +212,27 @@ struct EngineState {
     uint32_t inferences = 0;         // the query's inferences, as its report counts them
     Frame* currentFrame = nullptr;   // the frame of the goal being called (its answer's at the end)
     bool failOnUndefined = false;    // the goal `call` gave may name no clauses: it then fails
+    // The rare paths of the solver's steps, one byte each of one word: each step asks `trap`
+    // once, and looks at the bytes only where it is set.
+    union {
+        struct {
+            // The tracer shows the ports: the run's mode, Ctrl-T, the trace built-ins.
+            bool tracing;
+            // A test setting: every goal and head is copied before it is matched and every
+            // expression evaluated node by node, as the algorithm reads literally. The short
+            // cuts taken otherwise must give the same answers, counts and limits.
+            bool literalMode;
+            // The graphics screen is shown (graphics mode): unifications present it.
+            bool graphicsOn;
+            // stopAfterUnifications is set: heads passed over are counted one by one.
+            bool counting;
+        };
+        uint32_t trap = 0;
+    };
+    // The bytes of `trap` that send every goal and head the general route (a copy): tracing
+    // and literalMode, its first two.
+    static constexpr uint32_t kTrapCopies =
+        std::endian::native == std::endian::little ? 0x0000FFFFu : 0xFFFF0000u;
     bool allSolutions = false;       // every solution is shown without asking for ";"
     bool answerShown = false;        // the query has shown an answer
 

@@ -2,6 +2,14 @@
 // point. Deterministic steps run in a loop inside the activation; recursion happens only where
 // an alternative must survive. Cut marks the per-depth level stack, which the activations read
 // while they unwind.
+//
+// An activation is a loop of named steps: climb to the next goal, call it (look its clauses
+// up, or run the built-in), pick the next candidate (passing over heads whose first argument
+// cannot match), try the clause, proceed into its body, and backtrack to the next candidate or
+// fail. The rare paths (the tracer, the literal mode, graphics, a stop after N unifications)
+// share one word, `trap`: a goal's set-up and the pass over heads ask it once for all of them,
+// and only the tracer's ports ask for their own byte. A low heap is the store's to tell, asked
+// once per goal where the room for matches in place is taken.
 #include <cstring>
 
 #include "toplevel/Interpreter.h"
@@ -10,393 +18,484 @@ namespace korventa {
 
 using namespace term;
 
+enum class Interpreter::Step : uint8_t { Climb, Call, Builtin, Candidate, Try, Proceed, After, Fail, Exit };
+
+struct Interpreter::Choice {
+    Frame* E;     // the frame the goals are solved in
+    Node* G;      // the goal being solved
+    Node* next;   // the goals after G in E
+    Frame* F;     // the spare frame: the frame of each clause tried
+    const ClauseRecord* cr = nullptr;  // the candidate clause being tried
+    uint32_t N = 0;                    // the record of the next candidate, 0 for none
+    TrailMark clauseTrail = nullptr;   // the marks before the candidate was tried
+    uint32_t clauseMark = 0;
+    uint64_t goalKey = 0;    // matchKey of the goal's first argument, 0 when not compared
+    uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
+    bool builtinGoal = false;
+    bool freshGoal = false;  // G was copied for this call
+    bool textGoal = false;   // G is clause text read through E, not a run-time copy
+    // What the entry saved, restored or undone on exit.
+    int savedDepth = 0;
+    TrailMark savedTrail = nullptr;
+    uint32_t savedMark = 0;
+    uint64_t savedClock = 0;
+};
+
+namespace {
+
+// The room below which a head is matched in place: the registry's headroom less what the goal
+// holds in reserve (a text goal's blocks and a margin), so that no copy can strike a registry
+// limit; with nothing in reserve, at least 1, so that ground heads are always matched as they
+// stand.
+inline uint32_t placeRoomFor(uint32_t room, uint32_t reserve) {
+    return room > reserve ? room - reserve : reserve == 0;
+}
+
+}  // namespace
+
 bool Interpreter::solve(Frame* E, Node* G) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return false;
     }
-    const int savedDepth = solveDepth;
-    const TrailMark savedTrail = trailTop;
-    const uint32_t savedMark = store.storeMark();
-    const uint64_t savedClock = clauseClock;
+    Choice c{E, G, nullptr, nullptr};
+    c.savedDepth = solveDepth;
+    c.savedTrail = trailTop;
+    c.savedMark = store.storeMark();
+    c.savedClock = clauseClock;
+    counting = stopAfterUnifications != 0;
     successFlag = false;
-    Frame* F = nullptr;
-    frameFresh(F);
+    frameFresh(c.F);
     if (errorCode > 0) {
-        solveDepth = savedDepth;
+        solveDepth = c.savedDepth;
         return false;
     }
+    // The loop of steps: each gives the step that follows, and the transitions it can take
+    // are spelled out where it is taken.
+climb_:
+    if (climb(c) == Step::Exit) goto exit_;
+call_:
+    switch (callGoal(c)) {
+    case Step::Builtin: goto builtin_;
+    case Step::Candidate: goto candidate_;
+    case Step::After: goto after_;
+    case Step::Fail: goto fail_;
+    default: goto exit_;
+    }
+builtin_:
+    if (runBuiltin(c) == Step::Exit) goto exit_;
+    goto after_;
+candidate_:
+    switch (nextCandidate(c)) {
+    case Step::Try: break;
+    case Step::Candidate: goto candidate_;
+    case Step::Fail: goto fail_;
+    default: goto exit_;
+    }
+    if (tryClause(c) == Step::Exit) goto exit_;
+    switch (proceed(c)) {
+    case Step::After: goto after_;
+    case Step::Climb: goto climb_;
+    case Step::Call: goto call_;
+    default: goto exit_;
+    }
+after_:
+    switch (backtrack(c)) {
+    case Step::Call: goto call_;
+    case Step::Climb: goto climb_;
+    case Step::Candidate: goto candidate_;
+    case Step::Fail: goto fail_;
+    default: goto exit_;
+    }
+fail_:
+    failActivation(c);
+exit_:
+    solveDepth = c.savedDepth;
+    return successFlag;
+}
 
-    Node* next = nullptr;
-    Node* C = nullptr;
-    uint32_t N = 0;  // the record of the next clause to try, 0 for none
-    TrailMark clauseTrail = nullptr;
-    uint32_t clauseMark = 0;
-    bool builtinGoal = false;
-    bool freshGoal = false;
-    bool textGoal = false;  // G is clause text read through E, not a run-time copy
-    uint64_t goalKey = 0;   // matchKey of the goal's first argument
-    uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
-    bool polled = false;     // the keyboard was looked at after the last unification
-    const ClauseRecord* cr = nullptr;  // the record of the clause C
-
-continue_:
-    if (!G) {
-        // The goal list of E is finished: climb to the goal after the call whose body ended.
-        Frame* cur = E;
+// The goal list of E is finished when G is nil: the climb to the goal after the call whose
+// body ended, or to the answer past the query's frame. Then the goal is entered a level deeper.
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::climb(Choice& c) {
+    if (!c.G) {
+        Frame* cur = c.E;
         for (;;) {
             Frame* below = cur;
             cur = cur->parent;
             if (!cur) {
-                printAnswer(below);
-                goto exit_;
+                answerHook(*this, below);
+                return Step::Exit;
             }
             if (tracing) [[unlikely]] tracePort(cur->current, kPortExit, cur);
-            G = cur->current->link;
-            if (G) {
-                E = frameInit(E, cur);
+            c.G = cur->current->link;
+            if (c.G) {
+                c.E = frameInit(c.E, cur);
                 break;
             }
         }
     }
     if (solveDepth >= maxSolveDepth) {
         errorCode = kErrTreeTooDeep;
-        goto exit_;
+        return Step::Exit;
     }
     ++solveDepth;
-    levelStack[solveDepth] = E->level;
+    levelStack[solveDepth] = c.E->level;
     levelStack[solveDepth + 1] = 0;
+    return Step::Call;
+}
 
-goal_:
+// The goal's set-up: a database goal stays clause text where its blocks fit (only its new
+// variables are made); a comparison may be decided on its text; anything else is copied.
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::callGoal(Choice& c) {
+    Frame* E = c.E;
     currentFrame = E;
-    E->current = G;
-    next = G->link;
-    G = deref(G);
-    freshGoal = false;
-    textGoal = false;
-    if (G->kind == NK_STRUCT_V && !(literalMode | tracing) &&
-        (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured) {
+    E->current = c.G;
+    c.next = c.G->link;
+    Node* G = c.G = deref(c.G);
+    c.freshGoal = false;
+    c.textGoal = false;
+    const bool measured = (G->spare & (kGoalMeasured | kGoalEvaluates)) == kGoalMeasured;
+    if (G->kind == NK_STRUCT_V && !(trap & kTrapCopies) && measured) {
         uint32_t room = store.headroom();
         if (G->clauseId < room / 4 && !store.heapLow()) {
-            // The goal stays clause text, read through E: only its new variables are made,
-            // and the registry counts the copy that is not.
+            // The registry counts the copy that is not made.
             size_t start = store.arenaTop();
-            if (!(G->spare & term::kGoalKnownVariables)) {
+            if (!(G->spare & kGoalKnownVariables)) {
                 makeGoalVariables(E, G);
-                if (store.arenaTop() != start && store.heapLow())
-                    store.pendingError = kErrHeapSpent;
+                if (store.arenaTop() != start && store.heapLow()) store.pendingError = kErrHeapSpent;
             }
             store.recordRunWithin(G->clauseId, start);
             if (store.pendingError) [[unlikely]] takeStoreError();
-            if (errorCode > 0) [[unlikely]] goto exit_;
-            textGoal = true;
+            if (errorCode > 0) [[unlikely]] return Step::Exit;
+            c.textGoal = true;
             const Atom* f = G->functor;
-            if (!f->firstClause) goto lookup_;
-            // The set-up below for a text goal, without the tests that cannot hold here.
-            builtinGoal = false;
+            if (!f->firstClause) return lookUp(c);  // undefined: reported as for any goal
+            c.builtinGoal = false;
             // The record is read straight from the functor, not through its head: the
-            // comparison of keys below need not wait for two more reads.
-            cr = &clauseRecords[f->firstClause];
-            C = cr->head;
-            goalKey = 0;
-            if (Node* a = G->args) {
-                if (a->kind == NK_CVAR) a = E->slots[a->varno - 1];
-                if (a) goalKey = matchKey(derefBound(a));
-            }
+            // comparison of keys need not wait for two more reads.
+            c.cr = &clauseRecords[f->firstClause];
+            c.goalKey = firstArgKey(G, E, true);
             // The room left once the goal's blocks are counted, less the margin for the head.
-            uint32_t extra = 3 * G->clauseId + 64;
-            placeRoom = room > extra ? room - extra : 0;
-            goto tryRecord_;
+            c.placeRoom = placeRoomFor(room, 3 * G->clauseId + 64);
+            return Step::Candidate;
         }
     }
-    if (G->kind == NK_BUILTIN_V && !literalMode &&
-               (G->spare & (term::kGoalMeasured | term::kGoalEvaluates)) == term::kGoalMeasured &&
-               G->clauseId < store.headroom() && !store.heapLow()) {
+    if (G->kind == NK_BUILTIN_V && measured && !literalMode && G->clauseId < store.headroom() &&
+        !store.heapLow()) {
         // The comparisons and identities, < to \==, decided in place.
         if (!tracing && G->code >= kBiLess && G->code <= kBiNotSame && compareInPlace(G, E)) {
             // Decided on the clause text; the registry counts the copy that was not made.
             ++inferences;
-            if (errorCode > 0) [[unlikely]] goto exit_;
-            builtinGoal = true;
-            C = nullptr;
-            N = 0;
-            goto after_;
+            if (errorCode > 0) [[unlikely]] return Step::Exit;
+            c.builtinGoal = true;
+            c.cr = nullptr;
+            c.N = 0;
+            return Step::After;
         }
         goalFrame = E;
         if (!tracing && readsText(G)) {
             // A built-in whose entry reads its goal through E: dispatched without the copy.
-            Activation act{E, G, next, F, false};
+            Activation act{E, G, c.next, c.F, false};
             if (dispatchText(act)) {
-                next = act.next;
-                F = act.F;
-                if (errorCode > 0) [[unlikely]] goto exit_;
-                builtinGoal = true;
-                C = nullptr;
-                N = 0;
-                goto after_;
+                c.next = act.next;
+                c.F = act.F;
+                if (errorCode > 0) [[unlikely]] return Step::Exit;
+                c.builtinGoal = true;
+                c.cr = nullptr;
+                c.N = 0;
+                return Step::After;
             }
         }
-        freshGoal = true;
-        G = copyBuiltinGoal(E, G);
-        if (errorCode > 0) [[unlikely]] goto exit_;
+        c.freshGoal = true;
+        c.G = copyBuiltinGoal(E, G);
+        if (errorCode > 0) [[unlikely]] return Step::Exit;
     } else if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
         goalFrame = E;
-        freshGoal = true;
-        G = instantiate(E, G);
-        if (errorCode > 0) [[unlikely]] goto exit_;
+        c.freshGoal = true;
+        c.G = instantiate(E, G);
+        if (errorCode > 0) [[unlikely]] return Step::Exit;
     } else if (G->kind == NK_ATOM) {
-        G = newStruct(G->atom, nullptr);
-        if (errorCode > 0) [[unlikely]] goto exit_;
+        c.G = newStruct(G->atom, nullptr);
+        if (errorCode > 0) [[unlikely]] return Step::Exit;
     }
-lookup_:
-    if (tracing) [[unlikely]] tracePort(G, kPortCall, E);
-    builtinGoal = G->kind == NK_BUILTIN;
-    if (builtinGoal) {
-        C = nullptr;
-    } else {
-        C = (G->kind == NK_STRUCT || G->kind == NK_STRUCT_V) ? firstClause(G->functor) : nullptr;
-        if (!C) {
-            if (failOnUndefined) {
-                failOnUndefined = false;
-                successFlag = false;
-                goto fail_;
-            }
-            raiseWithChain(kErrUndefined);
-            goto exit_;
-        }
-        // A run-time goal (a text goal has its own set-up above).
-        goalKey = 0;
-        if (Node* a = G->args; a && !tracing && !literalMode) goalKey = matchKey(deref(a));
-        // Heads matched in place are those whose blocks stay below placeRoom: then no copy
-        // can strike a registry limit. Near the registry's end, on low heap or in the literal
-        // mode, heads are matched as copies (ground heads need none).
-        uint32_t room = store.headroom();
-        placeRoom = literalMode || store.heapLow() ? 1 : room > 1 ? room : 1;
-    }
+    return lookUp(c);
+}
 
-try_:
-    if (builtinGoal) {
-        N = 0;
-        goalFrame = E;
-        if (G->code == kBiIs) {
-            // The assignment, the commonest built-in, reads its goal's arguments itself.
-            successFlag = true;
-            builtinAssign(G, E);
-        } else if (G->code == kBiCut) {
-            cut(E);  // the cut needs no arguments
-        } else {
-            Activation act{E, G, next, F, freshGoal};
-            dispatchBuiltin(act);
-            next = act.next;
-            F = act.F;
-        }
-        ++inferences;
-        if (errorCode > 0) [[unlikely]] goto exit_;
-        goto after_;
-    }
-    cr = &clauseRecords[C->clauseId];
-tryRecord_:
-    {
-        int level = E->level + 1;
-        if (level >= levelLimit) {
-            errorCode = kErrCallLevels;
-            goto exit_;
-        }
-        polled = false;
-        if (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom) {
-            // Heads whose first argument cannot meet the goal's fail at their first
-            // comparison, with nothing bound, made or counted but the inference: they are
-            // passed over here, one inference each.
-            if (!stopAfterUnifications && !graphicsOn && levelStack[solveDepth + 1] >= 0) {
-                // Nothing but a key can change while heads are passed over: one look at the
-                // keyboard serves the whole run of them.
-                if (kbd.asyncKeyWaiting() && errorCode <= 0) pollKeyboard();
-                if (errorCode > 0) goto exit_;
-                if (!tracing) {
-                    // The goal's key is not 0 here (it clashed). The records of one predicate
-                    // mostly lie one after another: the step to the neighbour is taken on a
-                    // predicted branch, so that the next comparison need not wait for the
-                    // link to be read, and the count is kept apart from memory.
-                    const ClauseRecord* const base = clauseRecords.data();
-                    uint64_t passed = 0;
-                    for (;;) {
-                        ++passed;
-                        if (__builtin_expect(cr->nextAdjacent, 1)) {
-                            ++cr;
-                        } else {
-                            // A functor of many clauses (whose records are never taken as
-                            // adjacent): its index finds the next candidate at once.
-                            if (cr->indexed) [[unlikely]] {
-                                inferences += passed - 1;  // the heads before this one
-                                goto indexed_;
-                            }
-                            uint32_t n = cr->nextSame;
-                            if (!n) {
-                                inferences += passed;
-                                successFlag = false;
-                                goto fail_;
-                            }
-                            cr = base + n;
-                        }
-                        uint64_t key = cr->firstKey;
-                        if (key == 0 || key == goalKey || cr->matchNodes >= placeRoom) break;
-                    }
-                    inferences += passed;
-                    C = cr->head;
-                    polled = true;
-                    goto matched_;
-                }
-            }
-            if (false) {
-            indexed_:
-                // From the head cr on, the index finds the next candidate and counts the
-                // heads passed over; where it cannot tell, they are stepped through below.
-                uint64_t passed = 0;
-                if (passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
-                    inferences += passed;
-                    if (!cr) {
-                        successFlag = false;
-                        goto fail_;
-                    }
-                    C = cr->head;
-                    polled = true;
-                    goto matched_;
-                }
-                if (errorCode > 0) goto exit_;
-            }
-            do {
-                ++inferences;
-                if (pollStops()) goto exit_;
-                if (!cr->nextSame || levelStack[solveDepth + 1] < 0 || tracing) {
-                    successFlag = false;
-                    if (!tracing) goto fail_;
-                    // The tracer shows every try from here on.
-                    C = cr->nextSame && levelStack[solveDepth + 1] >= 0
-                            ? clauseRecords[cr->nextSame].head : nullptr;
-                    if (C) tracePort(G, kPortRedo, E);
-                    if (C) goto try_;
-                    goto fail_;
-                }
-                cr = &clauseRecords[cr->nextSame];
-            } while (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom);
-            C = cr->head;
-        }
-    matched_:
-        N = cr->nextSame;
-        const ClauseRecord& rec = *cr;
-        // A head matched in place: its copies are made unrecorded and the registry counts the
-        // blocks of the literal copies in one run. Near the registry's end, on low heap or for
-        // a head holding an evaluation call, the head is matched as a copy.
-        uint32_t target = rec.matchNodes;
-        bool inPlace = target < placeRoom;
-        if (F->cap < maxVars) F = newFrame(false);
-        F->parent = E;
-        uint8_t used = rec.varCount;
-        if (used <= kFrameMinSlots) {
-            // A fixed-size clear: a string store of unknown length starts far too slowly.
-            std::memset(F->slots, 0, sizeof(Node*) * kFrameMinSlots);
-        } else {
-            if (used > maxVars) used = static_cast<uint8_t>(maxVars);
-            for (int i = 0; i < used; ++i) F->slots[i] = nullptr;
-        }
-        F->level = static_cast<uint32_t>(level);
-        F->used = used;
-        clauseTrail = trailTop;
-        clauseMark = store.storeMark();
-        F->current = C;
-        if (inPlace) {
-            size_t start = store.arenaTop();
-            if (textGoal) {
-                successFlag = rec.code ? matchHeadCode<true>(G, E, &headCode[rec.code], F, polled)
-                                       : unifyGoalHead(G, E, C, F, polled);
-            } else if (C->kind != NK_STRUCT_V) {
-                successFlag = unify(G, C);
-            } else {
-                successFlag = rec.code ? matchHeadCode<false>(G, E, &headCode[rec.code], F, false)
-                                       : unifyHead(G, C, F);
-            }
-            store.recordRunWithin(target, start);
-            if (store.arenaTop() != start && store.heapLow()) store.pendingError = kErrHeapSpent;
-            if (store.pendingError) [[unlikely]] takeStoreError();
-            ++inferences;
-            if (errorCode > 0) [[unlikely]] goto exit_;
-            goto headDone;
-        }
-        {
-            int copied = matchCopied(G, E, C, F, textGoal);
-            if (copied < 0) goto exit_;
-            successFlag = copied > 0;
-        }
-        ++inferences;
-        if (errorCode > 0) [[unlikely]] goto exit_;
-    headDone:
-        if (!successFlag || rec.body == kBodyNone) goto after_;
-        if (rec.body == kBodyCut) {
-            N = 0;
-            goto after_;
-        }
-        Node* B = C->body;
-        if (N) {
-            successFlag = solve(F, B);
-            goto after_;
-        }
-        if (next || E->level <= 1) {
-            E = F;
-            G = B;
+// The goal's clauses, or its built-in.
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::lookUp(Choice& c) {
+    Node* G = c.G;
+    if (tracing) [[unlikely]] tracePort(G, kPortCall, c.E);
+    c.builtinGoal = G->kind == NK_BUILTIN;
+    if (c.builtinGoal) return Step::Builtin;
+    Node* C = (G->kind == NK_STRUCT || G->kind == NK_STRUCT_V) ? firstClause(G->functor) : nullptr;
+    if (!C) {
+        if (failOnUndefined) {
+            failOnUndefined = false;
             successFlag = false;
-            F = nullptr;
-            frameFresh(F);
-            if (errorCode > 0) [[unlikely]] goto exit_;
-            goto continue_;
+            return Step::Fail;
         }
-        // A deterministic last call: the clause's frame takes the caller's place.
-        F->parent = E->parent;
-        Frame* t = E;
-        E = F;
-        F = t;
-        G = B;
-        goto goal_;
+        raiseWithChain(kErrUndefined);
+        return Step::Exit;
     }
+    c.cr = &clauseRecords[C->clauseId];
+    c.goalKey = firstArgKey(G, c.E, c.textGoal);
+    // Near the registry's end, on low heap or in the literal mode, heads are matched as
+    // copies (ground heads need none).
+    c.placeRoom = literalMode || store.heapLow() ? 1 : placeRoomFor(store.headroom(), 0);
+    return Step::Candidate;
+}
 
-after_:
-    if (errorCode > 0) [[unlikely]] goto exit_;
+// The key of the goal's first argument, as its copy would hold it; 0 where the tracer or the
+// literal mode tries every head.
+[[gnu::always_inline]] inline uint64_t Interpreter::firstArgKey(Node* G, Frame* E, bool text) const {
+    Node* a = G->args;
+    if (!a || (trap & kTrapCopies)) return 0;
+    if (text && a->kind == NK_CVAR) {
+        a = E->slots[a->varno - 1];
+        if (!a) return 0;
+    }
+    return matchKey(derefBound(a));
+}
+
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::runBuiltin(Choice& c) {
+    Node* G = c.G;
+    c.N = 0;
+    goalFrame = c.E;
+    if (G->code == kBiIs) {
+        // The assignment, the commonest built-in, reads its goal's arguments itself.
+        successFlag = true;
+        builtinAssign(G, c.E);
+    } else if (G->code == kBiCut) {
+        cut(c.E);  // the cut needs no arguments
+    } else {
+        Activation act{c.E, G, c.next, c.F, c.freshGoal};
+        dispatchBuiltin(act);
+        c.next = act.next;
+        c.F = act.F;
+    }
+    ++inferences;
+    if (errorCode > 0) [[unlikely]] return Step::Exit;
+    return Step::After;
+}
+
+// The candidate cr, or the next one whose first argument may match the goal's.
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::nextCandidate(Choice& c) {
+    if (static_cast<int>(c.E->level) + 1 >= levelLimit) {
+        errorCode = kErrCallLevels;
+        return Step::Exit;
+    }
+    if (keysClash(c.goalKey, c.cr->firstKey) && c.cr->matchNodes < c.placeRoom) [[unlikely]] {
+        Passed p = passOver(c.cr, c.goalKey, c.placeRoom, c.G, c.E);
+        c.cr = p.cr;
+        return p.step;
+    }
+    return Step::Try;
+}
+
+// Heads whose first argument cannot meet the goal's fail at their first comparison, with
+// nothing bound, made or counted but the inference and the two unifications (the head's and
+// its first argument's): they are passed over here, from cr (whose key clashes) to the next
+// candidate. Where nothing but a key can change meanwhile, the run of them is stepped through
+// (or read from the functor's index) with one look at the keyboard; under the tracer, a cut
+// or a count of unifications, one by one.
+// The activation's state stays out of memory: what the step needs is handed over, and the
+// candidate comes back with the step that follows.
+[[gnu::always_inline]] inline Interpreter::Passed Interpreter::passOver(const ClauseRecord* cr, uint64_t goalKey,
+                                          uint32_t placeRoom, Node* G, Frame* E) {
+    bool oneByOne = (trap || levelStack[solveDepth + 1] < 0);
+    if (!oneByOne) {
+        // Without a count or graphics, the look at the keyboard is all that the unifications
+        // of the run of heads come to.
+        if (kbd.asyncKeyWaiting() && errorCode <= 0) pollKeyboard();
+        if (errorCode > 0) return {cr, Step::Exit};
+        oneByOne = tracing;  // Ctrl-T
+    }
+    if (!oneByOne) {
+        // The records of one predicate mostly lie one after another: the step to the
+        // neighbour is taken on a predicted branch, so that the next comparison need not wait
+        // for the link to be read, and the count is kept apart from memory.
+        const ClauseRecord* const base = clauseRecords.data();
+        uint64_t passed = 0;
+        for (;;) {
+            ++passed;
+            if (__builtin_expect(cr->nextAdjacent, 1)) {
+                ++cr;
+            } else if (cr->indexed) [[unlikely]] {
+                // A functor of many clauses (whose records are never taken as adjacent): from
+                // this head on, its index finds the next candidate and counts the heads passed
+                // over; where it cannot tell, they are passed over one by one.
+                inferences += passed - 1;  // the heads before this one
+                passed = 0;
+                if (!passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
+                    if (errorCode > 0) return {cr, Step::Exit};
+                    break;
+                }
+                inferences += passed;
+                if (!cr) {
+                    successFlag = false;
+                    return {cr, Step::Fail};
+                }
+                return {cr, Step::Try};
+            } else if (uint32_t n = cr->nextSame) {
+                cr = base + n;
+            } else {
+                inferences += passed;
+                successFlag = false;
+                return {cr, Step::Fail};
+            }
+            uint64_t key = cr->firstKey;
+            if (key == 0 || key == goalKey || cr->matchNodes >= placeRoom) {
+                inferences += passed;
+                return {cr, Step::Try};
+            }
+        }
+    }
+    return passOneByOne(cr, goalKey, placeRoom, G, E);
+}
+
+// The heads passed over one by one, each with its look at the keyboard and its count.
+Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t goalKey,
+                                              uint32_t placeRoom, Node* G, Frame* E) {
+    do {
+        ++inferences;
+        if (pollStops(2)) return {cr, Step::Exit};
+        if (!cr->nextSame || levelStack[solveDepth + 1] < 0 || tracing) {
+            successFlag = false;
+            if (!tracing || !cr->nextSame || levelStack[solveDepth + 1] < 0)
+                return {cr, Step::Fail};
+            // The tracer shows every try from here on.
+            tracePort(G, kPortRedo, E);
+            return {&clauseRecords[cr->nextSame], Step::Candidate};
+        }
+        cr = &clauseRecords[cr->nextSame];
+    } while (keysClash(goalKey, cr->firstKey) && cr->matchNodes < placeRoom);
+    return {cr, Step::Try};
+}
+
+// The candidate tried: its frame prepared and its head matched against the goal.
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::tryClause(Choice& c) {
+    const ClauseRecord& rec = *c.cr;
+    c.N = rec.nextSame;
+    Frame* F = c.F;
+    if (F->cap < maxVars) F = c.F = newFrame(false);
+    F->parent = c.E;
+    uint8_t used = rec.varCount;
+    if (used <= kFrameMinSlots) {
+        // A fixed-size clear: a string store of unknown length starts far too slowly.
+        std::memset(F->slots, 0, sizeof(Node*) * kFrameMinSlots);
+    } else {
+        if (used > maxVars) used = static_cast<uint8_t>(maxVars);
+        for (int i = 0; i < used; ++i) F->slots[i] = nullptr;
+    }
+    F->level = c.E->level + 1;
+    F->used = used;
+    c.clauseTrail = trailTop;
+    c.clauseMark = store.storeMark();
+    F->current = rec.head;
+    if (!matchHead(c)) return Step::Exit;
+    return Step::Proceed;
+}
+
+// The head of cr against the goal, its outcome in successFlag; false on an error. A head
+// matched in place has its copies made unrecorded and the registry counts the blocks of the
+// literal copies in one run. Near the registry's end, on low heap, for a head holding an
+// evaluation call or one without match code, the head is matched as a copy.
+[[gnu::always_inline]] inline bool Interpreter::matchHead(Choice& c) {
+    const ClauseRecord& rec = *c.cr;
+    Node* C = rec.head;
+    uint32_t target = rec.matchNodes;
+    // A ground head meets a run-time goal as it stands; anything else by its match code.
+    const bool asStored = !c.textGoal && C->kind != NK_STRUCT_V;
+    if (target < c.placeRoom && (rec.code || asStored)) {
+        size_t start = store.arenaTop();
+        const HeadStep* code = &headCode[rec.code];
+        if (asStored) {
+            successFlag = unify(c.G, C);
+        } else if (counting) [[unlikely]] {
+            successFlag = c.textGoal ? matchHeadCode<true, Counted>(c.G, c.E, code, c.F)
+                                     : matchHeadCode<false, Counted>(c.G, c.E, code, c.F);
+        } else {
+            successFlag = c.textGoal ? matchHeadCode<true, Uncounted>(c.G, c.E, code, c.F)
+                                     : matchHeadCode<false, Uncounted>(c.G, c.E, code, c.F);
+        }
+        store.recordRunWithin(target, start);
+        if (store.arenaTop() != start && store.heapLow()) store.pendingError = kErrHeapSpent;
+        if (store.pendingError) [[unlikely]] takeStoreError();
+    } else {
+        int copied = matchCopied(c.G, c.E, C, c.F, c.textGoal);
+        if (copied < 0) return false;
+        successFlag = copied > 0;
+    }
+    ++inferences;
+    return errorCode <= 0;
+}
+
+// A matched head: the fact succeeds, a lone cut commits, a body is entered: by a new
+// activation while other candidates remain, else in this loop, the clause's frame taking the
+// caller's place in a deterministic last call.
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::proceed(Choice& c) {
+    const ClauseRecord& rec = *c.cr;
+    if (!successFlag || rec.body == kBodyNone) return Step::After;
+    if (rec.body == kBodyCut) {
+        c.N = 0;
+        return Step::After;
+    }
+    Node* B = rec.head->body;
+    if (c.N) {
+        successFlag = solve(c.F, B);
+        return Step::After;
+    }
+    if (c.next || c.E->level <= 1) {
+        c.E = c.F;
+        c.G = B;
+        successFlag = false;
+        c.F = nullptr;
+        frameFresh(c.F);
+        if (errorCode > 0) [[unlikely]] return Step::Exit;
+        return Step::Climb;
+    }
+    c.F->parent = c.E->parent;
+    std::swap(c.E, c.F);
+    c.G = B;
+    return Step::Call;
+}
+
+// The goal's outcome is in successFlag: on success the next goal (in this activation when no
+// candidate is left, else in a new one over a copy of E); on failure, or once that activation
+// failed, the next candidate, unless a cut took it.
+[[gnu::always_inline]] inline Interpreter::Step Interpreter::backtrack(Choice& c) {
+    if (errorCode > 0) [[unlikely]] return Step::Exit;
     if (successFlag) {
-        if (tracing && !builtinGoal) tracePort(G, kPortExit, E);
-        if (!N) {
-            G = next;
-            if (!G) goto continue_;
-            goto goal_;
+        if (tracing && !c.builtinGoal) [[unlikely]] tracePort(c.G, kPortExit, c.E);
+        if (!c.N) {
+            c.G = c.next;
+            return c.G ? Step::Call : Step::Climb;
         }
-        F = frameInit(F, E);
-        successFlag = solve(F, next);
-        if (errorCode > 0) [[unlikely]] goto exit_;
+        c.F = frameInit(c.F, c.E);
+        successFlag = solve(c.F, c.next);
+        if (errorCode > 0) [[unlikely]] return Step::Exit;
     }
-    if (!builtinGoal) {
+    if (!c.builtinGoal) {
         if (levelStack[solveDepth + 1] < 0) {
-            N = 0;
-        } else if (N || tracing) {
-            // Without another clause to try, the undoing below, to the activation's own marks,
-            // covers this one; for the tracer the goal is shown with the clause undone first.
-            undoTo(clauseTrail, clauseMark);
+            c.N = 0;
+        } else if (c.N || tracing) {
+            // Without another clause to try, the undoing on failure, to the activation's own
+            // marks, covers this one; for the tracer the goal is shown with the clause undone
+            // first.
+            undoTo(c.clauseTrail, c.clauseMark);
         }
     }
-    if (N) {
-        if (tracing) [[unlikely]] tracePort(G, kPortRedo, E);
-        cr = &clauseRecords[N];
-        C = cr->head;
-        goto tryRecord_;
-    }
+    if (!c.N) return Step::Fail;
+    if (tracing) [[unlikely]] tracePort(c.G, kPortRedo, c.E);
+    c.cr = &clauseRecords[c.N];
+    return Step::Candidate;
+}
 
-fail_:
-    if (tracing) [[unlikely]] tracePort(G, kPortFail, E);
-    undoTo(savedTrail, savedMark);
+[[gnu::always_inline]] inline void Interpreter::failActivation(Choice& c) {
+    if (tracing) [[unlikely]] tracePort(c.G, kPortFail, c.E);
+    undoTo(c.savedTrail, c.savedMark);
     // Everything made since the entry is undone: removed clauses added since can be reused.
-    if (retiredNewest > savedClock) [[unlikely]] reclaimRetired(savedClock);
-
-exit_:
-    solveDepth = savedDepth;
-    return successFlag;
-
+    if (retiredNewest > c.savedClock) [[unlikely]] reclaimRetired(c.savedClock);
 }
 
 // A head matched as a copy (near the registry's end, on low heap, for a head holding an
@@ -478,54 +577,6 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
         successFlag = code == kBiSame ? same : !same;
     }
     return true;
-}
-
-void Interpreter::printAnswer(Frame* last) {
-    if (queryVarCount == 0 && !answerShown) {
-        scr.write("\r\n");
-        outText(cp(" Да"));
-        outLineEnd();
-        scr.write(std::to_string(inferences));
-        scr.write(cp(" логических выводов"));
-        scr.write("\r\n");
-    } else {
-        scr.write("\r\n");
-        for (int i = 1; i <= queryVarCount && errorCode <= 0; ++i) {
-            const std::string& name = varNames[i];
-            if (name.size() < 8) outText(std::string(8 - name.size(), ' '));
-            outText(name);
-            outText(" = ");
-            writeTerm(last->slots[i - 1]);
-            outLineEnd();
-        }
-        answerShown = true;
-        outLineEnd();
-        scr.write(std::to_string(inferences));
-        scr.write(cp(" логических выводов"));
-        scr.write("\r\n");
-    }
-    if (errorCode > 0) return;
-    if (queryVarCount == 0) {
-        successFlag = true;
-        errorCode = kQueryDone;
-        return;
-    }
-    if (allSolutions) {
-        successFlag = false;
-        return;
-    }
-    scr.flushSink();
-    platform::KeyCode k = kbd.readKeyCode();
-    uint8_t ch = platform::keyChar(k);
-    if (ch == 3) {
-        errorCode = kStopCtrlC;
-    } else if (ch == 0) {
-        errorCode = platform::keyScan(k) == platform::keyScan(kKeyF10) ? kStopF10 : kQueryDone;
-    } else {
-        scr.write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
-        successFlag = ch != ';';
-        if (ch != ';') errorCode = kQueryDone;
-    }
 }
 
 }  // namespace korventa

@@ -24,6 +24,21 @@ inline Cls classOf(uint8_t kind) {
     }
 }
 
+// A variable made into the structure it is bound to (bindAsStructure) stands where the literal
+// unification holds a reference: it is marked so, and the list rule below sees it as one.
+constexpr uint8_t kMadeFromVariable = 128;
+
+// Whether a list cell's tail is a structure node of its own, as the literal unification asks
+// before it goes on with the tails' elements in the same loop (without a unification of the
+// tails, so without its look at the keyboard): a run-time node, or clause text as its copy
+// would be.
+inline bool plainStructure(const Node* n) {
+    return n->kind == NK_STRUCT && !(n->spare & kMadeFromVariable);
+}
+inline bool plainStructureText(const Node* t) {
+    return t->kind == NK_STRUCT || t->kind == NK_STRUCT_V;
+}
+
 }  // namespace
 
 void Interpreter::pollKeyboard() {
@@ -106,7 +121,7 @@ bool Interpreter::unify(Node* x, Node* y) {
             }
             Node* na = a->link;
             Node* nb = b->link;
-            if (list && na && nb && na->kind == NK_STRUCT && nb->kind == NK_STRUCT) {
+            if (list && na && nb && plainStructure(na) && plainStructure(nb)) {
                 // Both tails are list cells: go on with their elements in this same loop, so
                 // that a long list costs no recursion.
                 a = na->args;
@@ -140,41 +155,7 @@ bool Interpreter::unify(Node* x, Node* y) {
     return true;
 }
 
-// ---- matching a clause head in place ---------------------------------------------------------
-
-bool Interpreter::unifyHead(Node* goal, Node* head, Frame* frame) {
-    if (errorCode > 0) return false;
-    if (pollStops()) return false;
-    goal = deref(goal);
-    if (!isStructKind(goal->kind)) {
-        if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
-            Node* copy = copyText(frame, head);
-            return copy && unify(goal, copy);
-        }
-        return false;
-    }
-    if (goal->functor != head->functor) return false;
-    TrailMark savedTrail = trailTop;
-    Node* a = goal->args;
-    Node* b = head->args;
-    bool result;
-    for (;;) {
-        if (!a || !b) {
-            result = !a && !b;
-            break;
-        }
-        if (!unifyText(a, b, frame)) {
-            result = false;
-            break;
-        }
-        a = a->link;
-        b = b->link;
-    }
-    if (!result) {
-        unbindTo(savedTrail);
-    }
-    return result;
-}
+// ---- building clause text into run-time terms -----------------------------------------------
 
 namespace {
 
@@ -197,7 +178,7 @@ struct NodeCursor {
 
 // A clause variable copied through its slot: a number or an atom as itself (it has no identity
 // to share), anything else referred to; an empty slot takes a new variable.
-inline Node* copySlot(NodeCursor& c, Node*& slot) {
+[[gnu::always_inline]] inline Node* copySlot(NodeCursor& c, Node*& slot) {
     Node* n;
     if (!slot) {
         n = c.take(NK_VAR);
@@ -219,7 +200,10 @@ inline Node* copySlot(NodeCursor& c, Node*& slot) {
 }
 
 // A leaf of clause text copied; nil when the text holds a structure there.
-inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
+[[gnu::always_inline]] inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
+    // A clause variable first, without a jump on the kind: most leaves of heads and goals
+    // are variables.
+    if (t->kind == NK_CVAR) [[likely]] return copySlot(c, frame->slots[t->varno - 1]);
     Node* n;
     switch (t->kind) {
     case NK_INT:
@@ -234,8 +218,6 @@ inline Node* copyLeaf(NodeCursor& c, Frame* frame, Node* t) {
         n = c.take(NK_ATOM);
         n->atom = t->atom;
         return n;
-    case NK_CVAR:
-        return copySlot(c, frame->slots[t->varno - 1]);
     case NK_VAR:
     case NK_REF:
         n = c.take(NK_REF);
@@ -260,11 +242,9 @@ inline Node** startStructure(Node* n, const Node* t) {
 // Clause text copied into a run-time term for a match in place: the nodes are taken from the
 // arena unrecorded, and the match records the blocks its copies stand for in one run. The
 // text holds no evaluation call (such clauses are matched by the recorded copy).
-Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return nullptr;
-    }
+// The first level runs in its caller's frame (a goal variable taking a structure of a head is
+// built here without a call); nested structures through copyText, which watches the stack.
+[[gnu::always_inline]] inline Node* Interpreter::copyTextHere(Frame* frame, Node* t, Node* into) {
     NodeCursor cursor(store.arena());
     Node* first = nullptr;
     Node** out = &first;
@@ -305,104 +285,45 @@ Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
     }
 }
 
+Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+        return nullptr;
+    }
+    return copyTextHere(frame, t, into);
+}
+
 // The variable x becomes the structure made in it from the text t, as a variable bound to a
 // number becomes the number: no node of its own and no reference to follow later. Its kind
 // changes only once the structure's arguments are made, so that an argument naming it refers
 // to it as to the unbound variable it was; unbinding resets its kind as for any binding.
 inline void Interpreter::bindAsStructure(Node* x, const Node* t) {
     x->kind = isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT;
+    x->spare = kMadeFromVariable;
     bind(x);
 }
 
-bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
-    if (!copyText(frame, t, x)) return false;
+[[gnu::always_inline]] inline bool Interpreter::buildInto(Node* x, Frame* frame, Node* t) {
+    if (!copyTextHere(frame, t, x)) return false;
     bindAsStructure(x, t);
     return true;
 }
 
-// A run-time term (dereferenced) against a head's leaf: 1 matched, 0 failed, -1 when the head
-// holds a structure there. Leaves are matched without a call of their own.
-inline int Interpreter::matchLeaf(Node* x, Node* t, Frame* frame) {
-    switch (t->kind) {
-    case NK_CVAR: {
-        Node*& slot = frame->slots[t->varno - 1];
-        if (!slot) {
-            slot = x;
-            return 1;
-        }
-        return unify(x, slot);
+// A structure of the head whose arguments are all leaves, made in the variable x from its
+// steps, as copyText makes it from its text (the same copies of its leaves), without walking
+// the text: the common build of a list cell for a goal variable.
+[[gnu::always_inline]] inline bool Interpreter::buildLeaves(Node* x, const HeadStep* s, Frame* F) {
+    NodeCursor cursor(store.arena());
+    Node** tail = startStructure(x, s->text);
+    for (const HeadStep* leaf = s + 1, *end = s + s->size; leaf != end; ++leaf) {
+        Node* c = leaf->kind == HS_CONST ? copyLeaf(cursor, F, leaf->text)
+                                         : copySlot(cursor, F->slots[leaf->slot]);
+        *tail = c;
+        tail = &c->link;
     }
-    case NK_INT:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_INT;
-            x->ival = t->ival;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_INT && x->ival == t->ival;
-    case NK_ATOM:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_ATOM;
-            x->atom = t->atom;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_ATOM && x->atom == t->atom;
-    case NK_REAL:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_REF;
-            x->target = t;
-            bind(x);
-            return 1;
-        }
-        return x->kind == NK_REAL && x->rval == t->rval;
-    default:
-        return -1;
-    }
-}
-
-bool Interpreter::unifyText(Node* x, Node* t, Frame* frame) {
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return false;
-    }
-    x = deref(x);
-    int leaf = matchLeaf(x, t, frame);
-    if (leaf >= 0) return leaf;
-    return unifyStructure(x, t, frame);
-}
-
-// A run-time term (dereferenced) against a structure of the head; the last arguments, a
-// list's tail, are matched in this same loop. Nested structures recurse through unifyText,
-// which watches the stack; this first level runs in its caller's frame.
-inline bool Interpreter::unifyStructure(Node* x, Node* t, Frame* frame) {
-    for (;;) {
-        if (x->kind == NK_VAR) return buildInto(x, frame, t);
-        if (x->kind == NK_CVAR) {
-            errorCode = kErrSystem;
-            return false;
-        }
-        if (!isStructKind(x->kind) || x->functor != t->functor) return false;
-        Node* a = x->args;
-        Node* b = t->args;
-        if (!a || !b) return !a && !b;
-        for (;;) {
-            Node* na = a->link;
-            Node* nb = b->link;
-            if (!na && !nb) break;  // the last arguments (a list's tail): in the outer loop
-            Node* xa = derefBound(a);
-            int r = matchLeaf(xa, b, frame);
-            if (r == 0) return false;
-            if (r < 0 && !unifyText(xa, b, frame)) return false;
-            if (!na || !nb) return false;  // the arities differ
-            a = na;
-            b = nb;
-        }
-        x = deref(a);
-        t = b;
-        int leaf = matchLeaf(x, t, frame);
-        if (leaf >= 0) return leaf;
-    }
+    cursor.handBack();
+    bindAsStructure(x, s->text);
+    return true;
 }
 
 void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
@@ -431,224 +352,258 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
     }
 }
 
-bool Interpreter::unifyGoalHead(Node* goal, Frame* E, Node* head, Frame* F, bool polled) {
-    if (!polled && pollStops()) return false;
-    if (goal->functor != head->functor) return false;
-    TrailMark savedTrail = trailTop;
-    Node* a = goal->args;
-    Node* b = head->args;
-    bool result;
-    for (;;) {
-        if (!a || !b) {
-            result = !a && !b;
-            break;
-        }
-        if (a->kind == NK_CVAR) {
-            // The common case: a goal variable against the head's argument.
-            Node* x = derefBound(E->slots[a->varno - 1]);
-            int r = matchLeaf(x, b, F);
-            if (r == 0 || (r < 0 && !unifyStructure(x, b, F))) {
-                result = false;
-                break;
-            }
-        } else if (!unifyTT(a, E, b, F)) {
-            result = false;
-            break;
-        }
-        a = a->link;
-        b = b->link;
-    }
-    if (!result) {
-        unbindTo(savedTrail);
-    }
-    return result;
-}
-
-bool Interpreter::unifyTT(Node* g, Frame* E, Node* h, Frame* F) {
-    if (stackLow()) {
-        errorCode = kErrMachineStack;
-        return false;
-    }
-    for (;;) {
-        if (g->kind == NK_CVAR) {
-            Node* x = derefBound(E->slots[g->varno - 1]);
-            int r = matchLeaf(x, h, F);
-            return r >= 0 ? r : unifyStructure(x, h, F);
-        }
-        if (h->kind == NK_CVAR) {
-            Node*& slot = F->slots[h->varno - 1];
-            if (slot) return unifyText(slot, g, E);
-            if (!isStructKind(g->kind)) {
-                slot = g;
-                return true;
-            }
-            Node* c = copyText(E, g);
-            if (!c) return false;
-            slot = c;
-            return true;
-        }
-        switch (h->kind) {
-        case NK_INT: return g->kind == NK_INT && g->ival == h->ival;
-        case NK_ATOM: return g->kind == NK_ATOM && g->atom == h->atom;
-        case NK_REAL: return g->kind == NK_REAL && g->rval == h->rval;
-        default: break;
-        }
-        if (isBuiltinKind(h->kind) && h->code == kBiEval) {
-            errorCode = kErrEvalMisused;
-            return false;
-        }
-        if (!isStructKind(g->kind) || g->functor != h->functor) return false;
-        Node* a = g->args;
-        Node* b = h->args;
-        bool list = h->functor == dotAtom;
-        for (;;) {
-            if (!a || !b) return !a && !b;
-            Node* na = a->link;
-            Node* nb = b->link;
-            if (list && na && nb && !na->link && !nb->link) {
-                if (!unifyTT(a, E, b, F)) return false;
-                g = na;
-                h = nb;
-                break;
-            }
-            if (!unifyTT(a, E, b, F)) return false;
-            a = na;
-            b = nb;
-        }
-    }
-}
-
 // ---- matching a head's match code -------------------------------------------------------------
 
-// unifyStructure out of line: the match code's deeper structures, matched on their text.
-bool Interpreter::unifyStructureText(Node* x, Node* t, Frame* frame) {
-    return unifyStructure(x, t, frame);
-}
-
-// A run-time term (dereferenced) against a leaf's step met before (HS_VAR) or a constant's.
-inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* step, Frame* F) {
-    if (step->kind == HS_VAR) {
-        // The same constant twice is decided here, with the unification's look at the
-        // keyboard; anything else is unified.
-        Node* y = derefBound(F->slots[step->slot]);
+// A run-time term (dereferenced) against a leaf's step, counted as the unification of the pair
+// (a variable met before is unified, which counts itself; the same constant twice is decided
+// here).
+template <class Count>
+[[gnu::always_inline]] inline bool Interpreter::matchLeafStep(Node* x, const HeadStep* s, Frame* F,
+                                                            Count& calls) {
+    if (s->kind == HS_FIRST) {
+        calls.add();
+        F->slots[s->slot] = x;
+        return true;
+    }
+    if (s->kind == HS_VAR) {
+        Node* y = derefBound(F->slots[s->slot]);
         if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && errorCode <= 0 &&
             !stackLow()) {
-            if (pollStops()) return false;
+            calls.add();
             return x->kind == NK_ATOM ? x->atom == y->atom : x->ival == y->ival;
         }
         return unify(x, y);
     }
-    return matchLeaf(x, step->text, F);
+    calls.add();
+    const Node* t = s->text;
+    switch (t->kind) {
+    case NK_INT:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_INT;
+            x->ival = t->ival;
+            bind(x);
+            return true;
+        }
+        return x->kind == NK_INT && x->ival == t->ival;
+    case NK_ATOM:
+        if (x->kind == NK_VAR) {
+            x->kind = NK_ATOM;
+            x->atom = t->atom;
+            bind(x);
+            return true;
+        }
+        return x->kind == NK_ATOM && x->atom == t->atom;
+    default:  // NK_REAL
+        if (x->kind == NK_VAR) {
+            x->kind = NK_REF;
+            x->target = s->text;
+            bind(x);
+            return true;
+        }
+        return x->kind == NK_REAL && x->rval == t->rval;
+    }
 }
 
-template <bool kText>
-bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F, bool polled) {
-    if (!kText) {
-        if (errorCode > 0 || pollStops()) return false;
-        goal = deref(goal);
-        if (!isStructKind(goal->kind)) {
-            if (goal->kind == NK_VAR) {  // a goal variable takes the whole head
-                Node* copy = copyText(F, code->text);
-                return copy && unify(goal, copy);
-            }
-            return false;
-        }
-    } else if (!polled && pollStops()) {
-        return false;
-    }
-    // The functors are the same: the solver takes heads from the chain of the goal's own.
-    TrailMark savedTrail = trailTop;
-    Node* a = goal->args;
-    const HeadStep* step = code + 1;
-    for (uint32_t i = code->arity; i; --i, a = a->link) {
-        if (!a) goto fail;  // the goal has fewer arguments
-        Node* x;
-        if (kText) {
-            if (a->kind != NK_CVAR) {
-                // Text of the goal against text of the head.
-                if (!unifyTT(a, E, step->text, F)) goto fail;
-                step += step->kind == HS_FLAT ? 1 + step->arity : 1;
-                continue;
-            }
-            x = derefBound(E->slots[a->varno - 1]);
-        } else {
-            if (stackLow()) {
-                errorCode = kErrMachineStack;
-                goto fail;
-            }
-            x = derefBound(a);
-        }
-        if (step->kind == HS_FIRST) {
-            F->slots[step->slot] = x;
+// A structure's arguments pair by pair, as the literal unification walks them: the last pair in
+// the caller's loop (`last` is the goal's last argument then, nil where the pairs failed), a
+// pair of list tails that are both list cells of their own gone into without a count and
+// without comparing their functors, and arities that differ failing once the shorter is done.
+
+// The first level of an argument runs in its caller's frame; deeper structures through
+// matchStep, which watches the stack.
+template <class Count>
+[[gnu::always_inline]] inline bool Interpreter::matchArgument(Node* x, const HeadStep*& step,
+                                                            Frame* F, Count& calls) {
+    bool list = false;
+    for (bool tails = false;;) {
+        const HeadStep* s = step;
+        if (s->kind != HS_STRUCT) {
             ++step;
-            continue;
+            return matchLeafStep(x, s, F, calls);
         }
-        if (step->kind <= HS_CONST) {
-            if (!matchLeafStep(x, step, F)) goto fail;
-            ++step;
-            continue;
-        }
-        if (step->kind == HS_TEXT) {
-            if (!unifyStructureText(x, step->text, F)) goto fail;
-            ++step;
-            continue;
-        }
-        // A structure of leaves.
-        {
-            Node* t = step->text;
-            uint32_t n = step->arity;
-            const HeadStep* leaf = step + 1;
-            step = leaf + n;
+        if (!tails) {
+            calls.add();
             if (x->kind == NK_VAR) {
-                // Built for the goal variable, as copyText would build it.
-                if (stackLow()) {
-                    errorCode = kErrMachineStack;
-                    goto fail;
-                }
-                // Made in the variable itself (bindAsStructure).
-                NodeCursor cursor(store.arena());
-                Node** tail = startStructure(x, t);
-                for (; leaf != step; ++leaf) {
-                    Node* c = leaf->kind == HS_CONST ? copyLeaf(cursor, F, leaf->text)
-                                                     : copySlot(cursor, F->slots[leaf->slot]);
-                    *tail = c;
-                    tail = &c->link;
-                }
-                cursor.handBack();
-                bindAsStructure(x, t);
-                continue;
+                step += s->size;
+                if (s->slot) return buildLeaves(x, s, F);
+                return buildInto(x, F, s->text);
             }
             if (x->kind == NK_CVAR) {
                 errorCode = kErrSystem;
-                goto fail;
+                return false;
             }
-            if (!isStructKind(x->kind) || x->functor != t->functor) goto fail;
-            Node* b = x->args;
-            if (!b || !n) {
-                if (b || n) goto fail;
-                continue;
-            }
-            // Pairs of arguments in order; arities that differ fail once the shorter is done.
-            for (;;) {
-                if (leaf->kind == HS_FIRST) F->slots[leaf->slot] = derefBound(b);
-                else if (!matchLeafStep(derefBound(b), leaf, F)) goto fail;
-                b = b->link;
-                if (++leaf == step) {
-                    if (b) goto fail;
-                    break;
-                }
-                if (!b) goto fail;
+            if (!isStructKind(x->kind) || x->functor != s->text->functor) return false;
+            list = x->functor == dotAtom;
+        }
+        ++step;
+        const uint32_t n = s->arity;
+        Node* a = x->args;
+        if (!n || !a) return !n && !a;
+        if (s->slot) {
+            // Its arguments are all leaves (a list cell of variables, mostly): no tail to go
+            // into, the pairs in order.
+            for (const HeadStep* end = step + n;; a = a->link) {
+                const HeadStep* leaf = step++;
+                if (!matchLeafStep(derefBound(a), leaf, F, calls)) return false;
+                if (step == end) return !a->link;
+                if (!a->link) return false;
             }
         }
+        for (uint32_t i = 1;; ++i, a = a->link) {
+            Node* na = a->link;
+            if (i == n && !na) break;  // the last pair, in the outer loop
+            if (step->kind == HS_STRUCT) {
+                if (!matchStep(derefBound(a), step, F, calls)) return false;
+            } else {
+                const HeadStep* leaf = step++;
+                if (!matchLeafStep(derefBound(a), leaf, F, calls)) return false;
+            }
+            if (i == n || !na) return false;  // the arities differ
+        }
+        tails = list && n > 1 && plainStructure(a) && step->kind == HS_STRUCT &&
+                plainStructureText(step->text);
+        x = derefBound(a);
     }
-    if (!a) return true;
-fail:
-    unbindTo(savedTrail);
-    return false;
 }
 
-template bool Interpreter::matchHeadCode<true>(Node*, Frame*, const HeadStep*, Frame*, bool);
-template bool Interpreter::matchHeadCode<false>(Node*, Frame*, const HeadStep*, Frame*, bool);
+template <class Count>
+bool Interpreter::matchStep(Node* x, const HeadStep*& step, Frame* F, Count& calls) {
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+        return false;
+    }
+    return matchArgument(x, step, F, calls);
+}
+
+// Clause text of a goal (through E) against a leaf's step.
+template <class Count>
+[[gnu::always_inline]] inline bool Interpreter::matchTextLeaf(Node* g, Frame* E, const HeadStep* s,
+                                                            Frame* F, Count& calls) {
+    if (g->kind == NK_CVAR) return matchLeafStep(derefBound(E->slots[g->varno - 1]), s, F, calls);
+    if (s->kind == HS_CONST) {
+        calls.add();
+        const Node* t = s->text;
+        switch (t->kind) {
+        case NK_INT: return g->kind == NK_INT && g->ival == t->ival;
+        case NK_ATOM: return g->kind == NK_ATOM && g->atom == t->atom;
+        default: return g->kind == NK_REAL && g->rval == t->rval;
+        }
+    }
+    Node*& slot = F->slots[s->slot];
+    if (s->kind == HS_FIRST) {
+        calls.add();
+        if (!isStructKind(g->kind)) {
+            slot = g;
+            return true;
+        }
+        Node* c = copyText(E, g);
+        if (!c) return false;
+        slot = c;
+        return true;
+    }
+    // A variable met before against the goal's text: a constant is matched as a leaf of the
+    // head would be, a structure through its copy, as the literal unification meets it.
+    Node* x = derefBound(slot);
+    if (g->kind == NK_INT || g->kind == NK_ATOM || g->kind == NK_REAL) {
+        HeadStep leaf{HS_CONST, 0, 0, 0, g};
+        return matchLeafStep(x, &leaf, E, calls);
+    }
+    Node* c = copyText(E, g);
+    return c && unify(c, x);
+}
+
+template <class Count>
+bool Interpreter::matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F,
+                                Count& calls) {
+    if (stackLow()) {
+        errorCode = kErrMachineStack;
+        return false;
+    }
+    bool list = false;
+    for (bool tails = false;;) {
+        if (g->kind == NK_CVAR) return matchStep(derefBound(E->slots[g->varno - 1]), step, F, calls);
+        const HeadStep* s = step;
+        if (s->kind != HS_STRUCT) {
+            ++step;
+            return matchTextLeaf(g, E, s, F, calls);
+        }
+        if (!tails) {
+            calls.add();
+            if (!isStructKind(g->kind) || g->functor != s->text->functor) return false;
+            list = g->functor == dotAtom;
+        }
+        ++step;
+        const uint32_t n = s->arity;
+        Node* a = g->args;
+        if (!n || !a) return !n && !a;
+        for (uint32_t i = 1;; ++i, a = a->link) {
+            Node* na = a->link;
+            if (i == n && !na) break;  // the last pair, in the outer loop
+            if (step->kind == HS_STRUCT) {
+                if (!matchTextStep(a, E, step, F, calls)) return false;
+            } else {
+                const HeadStep* leaf = step++;
+                if (!matchTextLeaf(a, E, leaf, F, calls)) return false;
+            }
+            if (i == n || !na) return false;  // the arities differ
+        }
+        tails = list && n > 1 && plainStructureText(a) && step->kind == HS_STRUCT &&
+                plainStructureText(step->text);
+        g = a;
+    }
+}
+
+template <bool kText, class Count>
+bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F) {
+    Count calls;  // the goal against the head, counted where the count is kept
+    TrailMark savedTrail = trailTop;
+    bool matched = false;
+    if (!kText) {
+        if (errorCode > 0) return false;
+        goal = deref(goal);
+        if (!isStructKind(goal->kind)) {
+            // A goal variable takes the whole head.
+            if (goal->kind == NK_VAR) matched = buildInto(goal, F, code->text);
+            goto done;
+        }
+    }
+    {
+        // The functors are the same: the solver takes heads from the chain of the goal's own.
+        Node* a = goal->args;
+        const HeadStep* step = code + 1;
+        for (uint32_t i = code->arity; i; --i, a = a->link) {
+            if (!a) goto done;  // the goal has fewer arguments
+            Node* x;
+            if (kText) {
+                if (a->kind != NK_CVAR) {
+                    if (step->kind == HS_STRUCT) {
+                        if (!matchTextStep(a, E, step, F, calls)) goto done;
+                    } else {
+                        const HeadStep* leaf = step++;
+                        if (!matchTextLeaf(a, E, leaf, F, calls)) goto done;
+                    }
+                    continue;
+                }
+                x = derefBound(E->slots[a->varno - 1]);
+            } else {
+                x = derefBound(a);
+            }
+            if (!matchArgument(x, step, F, calls)) goto done;
+        }
+        matched = !a;  // more goal arguments than the head's fail here
+    }
+done:
+    if (countedStops(calls.n)) matched = false;
+    if (!matched) unbindTo(savedTrail);
+    return matched;
+}
+
+template bool Interpreter::matchHeadCode<true, Interpreter::Counted>(Node*, Frame*, const HeadStep*, Frame*);
+template bool Interpreter::matchHeadCode<false, Interpreter::Counted>(Node*, Frame*, const HeadStep*, Frame*);
+template bool Interpreter::matchHeadCode<true, Interpreter::Uncounted>(Node*, Frame*, const HeadStep*,
+                                                                      Frame*);
+template bool Interpreter::matchHeadCode<false, Interpreter::Uncounted>(Node*, Frame*, const HeadStep*,
+                                                                       Frame*);
 
 // ---- copying ---------------------------------------------------------------------------------
 

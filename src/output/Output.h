@@ -38,7 +38,7 @@ struct OutputState {
     uint32_t writeBudget = 0;             // nodes a write may still walk (cyclic terms end)
 
     // ---- tracer ------------------------------------------------------------------------------
-    bool tracing = false;                           // the solver hands every port to tracePort
+    // tracing, the tracer on: in the solver's `trap` (EngineState).
     term::Atom* spyPoints[kMaxSpyPoints] = {};      // predicates whose ports are shown
     int spyCount = 0;                               // spyPoints in use
 };

@@ -48,6 +48,9 @@ constexpr platform::KeyCode kKeyF10 = platform::keyExtended(0x44);
 
 struct ClauseSource;
 enum class LoopStep : uint8_t;
+class Interpreter;
+// The top level's answer to a proved query (toplevel/Answer.cpp).
+void showAnswer(Interpreter& in, Frame* queryFrame);
 
 class Interpreter : public term::Memory,
                     public reader::ReaderState,
@@ -209,23 +212,35 @@ public:
         while (trailTop != savedTrail) (*--trailTop)->kind = term::NK_VAR;
     }
     Node* instantiate(Frame* frame, Node* t);
-    // The goal matched against a clause head in place: clause variables bound in the frame,
-    // subterms copied only where a goal variable takes them.
-    bool unifyHead(Node* goal, Node* head, Frame* frame);
-    bool unifyText(Node* x, Node* t, Frame* frame);
-    int matchLeaf(Node* x, Node* t, Frame* frame);
-    bool unifyStructure(Node* x, Node* t, Frame* frame);
-    // A goal's clause text matched against a clause head's text, each through its own frame.
-    // `polled`: the keyboard was looked at since the last unification, with nothing between.
-    bool unifyGoalHead(Node* goal, Frame* goalFrame, Node* head, Frame* headFrame, bool polled);
-    bool unifyTT(Node* g, Frame* E, Node* h, Frame* F);
-    // unifyGoalHead (kText: the goal is clause text read through E) and unifyHead (the goal
-    // is a run-time term) on a head's match code: the same bindings, copies, errors and
-    // failures, in the same order.
-    template <bool kText>
-    bool matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F, bool polled);
-    bool unifyStructureText(Node* x, Node* t, Frame* frame);
-    bool matchLeafStep(Node* x, const HeadStep* step, Frame* F);
+    // A goal matched against a clause head's match code in place (kText: the goal is clause
+    // text read through E; else a run-time term): clause variables bound in the frame F,
+    // structures of the head built only where a goal variable takes them. The same bindings,
+    // errors and failures as the literal copy-and-unify, in the same order. Counted: the
+    // unifications the literal copies would have made are counted on the way, and polled for
+    // once the match is done, as the test setting's stop after N unifications needs; without
+    // that setting nothing but the one look at the keyboard can tell them (Uncounted).
+    struct Counted {
+        uint32_t n = 1;
+        void add() { ++n; }
+    };
+    struct Uncounted {
+        static constexpr uint32_t n = 1;
+        void add() {}
+    };
+    template <bool kText, class Count>
+    bool matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Frame* F);
+    // A run-time term (dereferenced) against the steps of one argument of the head, and clause
+    // text of a goal (through E) against them: `step` is moved past them.
+    template <class Count>
+    bool matchStep(Node* x, const HeadStep*& step, Frame* F, Count& calls);
+    template <class Count>
+    bool matchTextStep(Node* g, Frame* E, const HeadStep*& step, Frame* F, Count& calls);
+    template <class Count>
+    bool matchLeafStep(Node* x, const HeadStep* leaf, Frame* F, Count& calls);
+    template <class Count>
+    bool matchArgument(Node* x, const HeadStep*& step, Frame* F, Count& calls);
+    template <class Count>
+    bool matchTextLeaf(Node* g, Frame* E, const HeadStep* leaf, Frame* F, Count& calls);
     // Gives every clause variable of a goal that its frame has not met a run-time variable,
     // unrecorded: the caller counts them with the goal's other blocks.
     void makeGoalVariables(Frame* frame, Node* t);
@@ -233,30 +248,42 @@ public:
     // Clause text copied for a match in place; a structure at the top is made in `into` when
     // one is given.
     Node* copyText(Frame* frame, Node* t, Node* into = nullptr);
+    Node* copyTextHere(Frame* frame, Node* t, Node* into);
     // Binds the unbound variable x to a copy of the structure text t, made in x itself.
     bool buildInto(Node* x, Frame* frame, Node* t);
+    bool buildLeaves(Node* x, const HeadStep* s, Frame* F);
     void bindAsStructure(Node* x, const Node* t);
     Node* copyStructure(Frame* frame, Node* t, bool nested);
     int renumberVar(const Node* var, int cvar);
     void pollKeyboard();
-    // The checks of the inner loops: a key that arrived, or the test setting's count run out.
-    bool pollWanted() {
+    // The checks of the inner loops: a key that arrived, or the test setting's count run out,
+    // for `count` unifications at once (a head matched in place stands for the unifications of
+    // its literal copy, each of which looks once).
+    bool pollWanted(uint32_t count = 1) {
         if (stopAfterUnifications) [[unlikely]] {
-            if (--stopAfterUnifications == 0) {
+            if (stopAfterUnifications <= count) {
                 stopAfterUnifications = 1;  // every later check stops the run again
                 errorCode = kStopF10;
                 successFlag = false;
                 return true;
             }
+            stopAfterUnifications -= count;
         }
         if (graphicsOn) [[unlikely]] presentGraphicsNow();
         return kbd.asyncKeyWaiting();
     }
     void presentGraphicsNow();
-    // pollWanted, then the key acted on: true when the run is to stop.
-    [[gnu::always_inline]] bool pollStops() {
-        if (pollWanted() && errorCode <= 0) pollKeyboard();
+    // pollWanted, then the key acted on: true when the run is to stop. The one look at the
+    // keyboard of every unification, however it is matched.
+    [[gnu::always_inline]] bool pollStops(uint32_t count = 1) {
+        if (pollWanted(count) && errorCode <= 0) pollKeyboard();
         return errorCode > 0;
+    }
+    // The unifications a matcher counted, polled for once it is done, whatever its outcome:
+    // true when the run is to stop. Nothing is polled after an error, as unify polls nothing
+    // then.
+    [[gnu::always_inline]] bool countedStops(uint32_t calls) {
+        return errorCode > 0 || pollStops(calls);
     }
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------
@@ -285,7 +312,32 @@ public:
     // The memory model of the runs to come: the store's registries and the solver's limits.
     void setMemoryModel(term::MemoryModel model);
     bool solve(Frame* E, Node* G);
-    void printAnswer(Frame* last);
+    // The activation's state (its choice point) and the steps of the solver's loop, each
+    // giving the step that follows (engine/Solver.cpp).
+    struct Choice;
+    enum class Step : uint8_t;
+    Step climb(Choice& c);
+    Step callGoal(Choice& c);
+    Step lookUp(Choice& c);
+    Step runBuiltin(Choice& c);
+    Step nextCandidate(Choice& c);
+    struct Passed {
+        const ClauseRecord* cr;
+        Step step;
+    };
+    Passed passOver(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G, Frame* E);
+    Passed passOneByOne(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G,
+                        Frame* E);
+    Step tryClause(Choice& c);
+    Step proceed(Choice& c);
+    Step backtrack(Choice& c);
+    void failActivation(Choice& c);
+    uint64_t firstArgKey(Node* goal, Frame* E, bool text) const;
+    // What the solver does when the query's goals are all proved, with the query's frame:
+    // the top level's answer, its display and the wait for ";" (toplevel/Answer.cpp). It sets
+    // successFlag (and errorCode where the query is finished) as the solver is to go on.
+    using AnswerHook = void (*)(Interpreter& in, Frame* queryFrame);
+    AnswerHook answerHook = showAnswer;
     [[gnu::cold]] void tracePort(Node* goal, int port, Frame* frame);
 
     // ---- built-ins (builtins/*.cpp) -------------------------------------------------------------
@@ -366,6 +418,7 @@ public:
     // when it was, with successFlag set; false when the goal is to be copied and dispatched.
     bool compareInPlace(Node* G, Frame* E);
     int matchCopied(Node* G, Frame* E, Node* C, Frame* F, bool textGoal);
+    bool matchHead(Choice& c);
     [[gnu::noinline]] Node* copyBuiltinGoal(Frame* E, Node* G);
     void builtinTrace(int code, Activation& act);
     // A built-in's walk along a chain of cells (a list's tails, a body's conjunctions). One

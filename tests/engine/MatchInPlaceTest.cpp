@@ -30,7 +30,7 @@ struct CountingSink : testing::CollectSink {
     }
 };
 
-Outcome runProgram(const std::vector<std::string>& lines, bool literal) {
+Outcome runProgram(const std::vector<std::string>& lines, bool literal, uint64_t stopAfter = 0) {
     testing::TestInterpreter t;
     CountingSink sink;
     sink.store = &t.in->store;
@@ -39,6 +39,7 @@ Outcome runProgram(const std::vector<std::string>& lines, bool literal) {
     for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
     t.in->fromEditor = true;
     t.in->literalMode = literal;
+    t.in->stopAfterUnifications = stopAfter;
     // Every key the run asks for answers ';' (the next solution); once used up, F10 ends it.
     t.keys.keys = std::string(200, ';');
     t.in->runTopLevel('N', 'S', '0');
@@ -151,6 +152,22 @@ const Case kCases[] = {
       "?- retract(k(2,b)), retract(k(6,_)), k(3,_X), k(7,_Y), write(_X/_Y), nl.",
       "?- k(_K,_V), write(_K-_V), write(' '), fail."},
      "/  g)"},
+    {"nested heads",
+     {"d(f(g(h(_X),[_X,[_Y|_Z]]),_Y),_Z,k(1 + _X,2.5)).",
+      "d(f(g(h(a,b),_L),_L),_L,k(_,_)).",
+      "l([[_A,_B]|_R],_A-_B,_R).", "l([[_A]|_],_A,[]).",
+      "[_H|_T] :- write(dot(_H,_T)), nl.",
+      "t(_G) :- d(_G,_Z,_K), write(_G/_Z/_K), write(' '), fail.", "t(_).",
+      "m(_X) :- d(f(g(h(1),[1,[2,3,4]]),2),_Z,_K), write(_Z/_K), nl,",
+      "  d(f(g(h(_X),[_X,[_Y]]),_Y),_W,_V), write(_X/_Y/_W/_V), nl.",
+      "?- t(_), nl.",
+      "?- t(f(g(h(1),[1,[2,3]]),2)), t(f(g(h(1),[2,[2]]),2)), t(f(g(h(1,2),_),_)), nl.",
+      "?- t(f(g(h(a,b),[q]),[q])), t(f(g(h(_),[_,[_|_]]),_)), t(f(g(h(a),[a,[]]),_)), nl.",
+      "?- m(7).", "?- d(f(g(_P,[_Q,[_R,_S|_U]]),_R),[5,6],k(_V,_W)), write(_P/_Q/_R/_S/_U/_V/_W), nl.",
+      "?- l([[1,2],[3]],_P,_R), l(_R,_Q,_S), write(_P/_Q/_S), nl.",
+      "?- l(_L,x-y,[]), write(_L), nl, l([[1,2,3]],_,_).",
+      "?- _L = [_|_], call(_L).", "?- call([a,b])."},
+     "логических выводов"},
     {"backtracking and cut",
      {"m(1). m(2). m(3).", "n(_X) :- m(_X), _X > 1, !.", "n(9).",
       "o(_X,_Y) :- m(_X), m(_Y), _X \\== _Y.",
@@ -166,6 +183,28 @@ TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
         EXPECT_EQ(quick.blocks, literal.blocks) << c.name;
         EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
             << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
+    }
+}
+
+// A run stopped after N unifications stops where the literal copies stop it, whatever N: every
+// way of matching a head counts as its literal unification (head variables, constants, heads
+// passed over by their first argument, lists built into goal variables and compared again,
+// nested structures against clause text and against run-time terms).
+TEST(MatchInPlace, AStopAfterNUnificationsStrikesWhereTheLiteralCopiesStop) {
+    const std::vector<std::string> program = {
+        "q(_X,_Y).", "k(1). k(2). k(3). k(4). k(5).",
+        "app([],_L,_L).", "app([_H|_T],_L,[_H|_R]) :- app(_T,_L,_R).",
+        "n(f(g(_A),[_A,_B|_C]),_B).",
+        "m(_N) :- write(_N), write(' '), q(a,b), k(5),",
+        "  app([a,b],[c],_X), _X = [a,b,c], app(_Y,[c],_X),",
+        "  n(f(g(1),[1,2,3]),_Z), n(_W,5), _V = _W, n(_V,_U),",
+        "  _M is _N + 1, m(_M).",
+        "?- m(1)."};
+    for (uint64_t n = 1; n <= 400; ++n) {
+        Outcome literal = runProgram(program, true, n);
+        Outcome quick = runProgram(program, false, n);
+        ASSERT_EQ(quick.screen, literal.screen) << "stopped after " << n;
+        ASSERT_EQ(quick.blocks, literal.blocks) << "stopped after " << n;
     }
 }
 

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Two builds of korventa timed side by side with SWI-Prolog, interleaved: for every program of
+# the reference set and the broad set, each round runs swipl, the old build and the new one one
+# after the other, so that both builds meet the same load. Prints the median seconds of each and
+# their ratios to swipl, and the geometric means of the ratios over each set.
+# Usage: bench/compare.sh OLD_KORVENTA NEW_KORVENTA [REPS]
+#        (environment: SHARED_BENCH, the reference set's directory; BROAD, the broad programs)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+shared=${SHARED_BENCH:-$root/../shared/bench}
+old=$(realpath "$1") new=$(realpath "$2")
+reps=${3:-3}
+command -v swipl >/dev/null || { echo "swipl is needed (bench/run.sh installs it)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+ref=(nrev queens deriv query)
+read -r -a broad <<<"${BROAD:-$(cd "$root/bench/broad" && ls ./*.pro | sed 's|^\./||; s|\.pro$||' | tr '\n' ' ')}"
+for n in "${ref[@]}"; do cp "$shared/$n.pro" "$shared/$n.pl" "$shared/$n.expected" "$work/"; done
+for n in "${broad[@]}"; do cp "$root/bench/broad/$n.pro" "$root/bench/broad/$n.expected" "$work/"; done
+cp "$root/bench/broad/conv.py" "$work/"
+(cd "$work" && python3 conv.py "${broad[@]}")
+
+# Seconds of one run, or "wrong" when its output lacks a line of NAME.expected.
+timed() {  # name command...
+    local name=$1 start end
+    shift
+    start=$(date +%s.%N)
+    "$@" >"$work/out" 2>&1 </dev/null || { echo fail; return; }
+    end=$(date +%s.%N)
+    while IFS= read -r line; do
+        line=$(echo "$line" | sed 's/^ *//; s/ *$//')
+        [ -z "$line" ] && continue
+        sed 's/\r$//; s/^ *//; s/ *$//' "$work/out" | grep -qxF -- "$line" || { echo wrong; return; }
+    done <"$work/$name.expected"
+    echo "$end - $start" | bc
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+cd "$work"
+printf '%-11s %8s %8s %8s %9s %9s\n' bench swipl old new old/swipl new/swipl
+for n in "${ref[@]}" "${broad[@]}"; do
+    : >"$n.swipl"; : >"$n.old"; : >"$n.new"
+    for ((r = 0; r < reps; r++)); do
+        timed "$n" swipl -O -q -g main -t halt "$n.pl" >>"$n.swipl"
+        timed "$n" "$old" --run "$n.pro" >>"$n.old"
+        timed "$n" "$new" --run "$n.pro" >>"$n.new"
+    done
+    s=$(median <"$n.swipl") o=$(median <"$n.old") w=$(median <"$n.new")
+    printf '%-11s %8.3f %8.3f %8.3f %9.2f %9.2f\n' "$n" "$s" "$o" "$w" \
+        "$(echo "$o / $s" | bc -l)" "$(echo "$w / $s" | bc -l)"
+done | tee table
+geo() {  # column names...
+    local col=$1
+    shift
+    awk -v col="$col" -v names=" $* " 'index(names, " " $1 " ") { s += log($col); n++ }
+        END { printf "%.2f", exp(s / n) }' table
+}
+echo "geometric mean over the reference set (${#ref[@]}): old $(geo 5 "${ref[@]}")  new $(geo 6 "${ref[@]}")"
+echo "geometric mean over the broad set (${#broad[@]}): old $(geo 5 "${broad[@]}")  new $(geo 6 "${broad[@]}")"
+echo "geometric mean over all $(( ${#ref[@]} + ${#broad[@]} )): old $(geo 5 "${ref[@]}" "${broad[@]}")  new $(geo 6 "${ref[@]}" "${broad[@]}")"

@@ -8,37 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestInterpreter.h"
+#include "../support/BothWays.h"
 
 namespace korventa {
 namespace {
 
-struct Seen {
-    std::string screen;
-    std::string counts;  // "permanent/temporary " at every text written
-};
-
-struct CountsAtEachWrite : testing::CollectSink {
-    const term::Store* store = nullptr;
-    std::string counts;
-    void consoleBytes(const char* data, size_t size) override {
-        CollectSink::consoleBytes(data, size);
-        counts += std::to_string(store->permCount()) + "/" + std::to_string(store->tempCount()) + " ";
-    }
-};
-
+using Seen = testing::Outcome;
 Seen runBothWays(const std::vector<std::string>& lines, bool literal) {
-    testing::TestInterpreter t;
-    CountsAtEachWrite sink;
-    sink.store = &t.in->store;
-    t.screen.setSink(&sink);
-    t.buffer.lines.clear();
-    for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
-    t.in->fromEditor = true;
-    t.in->literalMode = literal;
-    t.keys.keys = std::string(50, ';');
-    t.in->runTopLevel('N', 'S', '0');
-    return Seen{platform::cp866ToUtf8(sink.text), sink.counts};
+    return testing::runProgram(lines, literal, 0, 50);
 }
 
 void expectSameBothWays(const std::vector<std::string>& program, const char* mustShow) {
@@ -47,7 +24,7 @@ void expectSameBothWays(const std::vector<std::string>& program, const char* mus
     std::string all;
     for (const auto& l : program) all += l + "\n";
     EXPECT_EQ(quick.screen, literal.screen) << all;
-    EXPECT_EQ(quick.counts, literal.counts) << all;
+    EXPECT_EQ(quick.blocks, literal.blocks) << all;
     EXPECT_NE(literal.screen.find(mustShow), std::string::npos)
         << all << "the run never showed \"" << mustShow << "\":\n" << literal.screen;
 }
@@ -135,7 +112,7 @@ TEST(Arithmetic, RandomExpressionsAsTheLiteralWalk) {
         Seen literal = runBothWays(program, true);
         Seen quick = runBothWays(program, false);
         ASSERT_EQ(quick.screen, literal.screen) << e;
-        ASSERT_EQ(quick.counts, literal.counts) << e;
+        ASSERT_EQ(quick.blocks, literal.blocks) << e;
     }
 }
 

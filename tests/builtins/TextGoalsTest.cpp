@@ -7,39 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestInterpreter.h"
+#include "../support/BothWays.h"
 
 namespace korventa {
 namespace {
 
-struct Outcome {
-    std::string screen;
-    std::string blocks;  // "permanent/temporary " at every text written
-};
-
-// The registries are emptied when a run ends: their counts are noted at every text written.
-struct CountingSink : testing::CollectSink {
-    const term::Store* store = nullptr;
-    std::string blocks;
-    void consoleBytes(const char* data, size_t size) override {
-        CollectSink::consoleBytes(data, size);
-        blocks += std::to_string(store->permCount()) + "/" + std::to_string(store->tempCount());
-        blocks += " ";
-    }
-};
-
+using testing::Outcome;
 Outcome run(const std::vector<std::string>& lines, bool literal) {
-    testing::TestInterpreter t;
-    CountingSink sink;
-    sink.store = &t.in->store;
-    t.screen.setSink(&sink);
-    t.buffer.lines.clear();
-    for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
-    t.in->fromEditor = true;
-    t.in->literalMode = literal;
-    t.keys.keys = std::string(200, ';');  // every further solution; then F10
-    t.in->runTopLevel('N', 'S', '0');
-    return Outcome{platform::cp866ToUtf8(sink.text), sink.blocks};
+    return testing::runProgram(lines, literal);
 }
 
 struct Case {

@@ -1,0 +1,47 @@
+// A program run on the short cuts and on the literal copies, for the tests that hold the two in
+// agreement: what the screen shows (answers, inference counts, error reports) and the
+// registries' counts noted at every text written (they are emptied when a run ends).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TestInterpreter.h"
+
+namespace korventa::testing {
+
+struct Outcome {
+    std::string screen;  // UTF-8
+    std::string blocks;  // "permanent/temporary " at every text written
+};
+
+struct CountingSink : CollectSink {
+    const term::Store* store = nullptr;
+    std::string blocks;
+    void consoleBytes(const char* data, size_t size) override {
+        CollectSink::consoleBytes(data, size);
+        blocks += std::to_string(store->permCount()) + "/" + std::to_string(store->tempCount());
+        blocks += " ";
+    }
+};
+
+// Runs `lines` (UTF-8) as the program text; every key the run asks for answers ';' (the next
+// solution), `answers` times, then F10 ends it. `stopAfter`: the test setting's stop after so
+// many unifications, 0 for none.
+inline Outcome runProgram(const std::vector<std::string>& lines, bool literal,
+                          uint64_t stopAfter = 0, size_t answers = 200) {
+    TestInterpreter t;
+    CountingSink sink;
+    sink.store = &t.in->store;
+    t.screen.setSink(&sink);
+    t.buffer.lines.clear();
+    for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
+    t.in->fromEditor = true;
+    t.in->literalMode = literal;
+    t.in->stopAfterUnifications = stopAfter;
+    t.keys.keys = std::string(answers, ';');
+    t.in->runTopLevel('N', 'S', '0');
+    return Outcome{platform::cp866ToUtf8(sink.text), sink.blocks};
+}
+
+}  // namespace korventa::testing

@@ -9,42 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "../support/TestInterpreter.h"
+#include "../support/BothWays.h"
 
 namespace korventa {
 namespace {
 
-struct Outcome {
-    std::string screen;
-    std::string blocks;  // "permanent/temporary " at every text written
-};
-
-// The registries are emptied when a run ends: their counts are noted as it goes, at every
-// text written to the screen.
-struct CountingSink : testing::CollectSink {
-    const term::Store* store = nullptr;
-    std::string blocks;
-    void consoleBytes(const char* data, size_t size) override {
-        CollectSink::consoleBytes(data, size);
-        blocks += std::to_string(store->permCount()) + "/" + std::to_string(store->tempCount()) + " ";
-    }
-};
-
-Outcome runProgram(const std::vector<std::string>& lines, bool literal, uint64_t stopAfter = 0) {
-    testing::TestInterpreter t;
-    CountingSink sink;
-    sink.store = &t.in->store;
-    t.screen.setSink(&sink);
-    t.buffer.lines.clear();
-    for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
-    t.in->fromEditor = true;
-    t.in->literalMode = literal;
-    t.in->stopAfterUnifications = stopAfter;
-    // Every key the run asks for answers ';' (the next solution); once used up, F10 ends it.
-    t.keys.keys = std::string(200, ';');
-    t.in->runTopLevel('N', 'S', '0');
-    return Outcome{platform::cp866ToUtf8(sink.text), sink.blocks};
-}
+using testing::Outcome;
+using testing::runProgram;
 
 struct Case {
     const char* name;

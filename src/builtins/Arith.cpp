@@ -288,14 +288,7 @@ namespace {
         x = derefBound(slot);
     }
     if (x->kind == NK_VAR) {
-        if (v->kind == NK_INT) {
-            x->kind = NK_INT;
-            x->ival = v->ival;
-        } else {
-            x->kind = NK_REF;
-            x->target = v;
-        }
-        in.bind(x);
+        in.bindValue(x, v);
         return;
     }
     if (isNumber(x)) {

@@ -137,21 +137,7 @@ bool Interpreter::unify(Node* x, Node* y) {
 
     // Binding in place: the variable node takes the constant, or refers to the term.
     if (noBindMode) return false;
-    switch (value->kind) {
-    case NK_INT:
-        var->kind = NK_INT;
-        var->ival = value->ival;
-        break;
-    case NK_ATOM:
-        var->kind = NK_ATOM;
-        var->atom = value->atom;
-        break;
-    default:
-        var->kind = NK_REF;
-        var->target = value;
-        break;
-    }
-    bind(var);
+    bindValue(var, value);
     return true;
 }
 
@@ -375,32 +361,15 @@ template <class Count>
         return unify(x, y);
     }
     calls.add();
-    const Node* t = s->text;
+    Node* t = s->text;
+    if (x->kind == NK_VAR) {
+        bindValue(x, t);
+        return true;
+    }
     switch (t->kind) {
-    case NK_INT:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_INT;
-            x->ival = t->ival;
-            bind(x);
-            return true;
-        }
-        return x->kind == NK_INT && x->ival == t->ival;
-    case NK_ATOM:
-        if (x->kind == NK_VAR) {
-            x->kind = NK_ATOM;
-            x->atom = t->atom;
-            bind(x);
-            return true;
-        }
-        return x->kind == NK_ATOM && x->atom == t->atom;
-    default:  // NK_REAL
-        if (x->kind == NK_VAR) {
-            x->kind = NK_REF;
-            x->target = s->text;
-            bind(x);
-            return true;
-        }
-        return x->kind == NK_REAL && x->rval == t->rval;
+    case NK_INT: return x->kind == NK_INT && x->ival == t->ival;
+    case NK_ATOM: return x->kind == NK_ATOM && x->atom == t->atom;
+    default: return x->kind == NK_REAL && x->rval == t->rval;  // NK_REAL
     }
 }
 

@@ -207,6 +207,16 @@ public:
     bool unify(Node* x, Node* y);
     void undoTo(TrailMark savedTrail, uint32_t mark);
     void bind(Node* v) { *trailTop++ = v; }
+    // Binds the unbound variable v to `value` in place, as every unification binds: a number or
+    // an atom is copied into it, anything else is referred to.
+    void bindValue(Node* v, Node* value) {
+        switch (value->kind) {
+        case term::NK_INT: v->kind = term::NK_INT; v->ival = value->ival; break;
+        case term::NK_ATOM: v->kind = term::NK_ATOM; v->atom = value->atom; break;
+        default: v->kind = term::NK_REF; v->target = value; break;
+        }
+        bind(v);
+    }
     // Unbinds every variable bound since the saved trail top, newest first.
     void unbindTo(TrailMark savedTrail) {
         while (trailTop != savedTrail) (*--trailTop)->kind = term::NK_VAR;

@@ -1,6 +1,7 @@
 // Console and file input and output: consulting program files, the current output and input
 // files, characters, integers and atoms read and written, listing the database, the cursor.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,30 +76,35 @@ std::FILE* openProgramText(const std::string& path, const platform::TextLimits& 
 
 }  // namespace
 
-// A text file for reading, as the program's files are read everywhere: a file that is UTF-8
-// with characters beyond ASCII is read as the CP866 text it spells.
+// A text file for reading, as the program's files are read everywhere: read whole (without
+// blocking on a pipe with no writer, a slow one waited for while F10 and Ctrl-C are watched),
+// and a file that is UTF-8 with characters beyond ASCII is read as the CP866 text it spells.
+// A regular file too long to read whole is read as it stands, line by line.
 std::FILE* Interpreter::openTextFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
+    constexpr uint64_t kWholeBytes = uint64_t(64) << 20;
     std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.append(buf, n);
-        if (bytes.size() > (size_t(64) << 20)) break;  // a device or a huge file: read as is
+    platform::ReadEnd end;
+    auto take = [&bytes](std::string_view chunk) {
+        bytes.append(chunk);
+        return true;
+    };
+    if (platform::readFileChunks(path, kWholeBytes, [this] { return pollStops(); }, take, end) ==
+            platform::LoadStatus::CannotOpen ||
+        errorCode > 0)
+        return nullptr;
+    if (end.unended) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return std::fopen(path.c_str(), "rb");
     }
-    if (bytes.size() > (size_t(64) << 20) || !platform::readsAsUtf8(bytes)) {
-        std::rewind(f);
-        return f;
+    if (platform::readsAsUtf8(bytes)) {
+        platform::FileForm form;
+        bytes = platform::decodeFileBytes(bytes, form);
     }
-    std::fclose(f);
-    platform::FileForm form;
-    std::string text = platform::decodeFileBytes(bytes, form);
-    std::FILE* mem = std::tmpfile();
-    if (!mem) return nullptr;
-    std::fwrite(text.data(), 1, text.size(), mem);
-    std::rewind(mem);
-    return mem;
+    std::FILE* text = std::tmpfile();
+    if (!text) return nullptr;
+    std::fwrite(bytes.data(), 1, bytes.size(), text);
+    std::rewind(text);
+    return text;
 }
 
 // ---- output channels ------------------------------------------------------------------------
@@ -417,7 +423,7 @@ void Interpreter::see(Node* a) {
     inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
-        errorCode = kErrSystem;
+        if (errorCode <= 0) errorCode = kErrSystem;  // else F10 or Ctrl-C ended the wait
         return;
     }
     inputName = name.substr(0, kMaxStreamName);

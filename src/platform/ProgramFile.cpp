@@ -331,8 +331,8 @@ FileText readProgramBytes(std::string_view bytes, const TextLimits& limits) {
     return buildText(g, limits, true);
 }
 
-LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLimits& limits,
-                           const ReadStop& stop) {
+LoadStatus readFileChunks(const std::string& path, uint64_t budget, const ReadStop& stop,
+                          const std::function<bool(std::string_view)>& take, ReadEnd& end) {
     // Without blocking: a pipe with no writer would otherwise hold the open for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return LoadStatus::CannotOpen;
@@ -342,9 +342,8 @@ LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLim
         errno = EISDIR;
         return LoadStatus::CannotOpen;
     }
+    end.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
     if (S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    LineGatherer g(limits);
-    const uint64_t budget = limits.maxBytes();
     uint64_t total = 0;
     LoadStatus status = LoadStatus::Ok;
     int savedErrno = 0;
@@ -357,7 +356,7 @@ LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLim
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 if (stop && stop()) {
-                    g.cut.interrupted = true;
+                    end.interrupted = true;
                     break;
                 }
                 pollfd p{fd, POLLIN, 0};
@@ -369,20 +368,33 @@ LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLim
             break;
         }
         if (n == 0) break;
-        size_t take = static_cast<size_t>(n);
-        if (total + take > budget) {
-            take = static_cast<size_t>(budget - total);
-            g.cut.unended = true;
+        size_t got = static_cast<size_t>(n);
+        if (total + got > budget) {
+            got = static_cast<size_t>(budget - total);
+            end.unended = true;
         }
-        total += take;
-        if (!g.feed(std::string_view(chunk, take)) || g.cut.unended) break;
+        total += got;
+        if (!take(std::string_view(chunk, got)) || end.unended) break;
     }
     ::close(fd);
+    if (savedErrno) errno = savedErrno;
+    return status;
+}
+
+LoadStatus readProgramFile(const std::string& path, FileText& out, const TextLimits& limits,
+                           const ReadStop& stop) {
+    LineGatherer g(limits);
+    ReadEnd end;
+    const LoadStatus status = readFileChunks(
+        path, limits.maxBytes(), stop, [&g](std::string_view bytes) { return g.feed(bytes); }, end);
+    if (status == LoadStatus::CannotOpen) return status;
+    const int savedErrno = errno;
+    g.cut.unended = g.cut.unended || end.unended;
+    g.cut.interrupted = g.cut.interrupted || end.interrupted;
     g.finish();
     out = buildText(g, limits, true);
-    if (status != LoadStatus::Ok || out.cut.any())
-        out.form.partialSource = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
-    if (savedErrno) errno = savedErrno;
+    if (status != LoadStatus::Ok || out.cut.any()) out.form.partialSource = end.identity;
+    errno = savedErrno;
     return status;
 }
 

@@ -112,6 +112,20 @@ struct FileText {
 // there (the text then holds what came so far).
 using ReadStop = std::function<bool()>;
 
+// How a file's reading ended, beside its status.
+struct ReadEnd {
+    bool unended = false;      // the file went on past the budget
+    bool interrupted = false;  // `stop` ended the wait for a pipe or a device
+    FileIdentity identity;     // the file read
+};
+// Reads a file's bytes, at most `budget`, handing each chunk to `take` (false from it ends the
+// reading), as every file the system reads whole is read: opened without blocking, so that a
+// pipe without a writer reads as empty instead of waiting for ever; a pipe or device that is
+// slow to give its bytes is waited for with `stop` asked now and then. A directory cannot be
+// opened. errno holds the reason of a read error.
+LoadStatus readFileChunks(const std::string& path, uint64_t budget, const ReadStop& stop,
+                          const std::function<bool(std::string_view)>& take, ReadEnd& end);
+
 // Reads a program file: at most limits.maxBytes() bytes, the lines and comments that fit the
 // limits, the rest counted in `cut`. Opens without blocking, so that a pipe without a writer
 // reads as empty instead of waiting for ever; a pipe or device that is slow to give its bytes

@@ -12,16 +12,7 @@
 namespace korventa {
 namespace {
 
-using testing::Outcome;
-Outcome run(const std::vector<std::string>& lines, bool literal) {
-    return testing::runProgram(lines, literal);
-}
-
-struct Case {
-    const char* name;
-    std::vector<std::string> program;
-    const char* mustShow;  // a text the run is meant to reach
-};
+using testing::Case;
 
 const Case kCases[] = {
     {"term built-ins and type tests in clause bodies",
@@ -53,14 +44,7 @@ const Case kCases[] = {
 };
 
 TEST(TextGoals, GiveWhatTheLiteralCopiesGive) {
-    for (const Case& c : kCases) {
-        Outcome literal = run(c.program, true);
-        Outcome quick = run(c.program, false);
-        EXPECT_EQ(quick.screen, literal.screen) << c.name;
-        EXPECT_EQ(quick.blocks, literal.blocks) << c.name;
-        EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
-            << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
-    }
+    for (const Case& c : kCases) testing::expectSameBothWays(c);
 }
 
 }  // namespace

@@ -17,11 +17,7 @@ namespace {
 using testing::Outcome;
 using testing::runProgram;
 
-struct Case {
-    const char* name;
-    std::vector<std::string> program;
-    const char* mustShow;  // a text the run is meant to reach, so that the case tests something
-};
+using testing::Case;
 
 const Case kCases[] = {
     {"lists",
@@ -147,14 +143,7 @@ const Case kCases[] = {
 };
 
 TEST(MatchInPlace, GivesWhatTheLiteralCopiesGive) {
-    for (const Case& c : kCases) {
-        Outcome literal = runProgram(c.program, true);
-        Outcome quick = runProgram(c.program, false);
-        EXPECT_EQ(quick.screen, literal.screen) << c.name;
-        EXPECT_EQ(quick.blocks, literal.blocks) << c.name;
-        EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
-            << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
-    }
+    for (const Case& c : kCases) testing::expectSameBothWays(c);
 }
 
 // A run stopped after N unifications stops where the literal copies stop it, whatever N: every

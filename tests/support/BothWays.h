@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "TestInterpreter.h"
 
 namespace korventa::testing {
@@ -42,6 +44,23 @@ inline Outcome runProgram(const std::vector<std::string>& lines, bool literal,
     t.keys.keys = std::string(answers, ';');
     t.in->runTopLevel('N', 'S', '0');
     return Outcome{platform::cp866ToUtf8(sink.text), sink.blocks};
+}
+
+// A program run both ways, with a text the run is meant to reach, so that the case tests
+// something: the screens and the registries' counts must come out the same.
+struct Case {
+    const char* name;
+    std::vector<std::string> program;
+    const char* mustShow;
+};
+
+inline void expectSameBothWays(const Case& c) {
+    Outcome literal = runProgram(c.program, true);
+    Outcome quick = runProgram(c.program, false);
+    EXPECT_EQ(quick.screen, literal.screen) << c.name;
+    EXPECT_EQ(quick.blocks, literal.blocks) << c.name;
+    EXPECT_NE(literal.screen.find(c.mustShow), std::string::npos)
+        << c.name << ": the run never showed \"" << c.mustShow << "\":\n" << literal.screen;
 }
 
 }  // namespace korventa::testing

@@ -70,75 +70,75 @@ void Interpreter::undoTo(TrailMark savedTrail, uint32_t mark) {
     store.releaseTo(mark);
 }
 
-bool Interpreter::unify(Node* x, Node* y) {
+// One pair: its look at the error, the stack and the keyboard, then a variable bound, two
+// constants compared, or two structures gone into. It runs in the loop over a structure's
+// arguments as well, so that a pair of leaves costs no call.
+[[gnu::always_inline]] inline bool Interpreter::unifyHere(Node* x, Node* y) {
     if (errorCode > 0) return false;
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return false;
     }
     if (pollStops()) return false;
-    bool result = false;
     x = deref(x);
     y = deref(y);
     Cls cx = classOf(x->kind), cy = classOf(y->kind);
-    Node* var = nullptr;  // the variable to bind, and what it becomes
-    Node* value = nullptr;
     if (cx == C_CVAR || cy == C_CVAR) {
         errorCode = kErrSystem;
         return false;
     }
     if (cy == C_VAR) {
         if (x == y) return true;
-        var = y;
-        value = x;
-    } else if (cx == C_VAR) {
-        var = x;
-        value = y;
-    } else if (cx != cy) {
-        return false;
-    } else {
-        switch (cx) {
-        case C_INT: return x->ival == y->ival;
-        case C_REAL: return x->rval == y->rval;
-        case C_ATOM: return x->atom == y->atom;
-        default: break;
-        }
-        if (x->functor != y->functor) return false;
-        // Unification makes no nodes: undoing a failed match is unbinding what it bound.
-        TrailMark savedTrail = trailTop;
-        bool list = x->functor == dotAtom;
-        Node* a = x->args;
-        Node* b = y->args;
-        for (;;) {
-            if (!a || !b) {
-                result = !a && !b;
-                break;
-            }
-            if (!unify(a, b)) {
-                if (errorCode > 0) return false;
-                result = false;
-                break;
-            }
-            Node* na = a->link;
-            Node* nb = b->link;
-            if (list && na && nb && plainStructure(na) && plainStructure(nb)) {
-                // Both tails are list cells: go on with their elements in this same loop, so
-                // that a long list costs no recursion.
-                a = na->args;
-                b = nb->args;
-                continue;
-            }
-            a = na;
-            b = nb;
-        }
-        if (!result) unbindTo(savedTrail);
-        return result;
+        if (noBindMode) return false;
+        bindValue(y, x);  // the variable node takes the constant, or refers to the term
+        return true;
     }
+    if (cx == C_VAR) {
+        if (noBindMode) return false;
+        bindValue(x, y);
+        return true;
+    }
+    if (cx != cy) return false;
+    switch (cx) {
+    case C_INT: return x->ival == y->ival;
+    case C_REAL: return x->rval == y->rval;
+    case C_ATOM: return x->atom == y->atom;
+    default: return unifyStructures(x, y);
+    }
+}
 
-    // Binding in place: the variable node takes the constant, or refers to the term.
-    if (noBindMode) return false;
-    bindValue(var, value);
-    return true;
+bool Interpreter::unify(Node* x, Node* y) { return unifyHere(x, y); }
+
+bool Interpreter::unifyStructures(Node* x, Node* y) {
+    if (x->functor != y->functor) return false;
+    // Unification makes no nodes: undoing a failed match is unbinding what it bound.
+    TrailMark savedTrail = trailTop;
+    bool list = x->functor == dotAtom;
+    Node* a = x->args;
+    Node* b = y->args;
+    for (;;) {
+        if (!a || !b) {
+            if (a || b) break;
+            return true;
+        }
+        if (!unifyHere(a, b)) {
+            if (errorCode > 0) return false;
+            break;
+        }
+        Node* na = a->link;
+        Node* nb = b->link;
+        if (list && na && nb && plainStructure(na) && plainStructure(nb)) {
+            // Both tails are list cells: go on with their elements in this same loop, so
+            // that a long list costs no recursion.
+            a = na->args;
+            b = nb->args;
+            continue;
+        }
+        a = na;
+        b = nb;
+    }
+    unbindTo(savedTrail);
+    return false;
 }
 
 // ---- building clause text into run-time terms -----------------------------------------------

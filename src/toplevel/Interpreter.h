@@ -205,6 +205,8 @@ public:
 
     // ---- unification and copying (engine/Unify.cpp) ---------------------------------------------
     bool unify(Node* x, Node* y);
+    bool unifyHere(Node* x, Node* y);
+    bool unifyStructures(Node* x, Node* y);
     void undoTo(TrailMark savedTrail, uint32_t mark);
     void bind(Node* v) { *trailTop++ = v; }
     // Binds the unbound variable v to `value` in place, as every unification binds: a number or

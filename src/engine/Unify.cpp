@@ -10,20 +10,6 @@ using namespace term;
 
 namespace {
 
-// Classes of the unification table: every kind above NK_CVAR is a structure.
-enum Cls : uint8_t { C_INT, C_REAL, C_ATOM, C_STRUCT, C_VAR, C_CVAR };
-
-inline Cls classOf(uint8_t kind) {
-    switch (kind) {
-    case NK_INT: return C_INT;
-    case NK_REAL: return C_REAL;
-    case NK_ATOM: return C_ATOM;
-    case NK_VAR: return C_VAR;
-    case NK_CVAR: return C_CVAR;
-    default: return C_STRUCT;
-    }
-}
-
 // A variable made into the structure it is bound to (bindAsStructure) stands where the literal
 // unification holds a reference: it is marked so, and the list rule below sees it as one.
 constexpr uint8_t kMadeFromVariable = 128;
@@ -82,29 +68,32 @@ void Interpreter::undoTo(TrailMark savedTrail, uint32_t mark) {
     if (pollStops()) return false;
     x = deref(x);
     y = deref(y);
-    Cls cx = classOf(x->kind), cy = classOf(y->kind);
-    if (cx == C_CVAR || cy == C_CVAR) {
+    const uint8_t kx = x->kind, ky = y->kind;
+    if (kx == ky && kx <= NK_ATOM) {  // two constants of one kind, the commonest pair
+        switch (kx) {
+        case NK_INT: return x->ival == y->ival;
+        case NK_REAL: return x->rval == y->rval;
+        default: return x->atom == y->atom;
+        }
+    }
+    if (kx == NK_CVAR || ky == NK_CVAR) {
         errorCode = kErrSystem;
         return false;
     }
-    if (cy == C_VAR) {
+    if (ky == NK_VAR) {
         if (x == y) return true;
         if (noBindMode) return false;
         bindValue(y, x);  // the variable node takes the constant, or refers to the term
         return true;
     }
-    if (cx == C_VAR) {
+    if (kx == NK_VAR) {
         if (noBindMode) return false;
         bindValue(x, y);
         return true;
     }
-    if (cx != cy) return false;
-    switch (cx) {
-    case C_INT: return x->ival == y->ival;
-    case C_REAL: return x->rval == y->rval;
-    case C_ATOM: return x->atom == y->atom;
-    default: return unifyStructures(x, y);
-    }
+    // Constants of different kinds, or a constant and a structure, differ.
+    if (!isStructKind(kx) || !isStructKind(ky)) return false;
+    return unifyStructures(x, y);
 }
 
 bool Interpreter::unify(Node* x, Node* y) { return unifyHere(x, y); }

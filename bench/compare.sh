@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Two builds of korventa timed side by side with SWI-Prolog, interleaved: for every program of
 # the reference set and the broad set, each round runs swipl, the old build and the new one one
-# after the other, so that both builds meet the same load. Prints the median seconds of each and
-# their ratios to swipl, and the geometric means of the ratios over each set.
+# after the other, so that both builds meet the same load. Prints the median seconds of each, and
+# the median over the rounds of each build's ratio to swipl in the same round: the machine's speed
+# drifts from one second to the next (on a shared host by as much as a factor of two), and runs
+# taken one after the other meet the same speed, so the ratio of a round is steadier than the
+# ratio of medians taken at different times. Then the geometric means of the ratios over each set.
 # Usage: bench/compare.sh OLD_KORVENTA NEW_KORVENTA [REPS]
 #        (environment: SHARED_BENCH, the reference set's directory; BROAD, the broad programs)
 set -euo pipefail
@@ -40,15 +43,17 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 cd "$work"
 printf '%-11s %8s %8s %8s %9s %9s\n' bench swipl old new old/swipl new/swipl
 for n in "${ref[@]}" "${broad[@]}"; do
-    : >"$n.swipl"; : >"$n.old"; : >"$n.new"
+    : >"$n.swipl"; : >"$n.old"; : >"$n.new"; : >"$n.rold"; : >"$n.rnew"
     for ((r = 0; r < reps; r++)); do
-        timed "$n" swipl -O -q -g main -t halt "$n.pl" >>"$n.swipl"
-        timed "$n" "$old" --run "$n.pro" >>"$n.old"
-        timed "$n" "$new" --run "$n.pro" >>"$n.new"
+        s=$(timed "$n" swipl -O -q -g main -t halt "$n.pl")
+        o=$(timed "$n" "$old" --run "$n.pro")
+        w=$(timed "$n" "$new" --run "$n.pro")
+        echo "$s" >>"$n.swipl"; echo "$o" >>"$n.old"; echo "$w" >>"$n.new"
+        echo "$o / $s" | bc -l >>"$n.rold"
+        echo "$w / $s" | bc -l >>"$n.rnew"
     done
-    s=$(median <"$n.swipl") o=$(median <"$n.old") w=$(median <"$n.new")
-    printf '%-11s %8.3f %8.3f %8.3f %9.2f %9.2f\n' "$n" "$s" "$o" "$w" \
-        "$(echo "$o / $s" | bc -l)" "$(echo "$w / $s" | bc -l)"
+    printf '%-11s %8.3f %8.3f %8.3f %9.2f %9.2f\n' "$n" "$(median <"$n.swipl")" \
+        "$(median <"$n.old")" "$(median <"$n.new")" "$(median <"$n.rold")" "$(median <"$n.rnew")"
 done | tee table
 geo() {  # column names...
     local col=$1

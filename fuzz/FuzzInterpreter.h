@@ -33,7 +33,7 @@ inline void runProgram(const std::string& program, const std::string& keys, uint
     t.keys.keys = keys;
     t.sink.text.clear();
     t.in->setStackLimitHere(size_t(6) << 20);
-    t.in->stopAfterUnifications = unifications;
+    t.in->setStopAfter(unifications);
     t.in->fileAccess = false;
     t.in->runTopLevel('N', 'S', '0');
 }

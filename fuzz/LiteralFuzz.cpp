@@ -271,7 +271,7 @@ void* runJob(void* arg) {
         t->buffer.lines.push_back(line);
     t->keys.keys = *job.keys;
     t->in->setStackLimitHere(kInterpreterStack - (size_t(1) << 20));
-    t->in->stopAfterUnifications = 20000;
+    t->in->setStopAfter(20000);
     t->in->fileAccess = false;
     t->in->literalMode = job.literal;
     t->in->runTopLevel('N', job.solutions, '0');

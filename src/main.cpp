@@ -93,7 +93,7 @@ void runInterpreter(ThreadJob* job) {
     else interp->setStackLimitHere(kInterpreterStack - (size_t(64) << 10));
     interp->setMemoryModel(job->options->memoryModel);
     if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
-    interp->stopAfterUnifications = job->options->stopAfter;
+    interp->setStopAfter(job->options->stopAfter);
     interp->literalMode = job->options->literal;
     interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
 }

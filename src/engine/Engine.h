@@ -165,7 +165,7 @@ struct EngineState {
     Frame* goalFrame = nullptr;  // the solver's current goal frame: where ВЫЧ may be evaluated
     // A test setting: after this many unifications the run stops as if F10 had been pressed
     // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
-    uint64_t stopAfterUnifications = 0;
+    uint64_t stopAfterUnifications = 0;  // set through setStopAfter, which keeps `counting`
     // literalMode, the test setting that copies every goal and head: in the solver's `trap`.
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------
@@ -233,6 +233,13 @@ struct EngineState {
     // and literalMode, its first two.
     static constexpr uint32_t kTrapCopies =
         std::endian::native == std::endian::little ? 0x0000FFFFu : 0xFFFF0000u;
+    // Its bytes that every unification asks about: graphicsOn and counting, its last two.
+    static constexpr uint32_t kTrapPolls = ~kTrapCopies;
+    // The test setting and its byte of `trap` together.
+    void setStopAfter(uint64_t unifications) {
+        stopAfterUnifications = unifications;
+        counting = unifications != 0;
+    }
     bool allSolutions = false;       // every solution is shown without asking for ";"
     bool answerShown = false;        // the query has shown an answer
 

@@ -63,7 +63,6 @@ bool Interpreter::solve(Frame* E, Node* G) {
     c.savedTrail = trailTop;
     c.savedMark = store.storeMark();
     c.savedClock = clauseClock;
-    counting = stopAfterUnifications != 0;
     successFlag = false;
     frameFresh(c.F);
     if (errorCode > 0) {

@@ -191,7 +191,7 @@ void Environment::runProgram(char mode) {
         interp->queryHistory = &queryHistory;  // Up at the prompt reaches earlier runs' queries
         if (stackBottom) interp->setStackBottom(stackBottom);
         else interp->setStackLimitHere(stackAvailable_);
-        interp->stopAfterUnifications = runStopAfter;
+        interp->setStopAfter(runStopAfter);
         interp->fileAccess = runFileAccess;
         back = interp->runTopLevel(mode, solutions, markers);
         errorPlace = interp->errorPlace;

@@ -272,16 +272,20 @@ public:
     // for `count` unifications at once (a head matched in place stands for the unifications of
     // its literal copy, each of which looks once).
     bool pollWanted(uint32_t count = 1) {
-        if (stopAfterUnifications) [[unlikely]] {
-            if (stopAfterUnifications <= count) {
-                stopAfterUnifications = 1;  // every later check stops the run again
-                errorCode = kStopF10;
-                successFlag = false;
-                return true;
+        // The count and the graphics screen are bytes of `trap`: one test for both
+        // (setStopAfter keeps `counting` beside the count).
+        if (trap & kTrapPolls) [[unlikely]] {
+            if (stopAfterUnifications) {
+                if (stopAfterUnifications <= count) {
+                    stopAfterUnifications = 1;  // every later check stops the run again
+                    errorCode = kStopF10;
+                    successFlag = false;
+                    return true;
+                }
+                stopAfterUnifications -= count;
             }
-            stopAfterUnifications -= count;
+            if (graphicsOn) presentGraphicsNow();
         }
-        if (graphicsOn) [[unlikely]] presentGraphicsNow();
         return kbd.asyncKeyWaiting();
     }
     void presentGraphicsNow();

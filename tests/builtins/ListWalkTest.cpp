@@ -63,14 +63,14 @@ TEST(ListWalk, ALongWalkSeesTheStopKey) {
     // The test setting's count of unifications runs out in the walk's own looks at the keys.
     TestInterpreter t;
     Node* list = makeList(*t.in, 3000, 0);
-    t.in->stopAfterUnifications = 2;
+    t.in->setStopAfter(2);
     t.in->putCodes(list);
     EXPECT_EQ(t.in->errorCode, kStopF10);
     EXPECT_LT(t.sink.text.size(), 3000u);
 
     TestInterpreter u;
     Node* l = makeList(*u.in, 3000, 0);
-    u.in->stopAfterUnifications = 2;
+    u.in->setStopAfter(2);
     u.in->nameBuiltin(u.in->newVar(), l);
     EXPECT_EQ(u.in->errorCode, kStopF10);
 }

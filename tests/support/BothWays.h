@@ -40,7 +40,7 @@ inline Outcome runProgram(const std::vector<std::string>& lines, bool literal,
     for (const auto& l : lines) t.buffer.lines.push_back(platform::utf8ToCp866(l));
     t.in->fromEditor = true;
     t.in->literalMode = literal;
-    t.in->stopAfterUnifications = stopAfter;
+    t.in->setStopAfter(stopAfter);
     t.keys.keys = std::string(answers, ';');
     t.in->runTopLevel('N', 'S', '0');
     return Outcome{platform::cp866ToUtf8(sink.text), sink.blocks};

@@ -189,10 +189,8 @@ int Interpreter::lookupBuiltin(const Atom* a) const {
 
 void Interpreter::markBuiltin(Node* s) {
     int code = lookupBuiltin(s->functor);
-    if (code == 0) {
-        int op = findOperator(s->functor);
-        if (op >= 1 && op <= kBuiltinOps) code = kBiOperatorBase + op;
-    }
+    // Operators added by `op` come after the predefined ones and name no built-in.
+    if (code == 0 && s->functor->operatorSlot) code = kBiOperatorBase + s->functor->operatorSlot;
     if (code) {
         s->kind = term::NK_BUILTIN;
         s->code = static_cast<int16_t>(code);

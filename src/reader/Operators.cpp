@@ -31,9 +31,11 @@ bool runDelimiter(uint8_t c) {
 }  // namespace
 
 void Interpreter::resetOperators() {
-    for (int i = 0; i < kBuiltinOps; ++i) {
+    // Backwards, so that a name placed twice keeps its first place.
+    for (int i = kBuiltinOps - 1; i >= 0; --i) {
         const BuiltinOp& b = kBuiltinOpTable[i];
         opTable[i + 1] = OpEntry{b.leftPri, b.rightPri, b.opType, intern(cp(b.name))};
+        opTable[i + 1].atom->operatorSlot = static_cast<uint8_t>(i + 1);
     }
     for (int i = kBuiltinOps + 1; i <= kMaxOps; ++i) opTable[i] = OpEntry{};
     opCount = kBuiltinOps;

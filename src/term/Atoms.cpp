@@ -29,6 +29,7 @@ Atom* AtomTable::intern(std::string_view text) {
     a.next = nullptr;
     a.name.assign(text);
     a.builtinSlot = 0;
+    a.operatorSlot = 0;
     a.firstClause = a.lastClause = 0;
     a.clauseCount = a.indexSlot = 0;
     if (!head_) head_ = &a;

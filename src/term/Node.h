@@ -65,6 +65,7 @@ struct Atom {
     Atom* next;          // creation order
     std::string name;
     int16_t builtinSlot; // first slot of the built-in name table holding this name, 0 for none
+    uint8_t operatorSlot = 0;  // first place among the operators every run starts with, or 0
     uint32_t firstClause;  // database records of this functor's clauses, 0 for none
     uint32_t lastClause;
     uint32_t clauseCount;  // clauses in the database with this functor

@@ -2,14 +2,6 @@
 Clauses whose bodies open with tests and a cut, the tracer turned on after their cuts: every
 port of the goals they proved is shown as they fail, after an answer.
 === program
-t(_X) :- _X > 0, !, u(_X).
-t(_).
-u(_X) :- _X > 5, !, trace, fail.
-u(_X) :- w(_X).
-w(1).
-w(2).
-v(_Y) :- t(7).
-v(_Y) :- _Y = done.
 q(_Z) :- _Z = 1, !, r(_Z).
 q(2).
 r(_Z) :- integer(_Z), _Z < 3, !, trace.
@@ -22,7 +14,6 @@ k(_N, _M) :- _N1 is _N - 1, k(_N1, _M).
 --all
 === keys
 ?- k(3, _M).
-?- t(1).
 ?- q(_Z), s(_A), k(2, _M).
 === expected
 ?-?- k(3, _M).
@@ -32,10 +23,6 @@ k(_N, _M) :- _N1 is _N - 1, k(_N1, _M).
 15 логических выводов
 
 Нет
-?-?- t(1).
-
- Да
-7 логических выводов
 ?-?- q(_Z), s(_A), k(2, _M).
   (2)ВЫХ : r(1)
  (1)ВЫХ : q(1)

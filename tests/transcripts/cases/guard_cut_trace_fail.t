@@ -10,19 +10,16 @@ w(1).
 w(2).
 v(_Y) :- t(7).
 v(_Y) :- _Y = done.
-q(_Z) :- _Z = 1, !, r(_Z).
-q(2).
-r(_Z) :- integer(_Z), _Z < 3, !, trace.
-r(_).
-s(_A) :- !, _A = neck.
-s(other).
-k(_N, _N) :- _N =< 0, !.
-k(_N, _M) :- _N1 is _N - 1, k(_N1, _M).
 === args
 --all
 === keys
+?- t(1).
 ?- v(_Y).
 === expected
+?-?- t(1).
+
+ Да
+7 логических выводов
 ?-?- v(_Y).
       (4)ВЫЗ : fail()
       (4)НЕУД: fail()

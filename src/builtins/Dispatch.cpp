@@ -65,10 +65,8 @@ bool Interpreter::dispatchText(Activation& act) {
     const BuiltinEntry& entry = builtinTable[static_cast<size_t>(g->code)];
     // The handler sees what the copy would hold: a variable's value, a new variable where the
     // frame has none yet, or a constant. A structure among the arguments is copied as ever.
+    if (!(g->spare & kGoalLeafArguments)) return false;
     Node* a = g->args;
-    for (Node* x = a; x; x = x->link)
-        if (x->kind != NK_CVAR && x->kind != NK_INT && x->kind != NK_ATOM && x->kind != NK_REAL)
-            return false;
     // As the copy would: the machine stack looked at, the new variables made (unrecorded, in
     // the order of the arguments), and the registry given the blocks the copy takes, in one run
     // (the solver has made sure of the room for them).

@@ -135,6 +135,14 @@ bool compileHead(Node* head, std::vector<HeadStep>& out) {
     return true;
 }
 
+bool leafArguments(const Node* g) {
+    for (const Node* a = g->args; a; a = a->link)
+        if (a->kind != term::NK_CVAR && a->kind != term::NK_INT && a->kind != term::NK_ATOM &&
+            a->kind != term::NK_REAL)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 void Interpreter::addClause(Node* clause, bool atEnd) {
@@ -176,6 +184,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
             g->clauseId = goalNodes;
             g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
             if (seenKnown && (vars & ~seen) == 0) g->spare |= term::kGoalKnownVariables;
+            if (leafArguments(g)) g->spare |= term::kGoalLeafArguments;
         }
         seen |= vars;
     }

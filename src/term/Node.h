@@ -46,6 +46,9 @@ constexpr uint8_t kGoalMeasured = 1;
 constexpr uint8_t kGoalEvaluates = 2;
 // Every variable of the goal has been met earlier in its clause: its frame holds them all.
 constexpr uint8_t kGoalKnownVariables = 4;
+// Every argument of the goal is a variable or a constant: a built-in may read it through its
+// frame without a copy.
+constexpr uint8_t kGoalLeafArguments = 8;
 
 inline bool isStructKind(uint8_t k) { return k == NK_STRUCT || (k >= NK_BUILTIN && k != NK_REF); }
 inline bool isBuiltinKind(uint8_t k) { return k == NK_BUILTIN || k == NK_BUILTIN_V; }

@@ -75,11 +75,7 @@ bool Interpreter::dispatchText(Activation& act) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
     } else if (!(g->spare & kGoalKnownVariables)) {
-        for (Node* x = a; x; x = x->link) {
-            if (x->kind != NK_CVAR) continue;
-            Node*& slot = E->slots[x->varno - 1];
-            if (!slot) slot = store.takeNode(NK_VAR);
-        }
+        makeLeafVariables(E, g);
     }
     store.recordRunWithin(g->clauseId, start);
     if (store.heapLow()) store.pendingError = kErrHeapSpent;

@@ -301,7 +301,7 @@ inline void Interpreter::bindAsStructure(Node* x, const Node* t) {
     return true;
 }
 
-void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
+void Interpreter::makeNestedVariables(Frame* frame, Node* t) {
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return;
@@ -321,7 +321,7 @@ void Interpreter::makeGoalVariables(Frame* frame, Node* t) {
         for (; a->link; a = a->link) {
             // Variables among the arguments here; structures by a call of their own.
             if (a->kind == NK_CVAR) make(a);
-            else if (isStructKind(a->kind)) makeGoalVariables(frame, a);
+            else if (isStructKind(a->kind)) makeNestedVariables(frame, a);
         }
         t = a;  // the last argument (a list's tail) in this loop
     }

@@ -254,8 +254,24 @@ public:
     template <class Count>
     bool matchTextLeaf(Node* g, Frame* E, const HeadStep* leaf, Frame* F, Count& calls);
     // Gives every clause variable of a goal that its frame has not met a run-time variable,
-    // unrecorded: the caller counts them with the goal's other blocks.
-    void makeGoalVariables(Frame* frame, Node* t);
+    // unrecorded: the caller counts them with the goal's other blocks. A stored goal whose
+    // arguments are all leaves takes them in one pass over its arguments.
+    void makeGoalVariables(Frame* frame, Node* t) {
+        if (!(t->spare & term::kGoalLeafArguments)) return makeNestedVariables(frame, t);
+        if (stackLow()) {
+            errorCode = kErrMachineStack;
+            return;
+        }
+        makeLeafVariables(frame, t);
+    }
+    void makeLeafVariables(Frame* frame, const Node* g) {
+        for (const Node* a = g->args; a; a = a->link) {
+            if (a->kind != term::NK_CVAR) continue;
+            Node*& slot = frame->slots[a->varno - 1];
+            if (!slot) slot = store.takeNode(term::NK_VAR);
+        }
+    }
+    void makeNestedVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);
     // Clause text copied for a match in place; a structure at the top is made in `into` when
     // one is given.

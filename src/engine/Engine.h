@@ -224,7 +224,8 @@ struct EngineState {
             bool literalMode;
             // The graphics screen is shown (graphics mode): unifications present it.
             bool graphicsOn;
-            // stopAfterUnifications is set: heads passed over are counted one by one.
+            // stopAfterUnifications is set (setStopAfter): every unification counts down, and
+            // heads passed over are counted one by one.
             bool counting;
         };
         uint32_t trap = 0;

@@ -307,20 +307,16 @@ void Interpreter::makeNestedVariables(Frame* frame, Node* t) {
         return;
     }
     // Unrecorded: the solver counts the goal's blocks, these among them, in one run.
-    auto make = [&](const Node* v) {
-        Node*& slot = frame->slots[v->varno - 1];
-        if (!slot) slot = store.takeNode(NK_VAR);
-    };
     for (;;) {
         if (t->kind == NK_CVAR) {
-            make(t);
+            makeVariable(frame, t);
             return;
         }
         if (!isStructKind(t->kind) || !t->args) return;
         Node* a = t->args;
         for (; a->link; a = a->link) {
             // Variables among the arguments here; structures by a call of their own.
-            if (a->kind == NK_CVAR) make(a);
+            if (a->kind == NK_CVAR) makeVariable(frame, a);
             else if (isStructKind(a->kind)) makeNestedVariables(frame, a);
         }
         t = a;  // the last argument (a list's tail) in this loop

@@ -265,11 +265,13 @@ public:
         makeLeafVariables(frame, t);
     }
     void makeLeafVariables(Frame* frame, const Node* g) {
-        for (const Node* a = g->args; a; a = a->link) {
-            if (a->kind != term::NK_CVAR) continue;
-            Node*& slot = frame->slots[a->varno - 1];
-            if (!slot) slot = store.takeNode(term::NK_VAR);
-        }
+        for (const Node* a = g->args; a; a = a->link)
+            if (a->kind == term::NK_CVAR) makeVariable(frame, a);
+    }
+    // The clause variable v's run-time variable, made where its slot has none.
+    void makeVariable(Frame* frame, const Node* v) {
+        Node*& slot = frame->slots[v->varno - 1];
+        if (!slot) slot = store.takeNode(term::NK_VAR);
     }
     void makeNestedVariables(Frame* frame, Node* t);
     Node* copyTerm(Frame* frame, Node* t);

@@ -39,6 +39,11 @@ timed() {  # name command...
     echo "$end - $start" | bc
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+num() { [[ $1 =~ ^[0-9]*\.?[0-9]+$ ]]; }
+# The median of a file's figures in a cell of the table; "-" where every run failed or was wrong.
+cell() {  # file width precision
+    if [ -s "$1" ]; then printf "%$2.$3f" "$(median <"$1")"; else printf "%$2s" -; fi
+}
 
 cd "$work"
 printf '%-11s %8s %8s %8s %9s %9s\n' bench swipl old new old/swipl new/swipl
@@ -48,18 +53,21 @@ for n in "${ref[@]}" "${broad[@]}"; do
         s=$(timed "$n" swipl -O -q -g main -t halt "$n.pl")
         o=$(timed "$n" "$old" --run "$n.pro")
         w=$(timed "$n" "$new" --run "$n.pro")
-        echo "$s" >>"$n.swipl"; echo "$o" >>"$n.old"; echo "$w" >>"$n.new"
-        echo "$o / $s" | bc -l >>"$n.rold"
-        echo "$w / $s" | bc -l >>"$n.rnew"
+        # A run that failed or printed a wrong answer counts in no figure of its program.
+        num "$s" && echo "$s" >>"$n.swipl"
+        num "$o" && echo "$o" >>"$n.old"
+        num "$w" && echo "$w" >>"$n.new"
+        num "$s" && num "$o" && echo "$o / $s" | bc -l >>"$n.rold"
+        num "$s" && num "$w" && echo "$w / $s" | bc -l >>"$n.rnew"
     done
-    printf '%-11s %8.3f %8.3f %8.3f %9.2f %9.2f\n' "$n" "$(median <"$n.swipl")" \
-        "$(median <"$n.old")" "$(median <"$n.new")" "$(median <"$n.rold")" "$(median <"$n.rnew")"
+    printf '%-11s %s %s %s %s %s\n' "$n" "$(cell "$n.swipl" 8 3)" "$(cell "$n.old" 8 3)" \
+        "$(cell "$n.new" 8 3)" "$(cell "$n.rold" 9 2)" "$(cell "$n.rnew" 9 2)"
 done | tee table
 geo() {  # column names...
     local col=$1
     shift
-    awk -v col="$col" -v names=" $* " 'index(names, " " $1 " ") { s += log($col); n++ }
-        END { printf "%.2f", exp(s / n) }' table
+    awk -v col="$col" -v names=" $* " 'index(names, " " $1 " ") && $col ~ /^[0-9.]+$/ { s += log($col); n++ }
+        END { if (n) printf "%.2f", exp(s / n); else printf "-" }' table
 }
 echo "geometric mean over the reference set (${#ref[@]}): old $(geo 5 "${ref[@]}")  new $(geo 6 "${ref[@]}")"
 echo "geometric mean over the broad set (${#broad[@]}): old $(geo 5 "${broad[@]}")  new $(geo 6 "${broad[@]}")"

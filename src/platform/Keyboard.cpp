@@ -5,12 +5,12 @@ namespace korventa::platform {
 uint8_t Keyboard::readKey() {
     if (pendingScan_ >= 0) {
         uint8_t scan = static_cast<uint8_t>(pendingScan_);
-        pendingScan_ = -1;
+        setPending(-1);
         return scan;
     }
     KeyCode k = source_->waitKey();
     if (keyChar(k) == 0) {
-        pendingScan_ = keyScan(k);
+        setPending(keyScan(k));
         return 0;
     }
     return keyChar(k);
@@ -19,7 +19,7 @@ uint8_t Keyboard::readKey() {
 KeyCode Keyboard::readKeyCode() {
     if (pendingScan_ >= 0) {
         KeyCode k = keyExtended(static_cast<uint8_t>(pendingScan_));
-        pendingScan_ = -1;
+        setPending(-1);
         return k;
     }
     return source_->waitKey();

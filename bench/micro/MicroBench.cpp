@@ -58,7 +58,7 @@ void SolverNrev(benchmark::State& state) {
         uint32_t mark = in.store.storeMark();
         term::Node* c = t.read(text);
         in.store.promoteSince(mark);
-        in.addClause(c, true);
+        in.addClause(c, c->link, true);
     };
     store("app([], _L, _L).");
     store("app([_H | _T], _L, [_H | _R]) :- app(_T, _L, _R).");

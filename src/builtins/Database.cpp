@@ -52,6 +52,7 @@ void Interpreter::assertClause(Activation& act, bool atEnd) {
         errorCode = kErrBadClause;
     } else if (t->kind == NK_ATOM || t->kind == NK_STRUCT || t->kind == NK_STRUCT_V) {
         clause = storeElement(act.E, t, false);
+        if (clause) clause->link = nullptr;  // a fact: no body follows its head
     } else if (isBuiltinKind(t->kind) && t->code == kBiNeck) {
         clause = storeRule(act.E, t);
     } else if (isBuiltinKind(t->kind)) {
@@ -64,7 +65,7 @@ void Interpreter::assertClause(Activation& act, bool atEnd) {
     if (errorCode > 0 || !clause) return;
     // Frames are cleared up to maxVars slots: the stored clause's variables must fit.
     if (renumberCount > maxVars) maxVars = renumberCount;
-    addClause(clause, atEnd);
+    addClause(clause, clause->link, atEnd);
 }
 
 Node* Interpreter::storeRule(Frame* frame, Node* rule) {
@@ -98,8 +99,9 @@ Node* Interpreter::storeRule(Frame* frame, Node* rule) {
     }
     Node* head = storeElement(frame, headTerm, false);
     if (!head) return nullptr;
-    head->body = nullptr;
-    Node** tail = &head->body;
+    // The body follows the head through its link, as the reader gives a clause.
+    head->link = nullptr;
+    Node** tail = &head->link;
     for (Node* e : elements) {
         Node* g = storeElement(frame, e, true);
         if (!g) return nullptr;
@@ -158,7 +160,7 @@ static void eachClauseNode(Node* n, Node* shared, Visit&& visit, int depth = 0) 
 void Interpreter::retireClause(Node* clause) {
     if (stackLow()) return;  // too deep to walk: its nodes stay where they are
     auto count = [&](Node* n) { ++store.owed[n->kind]; };
-    for (Node* g = clause->body; g; g = g->link) eachClauseNode(g, emptyList, count);
+    for (Node* g = clauseGoals(clause); g; g = g->link) eachClauseNode(g, emptyList, count);
     eachClauseNode(clause, emptyList, count);
     retiredClauses.push_back(clause);
     retiredNewest = std::max(retiredNewest, clauseLife[clause->clauseId].born);
@@ -176,6 +178,7 @@ void Interpreter::releaseClause(Node* c) {
     };
     const uint32_t id = c->clauseId;
     ClauseRecord& r = clauseRecords[id];
+    Node* const body = r.goals;
     if (r.nextSame) --clauseLife[r.nextSame].heldBy;
     const uint32_t steps = clauseLife[id].codeSteps;
     if (r.code && steps) {
@@ -186,7 +189,7 @@ void Interpreter::releaseClause(Node* c) {
     clauseLife[id] = ClauseLife{};
     freeRecords.push_back(id);
     std::vector<Node*> goals;
-    for (Node* g = c->body; g; g = g->link) goals.push_back(g);
+    for (Node* g = body; g; g = g->link) goals.push_back(g);
     for (Node* g : goals) eachClauseNode(g, emptyList, give);
     eachClauseNode(c, emptyList, give);
 }
@@ -249,11 +252,11 @@ void Interpreter::clauseBuiltin(Activation& act) {
             continue;
         }
         Node* body;
-        if (!c->body) {
+        if (!clauseGoals(c)) {
             body = newAtomNode(intern("true"));
         } else {
             std::vector<Node*> goals;
-            for (Node* g = c->body; g; g = g->link) {
+            for (Node* g = clauseGoals(c); g; g = g->link) {
                 Node* gc = instantiate(act.F, g);
                 if (errorCode > 0) return;
                 goals.push_back(gc);

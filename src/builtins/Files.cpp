@@ -438,9 +438,9 @@ void Interpreter::listing(Node* a) {
     for (Node* c = clauseHead; c && errorCode <= 0; c = c->link) {
         if (!all && c->functor != a->atom) continue;
         writeTerm(c);
-        if (c->body) {
+        if (Node* goals = clauseGoals(c)) {
             outText(" :-");
-            for (Node* g = c->body; g; g = g->link) {
+            for (Node* g = goals; g; g = g->link) {
                 outLineEnd();
                 outText("        ");
                 writeTerm(g);

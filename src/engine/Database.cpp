@@ -145,7 +145,7 @@ bool leafArguments(const Node* g) {
 
 }  // namespace
 
-void Interpreter::addClause(Node* clause, bool atEnd) {
+void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
     // A record given back by a removed clause is taken before a new one.
     uint32_t id = static_cast<uint32_t>(clauseRecords.size());
     if (!freeRecords.empty()) {
@@ -165,7 +165,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     int highest = 0;
     bool seenKnown = !stackLow();
     if (seenKnown) variablesOf(clause, seen, highest);
-    for (Node* g = clause->body; g; g = g->link) {
+    for (Node* g = goals; g; g = g->link) {
         if (stackLow()) {
             seenKnown = false;
             continue;
@@ -190,7 +190,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
     }
     if (!seenKnown) highest = term::kMaxVars;
     uint32_t matchNodes = evaluates ? UINT32_MAX : clause->kind == term::NK_STRUCT_V ? nodes : 0;
-    const Node* b = clause->body;
+    const Node* b = goals;
     uint8_t body = !b ? kBodyNone
                    : !b->link && term::isBuiltinKind(b->kind) && b->code == kBiCut ? kBodyCut
                                                                                : kBodyGoals;
@@ -214,7 +214,7 @@ void Interpreter::addClause(Node* clause, bool atEnd) {
             headCode.resize(at);
         }
     }
-    const ClauseRecord made{clause, 0, 0, nodes, static_cast<uint8_t>(highest), matchNodes,
+    const ClauseRecord made{clause, goals, 0, 0, nodes, static_cast<uint8_t>(highest), matchNodes,
                             body, clause->functor->indexSlot != 0, firstKey, code};
     const ClauseLife life{++clauseClock, 0, steps};
     // Each table is written by index, so that a table that could not grow (the run then ends

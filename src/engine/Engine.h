@@ -61,6 +61,7 @@ void cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level);
 
 struct ClauseRecord {
     Node* head;
+    Node* goals;  // the first goal of its body, linked to the next; nil for a fact
     uint32_t nextSame, prevSame;  // record indices, 0 for none
     // Blocks an instantiation of the head takes: the head is matched against the goal without
     // copying it, and the registry still counts what the copy would have taken.

@@ -439,7 +439,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
         c.N = 0;
         return Step::After;
     }
-    Node* B = rec.head->body;
+    Node* B = rec.goals;
     if (c.N) {
         successFlag = solve(c.F, B);
         return Step::After;

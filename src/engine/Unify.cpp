@@ -206,7 +206,6 @@ struct NodeCursor {
 // The fields of a structure copied from the text t into n, its arguments still to come.
 inline Node** startStructure(Node* n, const Node* t) {
     n->functor = t->functor;
-    n->body = t->body;
     n->code = t->code;
     n->args = nullptr;
     return &n->args;
@@ -640,7 +639,6 @@ Node* Interpreter::copyStructure(Frame* frame, Node* t, bool nested) {
     }
     Node* n = newNode(isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT);
     n->functor = t->functor;
-    n->body = t->body;
     n->code = t->code;
     n->args = nullptr;
     Node** tail = &n->args;

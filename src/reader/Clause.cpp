@@ -61,9 +61,8 @@ Node* Interpreter::assembleClause(Node** terms, int n) {
     }
     if (!faulty) {
         Node* head = terms[0];
-        if (head->kind == NK_STRUCT) {
-            head->body = n > 1 ? terms[1] : nullptr;
-        } else if (!(head->kind == NK_BUILTIN && isQuery)) {
+        // The body follows the head through its link, until the clause is stored.
+        if (head->kind != NK_STRUCT && !(head->kind == NK_BUILTIN && isQuery)) {
             faulty = true;
         }
     }

@@ -23,6 +23,7 @@ constexpr int kKindCount = 10;
 
 struct Atom;
 
+// Four words on a 64-bit machine: nodes made one after another lie two to a cache line.
 struct Node {
     Node* link;  // next argument / next body goal / next clause / next free node
     union {
@@ -34,13 +35,13 @@ struct Node {
         uint8_t varno;   // NK_CVAR
     };
     Node* args;  // structures: first argument, nil for none
-    Node* body;  // NK_STRUCT as a clause head: first body goal
     int16_t code;  // built-in kinds: built-in number or 100 + operator position
     uint8_t kind;
     uint8_t spare;      // body goals in the database: kGoalMeasured, kGoalEvaluates, ...
     uint32_t clauseId;  // clause heads in the database: index of the clause's record; body
                         // goals: the blocks an instantiation of the goal takes
 };
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 32);
 
 constexpr uint8_t kGoalMeasured = 1;
 constexpr uint8_t kGoalEvaluates = 2;

@@ -91,12 +91,12 @@ public:
     Node* newAtomNode(Atom* a) { Node* n = newNode(term::NK_ATOM); n->atom = a; return n; }
     Node* newStruct(Atom* f, Node* firstArg) {
         Node* n = newNode(term::NK_STRUCT);
-        n->functor = f; n->args = firstArg; n->body = nullptr; n->code = 0;
+        n->functor = f; n->args = firstArg; n->code = 0;
         return n;
     }
     Node* newBuiltin(Atom* f, int16_t code) {
         Node* n = newNode(term::NK_BUILTIN);
-        n->functor = f; n->args = nullptr; n->body = nullptr; n->code = code;
+        n->functor = f; n->args = nullptr; n->code = code;
         return n;
     }
     Node* newVar() { return newNode(term::NK_VAR); }
@@ -335,7 +335,10 @@ public:
     bool passByIndex(const Atom* functor, const ClauseRecord*& cr, uint64_t goalKey,
                      uint32_t placeRoom, uint64_t& passed);
     void resetClauses();
-    void addClause(Node* clause, bool atEnd);
+    // A clause given its head and its first body goal (nil for a fact).
+    void addClause(Node* clause, Node* goals, bool atEnd);
+    // The first body goal of a clause in the database, nil for a fact.
+    Node* clauseGoals(const Node* clause) const { return clauseRecords[clause->clauseId].goals; }
     Node* firstClause(const Atom* functor) const {
         return functor->firstClause ? clauseRecords[functor->firstClause].head : nullptr;
     }

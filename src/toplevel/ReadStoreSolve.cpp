@@ -50,7 +50,7 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
         if (!isQuery) {
             store.promoteSince(lineMark);
             if (store.pendingError) takeStoreError();
-            addClause(head, true);
+            addClause(head, head->link, true);  // the reader links the body to the head
             if (errorCode > 0) source.clauseRefused();
             return Step::Go;
         }

@@ -145,7 +145,7 @@ TEST(Clause, VariablesAndMarking) {
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(t.in->queryVarCount, 2);
     EXPECT_EQ(head->kind, NK_STRUCT_V);
-    Node* isGoal = head->body;
+    Node* isGoal = head->link;  // the body follows the head until the clause is stored
     EXPECT_EQ(isGoal->kind, NK_BUILTIN);  // the assignment reads its variables through the frame
     EXPECT_EQ(isGoal->link->kind, NK_BUILTIN_V);
     EXPECT_EQ(isGoal->link->link->kind, NK_STRUCT);

@@ -209,10 +209,13 @@ TEST(Store, LargeRegistriesGrowWithinTheBudgetTheirRecordsShare) {
             st.newNode(NK_INT);
             ++made;
         }
-        // The registry grew twice; its records' bytes, taken from the same budget as the
-        // arenas', decide where error 111 strikes.
+        // The registry grew three times, from 16,384 records to 131,072; its records and the
+        // idle registry's 16,384 (4 bytes each), taken from the same budget as the arenas',
+        // leave the nodes what the low-heap reserve leaves of the rest: error 111 strikes at
+        // the first node past that.
         EXPECT_EQ(st.pendingError, kErrHeapSpent);
-        EXPECT_EQ(made, 65472u) << permanent;
+        const size_t records = (size_t(131072) + 16384) * 4;
+        EXPECT_EQ(made, ((size_t(4) << 20) - kLowHeap - records) / kNodeBytes + 1) << permanent;
         EXPECT_EQ(st.storeMark(), made);
     }
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         term::Node* head = in.readClause();
         if (head && !in.isQuery && in.errorCode <= 0) {
             in.store.promoteSince(mark);
-            in.addClause(head, true);
+            in.addClause(head, head->link, true);  // the reader links the body to the head
         } else {
             in.store.releaseTo(mark);
         }

@@ -23,7 +23,8 @@ constexpr int kKindCount = 10;
 
 struct Atom;
 
-// Four words on a 64-bit machine: nodes made one after another lie two to a cache line.
+// Four words on a 64-bit machine: a fifth fewer bytes for every term than with a fifth word,
+// and fewer nodes that straddle two cache lines.
 struct Node {
     Node* link;  // next argument / next body goal / next clause / next free node
     union {

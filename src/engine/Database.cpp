@@ -137,9 +137,7 @@ bool compileHead(Node* head, std::vector<HeadStep>& out) {
 
 bool leafArguments(const Node* g) {
     for (const Node* a = g->args; a; a = a->link)
-        if (a->kind != term::NK_CVAR && a->kind != term::NK_INT && a->kind != term::NK_ATOM &&
-            a->kind != term::NK_REAL)
-            return false;
+        if (!isLeaf(a)) return false;
     return true;
 }
 

@@ -384,13 +384,21 @@ std::string Windows::inputBox(int x, int y, const std::string& prompt, const std
     std::string text = defaultText;
     int pos = 1, first = 1;  // cursor position in the text and first position shown, from 1
     bool untouched = true;   // the default is still whole: the first character replaces it
+    // Del and Backspace take the selected old text away as a whole, as typing replaces it.
+    auto clearSelected = [&] {
+        text.clear();
+        pos = first = 1;
+        untouched = false;
+    };
     for (;;) {
         const int len = static_cast<int>(text.size());
         const uint8_t attr = untouched ? scheme.item.attr() : scheme.text.attr();
+        // The old text, while it is whole, is shown selected: the next character replaces it.
+        const uint8_t textAttr = untouched ? scheme.selected.attr() : attr;
         scr_.fillAt(n, ' ', y + 1, x + 1, attr);
         if (first - 1 < len && n > 1)
             scr_.writeAt(std::string_view(text).substr(static_cast<size_t>(first - 1), static_cast<size_t>(n - 1)),
-                         y + 1, x + 1, attr);
+                         y + 1, x + 1, textAttr);
         scr_.gotoXY(pos - first + 1, 1);
         const platform::KeyCode k = kbd_.readKeyCode();
         const uint8_t scan = platform::keyScan(k), ch = platform::keyChar(k);
@@ -416,14 +424,19 @@ std::string Windows::inputBox(int x, int y, const std::string& prompt, const std
             untouched = false;
             continue;
         case kScanDel:
-            if (pos <= len) text.erase(static_cast<size_t>(pos - 1), 1);
-            untouched = false;
+            if (untouched) {
+                clearSelected();
+            } else if (pos <= len) {
+                text.erase(static_cast<size_t>(pos - 1), 1);
+            }
             continue;
         default:
             break;
         }
         if (ch == kCtrlS) {
             flipSound();
+        } else if (ch == kBackspace && untouched) {
+            clearSelected();
         } else if (ch == kBackspace) {
             if (!(pos == 1 && first == 1)) {
                 if (first > 1) --first;

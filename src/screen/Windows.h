@@ -39,7 +39,7 @@ struct ColourPair {
 struct ColourScheme {
     ColourPair frame;           // frame characters and the prompt of inputBox
     ColourPair text;            // box interiors, plain text in menus and boxes
-    ColourPair selected;        // the selected item
+    ColourPair selected;        // the selected item; the inputBox's old text while untouched
     ColourPair item;            // other items; the inputBox field while untouched
     ColourPair hotKey;          // hot-key letter of an unselected item
     ColourPair selectedHotKey;  // hot-key letter of the selected item
@@ -104,6 +104,8 @@ public:
     int menu(int x, int y, std::span<const std::string> lines, int initial);
     int menuWithActions(int x, int y, std::span<const std::string> lines, int initial,
                         std::span<const MenuAction> actions);
+    // The input line opens with its default selected: a character typed replaces it, Del and
+    // Backspace take it away, Enter keeps it, and a cursor key keeps it to be edited.
     std::string inputBox(int x, int y, const std::string& prompt, const std::string& defaultText,
                          size_t maxLength, const CharSet& allowed);
 

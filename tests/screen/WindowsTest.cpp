@@ -318,7 +318,13 @@ TEST_F(WindowsTest, InputBoxEditing) {
         {"hello", 10, "<End><BS>p<Enter>", "hellp", 0},
         {"hello", 10, "<Home><Del><Enter>", "ello", 0},
         {"hello", 10, "<Right>X<Enter>", "hXello", 0},
-        {"ab", 10, "<BS>z<Enter>", "zab", 0},      // Backspace at the start only ends untouched
+        // The default opens selected: Backspace and Del take it all away, a cursor key keeps it
+        // to be edited, Enter keeps it whole.
+        {"ab", 10, "<BS>z<Enter>", "z", 0},
+        {"hello", 10, "<Del>x<Enter>", "x", 0},
+        {"hello", 10, "<Enter>", "hello", 0},
+        {"hello", 10, "<End>!<Enter>", "hello!", 0},
+        {"ab", 10, "<Right><BS><Enter>", "b", 0},   // once touched, Backspace deletes one
         {"ab", 10, "<Left><Left>z<Enter>", "zab", 0},
         {"ab", 10, "\t<Enter>", "ab", 1},          // not in the allowed set
         {"ab", 2, "<End>c<Enter>", "ab", 1},       // full and touched: refused
@@ -351,7 +357,7 @@ TEST_F(WindowsTest, InputBoxFieldScrollsAndChangesColourAfterTheFirstEdit) {
               "╒Prompt╕\n"
               "│def   │\n"
               "╘══════╛\n"
-              "iiiiii\n");
+              "SSSiii\n");  // the default shows selected
     EXPECT_EQ(cursor[0], 12);
     EXPECT_EQ(rows[1].substr(rows[1].find("│"), 12), "│a     │");
     EXPECT_EQ(rows[1].substr(rows[1].size() - 7), "tttttt\n");

@@ -313,4 +313,41 @@ WriteStatus saveFile(std::string_view name, std::string_view bytes) {
     return writeFileSafely(resolveFileName(name).path, bytes);
 }
 
+FileStamp stampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+std::string missingDirectory(std::string_view name) {
+    const std::string_view dirPart = splitDirectory(name).first;
+    if (dirPart.empty()) return {};
+    if (isDirectory(resolveDirectoryPart(dirPart))) return {};
+    std::string shown(dirPart);
+    if (shown.size() > 1) shown.pop_back();  // "/" alone stays
+    return shown;
+}
+
+ChangeDirStatus changeDirectory(std::string_view name) {
+    std::string typed(name);
+    if (typed.empty()) return ChangeDirStatus::Missing;
+    if (typed.back() != '/') typed.push_back('/');
+    const std::string dir = resolveDirectoryPart(typed);
+    if (!isDirectory(dir)) return ChangeDirStatus::Missing;
+    if (::chdir(dir.c_str()) == 0) return ChangeDirStatus::Ok;
+    return errno == ENOENT || errno == ENOTDIR ? ChangeDirStatus::Missing : ChangeDirStatus::Refused;
+}
+
+std::string currentDirectory() {
+    std::error_code ec;
+    const fs::path dir = fs::current_path(ec);
+    return ec ? std::string() : utf8ToCp866(dir.string());
+}
+
 }  // namespace korventa::platform

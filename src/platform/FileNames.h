@@ -7,6 +7,7 @@
 // Names may hold a directory part, separated by "/"; each directory on the way is found the same
 // way as the file itself. Nothing here throws: failures come back as results.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +61,32 @@ WriteStatus writeFileSafely(const std::string& path, std::string_view bytes);
 
 // resolveFileName and writeFileSafely together: the save of the editor and the block write.
 WriteStatus saveFile(std::string_view name, std::string_view bytes);
+
+// What a file on disk was at one moment: enough to tell that another program has written it
+// since (a save by rename gives it a new inode, a write in place a new time or size).
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;  // the modification time, in nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at `path` (UTF-8, as resolveFileName gives it), links followed.
+FileStamp stampOf(const std::string& path);
+
+// The directory part of a CP866 name (without its last "/") when that directory is not there,
+// found as resolveFileName finds directories; empty when the name has no directory part or the
+// directory exists.
+std::string missingDirectory(std::string_view name);
+
+enum class ChangeDirStatus {
+    Ok,
+    Missing,  // no such directory (or a part of the path is no directory)
+    Refused,  // there, but it may not be entered
+};
+// Makes the CP866 directory name, found as directories in file names are, the current directory.
+ChangeDirStatus changeDirectory(std::string_view name);
+// The current directory as a CP866 name (a character CP866 lacks shows as "?"); empty when it
+// cannot be told.
+std::string currentDirectory();
 
 }  // namespace korventa::platform

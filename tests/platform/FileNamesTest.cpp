@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -263,6 +265,54 @@ TEST_F(FileNamesTest, WildcardListShowsNamesAsOnDisk) {
     EXPECT_EQ(listMatchingFiles(name("м*.*")), std::vector<std::string>{cp("Мой.Pro")});
     EXPECT_TRUE(listMatchingFiles(name("*.PAS")).empty());
     EXPECT_TRUE(listMatchingFiles(name("nowhere/*.PRO")).empty());
+}
+
+
+TEST_F(FileNamesTest, MissingDirectoryNamesTheFolderThatIsNotThere) {
+    make("Папка/Мои Программы/a.pro");
+    struct Case { const char* typed; const char* missing; };
+    const Case cases[] = {
+        {"x.pro", ""},                              // no directory part: the current one
+        {"папка/мои программы/new.pro", ""},        // found whatever the case, blanks and all
+        {"ПАПКА/x.pro", ""},
+        {"нет/x.pro", "нет"},
+        {"папка/нет/глубже/x.pro", "папка/нет/глубже"},
+        {"папка/мои программы/a.pro/x.pro", "папка/мои программы/a.pro"},  // a file is no folder
+    };
+    for (const Case& c : cases) {
+        const std::string got = missingDirectory(name(c.typed));
+        EXPECT_EQ(got, *c.missing ? name(c.missing) : std::string()) << c.typed;
+    }
+    EXPECT_EQ(missingDirectory("/x.pro"), "");
+}
+
+TEST_F(FileNamesTest, ChangeDirectoryFindsTheFolderAsFileNamesDo) {
+    make("Мои Программы/a.pro");
+    const fs::path before = fs::current_path();
+    EXPECT_EQ(changeDirectory(name("нет такой")), ChangeDirStatus::Missing);
+    EXPECT_EQ(changeDirectory(name("Мои Программы/a.pro")), ChangeDirStatus::Missing);
+    EXPECT_EQ(fs::current_path(), before);
+    ASSERT_EQ(changeDirectory(name("МОИ ПРОГРАММЫ")), ChangeDirStatus::Ok);
+    EXPECT_EQ(fs::current_path(), fs::path(disk("Мои Программы")));
+    EXPECT_EQ(currentDirectory(), name("Мои Программы"));
+    EXPECT_EQ(changeDirectory(".."), ChangeDirStatus::Ok);
+    EXPECT_EQ(fs::current_path(), fs::path(dir_));
+    fs::current_path(before);
+}
+
+TEST_F(FileNamesTest, AStampTellsAFileWrittenSince) {
+    make("p.pro", "one");
+    const FileStamp first = stampOf(disk("p.pro"));
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(stampOf(disk("p.pro")), first);
+    // Written in place with the same size (a new time), or saved anew by rename (a new inode).
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, disk("p.pro").c_str(), times, 0), 0);
+    EXPECT_NE(stampOf(disk("p.pro")), first);
+    const FileStamp second = stampOf(disk("p.pro"));
+    ASSERT_EQ(saveFile(name("p.pro"), "one"), WriteStatus::Ok);
+    EXPECT_NE(stampOf(disk("p.pro")), second);
+    EXPECT_FALSE(stampOf(disk("none.pro")).exists);
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ void unindentBlock(Editor& ed) {
 
 void writeBlock(Editor& ed) {
     std::string name;
-    if (!askWriteFileName(ed.win, name)) return;
+    if (!askWriteFileName(ed.win, name) || !readyToWrite(ed, name)) return;
     platform::ProgramText text;
     text.lines = blockLines(ed);
     // In the form of the editor's own file, as a save of it would write it, every line ended.

@@ -13,6 +13,7 @@
 #include "ide/Blocks.h"
 #include "ide/EditorBuffer.h"
 #include "platform/Devices.h"
+#include "platform/FileNames.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
 #include "screen/Screen.h"
@@ -92,6 +93,12 @@ public:
     // what the file is opened and created by.
     std::string diskName = "NONAME.PRO";
     platform::FileForm fileForm;  // how the file was written: a save writes it back the same way
+    // The file as it was when the text was loaded from it or last saved to it: a save that
+    // finds it otherwise asks first, as another program (or environment) has written it since.
+    platform::FileStamp diskStamp;
+    // The copy an earlier end of the program kept of this text (full path), when the user chose
+    // to open it at start: the first save of the text removes it.
+    std::string keptCopy;
     bool modified = false;
     std::string lastDeletedLine;
     std::vector<platform::LineComment> comments;

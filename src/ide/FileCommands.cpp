@@ -1,5 +1,7 @@
 #include "ide/FileCommands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -25,18 +27,80 @@ constexpr const char* kReadPrompt = "Чтение : Введите имя фай
 constexpr const char* kWritePrompt = "Запись : Введите имя файла ";
 constexpr const char* kDefaultName = "*.PRO";
 constexpr size_t kMaxNameInput = 128;
+// The change of directory: its box, and the longest path it takes.
+constexpr const char* kDirectoryPrompt = "Директория : Введите имя новой директории ";
+constexpr size_t kMaxPathInput = 255;
+// A name or path in a question or a message is cut to this many characters (its end kept), so
+// that the box fits the screen.
+constexpr size_t kShownName = 50;
 
-void diskMessage(Editor& ed, const char* utf8) {
+void diskMessage(Editor& ed, const std::string& text) {
     ed.scr.writeChar(7);  // the bell before every disk error
-    ed.win.messageBox(0, 0, cp(utf8));
+    ed.win.messageBox(0, 0, text);
+}
+void diskMessage(Editor& ed, const char* utf8) { diskMessage(ed, cp(utf8)); }
+
+// A long name keeps its end, where the file's own name is.
+std::string shownName(const std::string& name) {
+    if (name.size() <= kShownName) return name;
+    return "..." + name.substr(name.size() - (kShownName - 3));
 }
 
-bool saveText(Editor& ed) {
+// Blanks before and after a typed name are slips of the finger, never part of the name.
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A question with Да and Нет under it; Нет is chosen at first, since Да destroys a file.
+bool askYesNo(screen::Windows& win, const std::string& question) {
+    const std::string buttons = cp("[ ^Да ]  [ ^Нет ]");
+    const int width = std::max(screen::visibleLength(question), screen::visibleLength(buttons));
+    const std::string lines[] = {
+        question, std::string(static_cast<size_t>((width - screen::visibleLength(buttons)) / 2), ' ') + buttons};
+    return win.menu(0, 0, lines, 2) == 1;
+}
+
+// The question before a file is written over: worded as the running program's own output file
+// asks it, the name as the disk spells it.
+bool askReplaceFile(screen::Windows& win, const std::string& path) {
+    return askYesNo(win, cp(" Файл ") + shownName(platform::utf8ToCp866(path)) +
+                             cp(" существует. Стереть его ? "));
+}
+
+// The folder the name leads to is not there: said plainly, as a disk error.
+bool reportMissingDirectory(Editor& ed, const std::string& name) {
+    const std::string missing = platform::missingDirectory(name);
+    if (missing.empty()) return false;
+    diskMessage(ed, cp("Нет такой директории: ") + shownName(missing));
+    return true;
+}
+
+bool sameFile(const platform::FileStamp& a, const platform::FileStamp& b) {
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+// `ownFile`: the name is the one the text was loaded from or last saved to, so an existing file
+// there is the text's own and is asked about only when it changed on the disk since.
+bool saveText(Editor& ed, bool ownFile) {
+    if (reportMissingDirectory(ed, ed.diskName)) return false;
     // A text that is not the whole of its file would, written over it, lose the rest.
     const platform::ResolvedName target = platform::resolveFileName(ed.diskName);
     if (target.exists && platform::identityOf(target.path) == ed.fileForm.partialSource) {
         ed.win.messageBox(0, 0, cp("Текст урезан при чтении: сохраните его под другим именем (Сохранить Как)"));
         return false;
+    }
+    if (target.exists) {
+        const platform::FileStamp now = platform::stampOf(target.path);
+        if (ownFile && ed.diskStamp.exists) {
+            if (now != ed.diskStamp &&
+                !askYesNo(ed.win, cp(" Файл ") + shownName(ed.fileName) +
+                                      cp(" изменился на диске после загрузки или записи. Записать поверх ? ")))
+                return false;
+        } else if (!askReplaceFile(ed.win, target.path)) {
+            return false;
+        }
     }
     const std::string line = cp(" Сохраняется ") + ed.fileName + " ";
     auto box = ed.win.openTextBox(0, 0, std::span<const std::string>(&line, 1));
@@ -48,6 +112,13 @@ bool saveText(Editor& ed) {
         ed.modified = false;
         // The file now holds only these of the lines kept aside.
         ed.fileForm.foreign = std::move(file.written);
+        ed.diskStamp = platform::stampOf(platform::resolveFileName(ed.diskName).path);
+        // The text is safe on the disk: the copy kept of it is not needed any longer (unless it
+        // was itself the file just written).
+        if (!ed.keptCopy.empty()) {
+            if (!sameFile(platform::stampOf(ed.keptCopy), ed.diskStamp)) ::unlink(ed.keptCopy.c_str());
+            ed.keptCopy.clear();
+        }
         if (file.linesLost > 0)
             ed.win.messageBox(0, 0, cp("В изменённых строках символы вне кодовой страницы 866 записаны как ?"));
         return true;
@@ -73,12 +144,18 @@ bool newFileName(const std::string& path) {
 
 enum class LoadResult { Loaded, NewFile, Failed };
 
-LoadResult loadText(Editor& ed, bool startFile) {
+// `startFile`: the file named at start, or the copy kept of it when the user chose that;
+// `allowNew`: a name that stands for no file yet starts a new text under it.
+LoadResult loadText(Editor& ed, bool startFile, bool allowNew) {
+    if (reportMissingDirectory(ed, ed.diskName)) return LoadResult::Failed;
     const platform::ResolvedName file = platform::resolveFileName(ed.diskName);
-    if (startFile && !file.exists && newFileName(file.path)) {
-        // The file named at start does not exist yet: an empty text under its name, as any
-        // editor opens a new file; no box swallows the keys the user types ahead.
+    const bool fromCopy = startFile && !ed.keptCopy.empty();
+    if (!fromCopy && allowNew && !file.exists && newFileName(file.path)) {
+        // A name that stands for no file yet: an empty text under it, as any editor opens a new
+        // file; no box swallows the keys the user types ahead.
         ed.setText(platform::ProgramText{}, platform::FileForm{});
+        ed.diskStamp = {};
+        ed.keptCopy.clear();
         return LoadResult::NewFile;
     }
     const platform::TextLimits limits = platform::textRoom(ed.buf.maxLines);
@@ -90,12 +167,19 @@ LoadResult loadText(Editor& ed, bool startFile) {
         }
         return false;
     };
+    // Taken before the reading: a change made while it reads is a change since the load.
+    const platform::FileStamp stamp = platform::stampOf(file.path);
     platform::FileText read;
     const platform::LoadStatus status =
-        file.exists ? platform::readProgramFile(file.path, read, limits, stop)
-                    : platform::LoadStatus::CannotOpen;
+        fromCopy || file.exists ? platform::readProgramFile(fromCopy ? ed.keptCopy : file.path, read, limits, stop)
+                                : platform::LoadStatus::CannotOpen;
     if (status == platform::LoadStatus::CannotOpen) {
         diskMessage(ed, "Невозможно открыть файл !!!");
+        if (fromCopy) {
+            // The copy went away or cannot be read: the file itself, then.
+            ed.keptCopy.clear();
+            return loadText(ed, startFile, allowNew);
+        }
         return LoadResult::Failed;
     }
     const std::string line = cp(" Загружается ") + ed.fileName + " ";
@@ -104,7 +188,15 @@ LoadResult loadText(Editor& ed, bool startFile) {
     for (const std::string& message : platform::describeCut(read.cut, limits))
         ed.win.messageBox(0, 0, message);
     ed.win.restoreArea(std::move(box));
+    // A copy that was cut is no whole text for the file either.
+    if (fromCopy && read.form.partialSource.known) read.form.partialSource = platform::identityOf(file.path);
     ed.setText(std::move(read.text), read.form);
+    ed.diskStamp = stamp;
+    if (fromCopy) {
+        ed.modified = true;  // the file does not hold this text yet: F2 puts it there
+    } else {
+        ed.keptCopy.clear();
+    }
     return LoadResult::Loaded;
 }
 
@@ -113,10 +205,13 @@ LoadResult loadText(Editor& ed, bool startFile) {
 const screen::CharSet& fileNameChars() {
     static const screen::CharSet chars = [] {
         screen::CharSet s;
-        for (unsigned char c : std::string("!#$%&'()*-./:?@\\^_{}~")) s.set(c);
+        for (unsigned char c : std::string(" !#$%&'()*-./:?@\\^_{}~")) s.set(c);
         for (int c = '0'; c <= '9'; ++c) s.set(static_cast<size_t>(c));
         for (int c = 'A'; c <= 'Z'; ++c) s.set(static_cast<size_t>(c));
         for (int c = 'a'; c <= 'z'; ++c) s.set(static_cast<size_t>(c));
+        // The Russian letters: the disk keeps them in UTF-8, and the names convert at its edge.
+        for (int c = 0x80; c <= 0xAF; ++c) s.set(static_cast<size_t>(c));
+        for (int c = 0xE0; c <= 0xF1; ++c) s.set(static_cast<size_t>(c));
         return s;
     }();
     return chars;
@@ -172,7 +267,12 @@ std::string chooseFile(screen::Windows& windows, const std::string& pattern) {
     return dir + names[static_cast<size_t>(item) - 1];
 }
 
-bool askFileName(Editor& ed, FileCommand kind) {
+namespace {
+
+// The dialog of askFileName; `listed` tells that the name came through the file list (or its
+// " Нет таких файлов "), so that a missing file is no new one.
+bool askName(Editor& ed, FileCommand kind, bool& listed) {
+    listed = false;
     const std::string oldName = ed.fileName, oldDiskName = ed.diskName;
     if (kind == FC_LOAD && ed.modified) {
         const int answer = askSaveChanges(ed.win);
@@ -182,7 +282,7 @@ bool askFileName(Editor& ed, FileCommand kind) {
     }
     const char* prompt = kind == FC_LOAD ? kReadPrompt : kWritePrompt;
     const std::string answer =
-        ed.win.inputBox(0, 0, cp(prompt), kDefaultName, kMaxNameInput, fileNameChars());
+        trimmed(ed.win.inputBox(0, 0, cp(prompt), kDefaultName, kMaxNameInput, fileNameChars()));
     bool cancelled = ed.win.menuCancelled;
     if (answer.empty()) {
         ed.setNames("noname.pro", "noname.pro");
@@ -190,6 +290,7 @@ bool askFileName(Editor& ed, FileCommand kind) {
         ed.setFileName(answer);
     }
     if (!cancelled && platform::hasWildcard(ed.diskName)) {
+        listed = true;
         const std::string picked = chooseFile(ed.win, ed.diskName);
         cancelled = ed.win.menuCancelled;
         if (!cancelled) ed.setFileName(picked);
@@ -201,8 +302,15 @@ bool askFileName(Editor& ed, FileCommand kind) {
     return true;
 }
 
+}  // namespace
+
+bool askFileName(Editor& ed, FileCommand kind) {
+    bool listed;
+    return askName(ed, kind, listed);
+}
+
 bool askWriteFileName(screen::Windows& win, std::string& name) {
-    name = win.inputBox(0, 0, cp(kWritePrompt), kDefaultName, kMaxNameInput, fileNameChars());
+    name = trimmed(win.inputBox(0, 0, cp(kWritePrompt), kDefaultName, kMaxNameInput, fileNameChars()));
     if (win.menuCancelled) return false;
     if (name.empty()) name = "noname.pro";
     if (platform::hasWildcard(name)) {
@@ -212,23 +320,73 @@ bool askWriteFileName(screen::Windows& win, std::string& name) {
     return true;
 }
 
+bool readyToWrite(Editor& ed, const std::string& name) {
+    if (reportMissingDirectory(ed, name)) return false;
+    const platform::ResolvedName target = platform::resolveFileName(name);
+    return !target.exists || askReplaceFile(ed.win, target.path);
+}
+
 bool fileCommand(Editor& ed, FileCommand kind) {
     // The names before the dialog: a file that could not be opened or created does not
     // become the text's name, or the next F2 would write the text into it.
     const std::string oldName = ed.fileName, oldDiskName = ed.diskName;
-    bool done = false;
-    if ((kind == FC_SAVE_AS || kind == FC_LOAD) && !askFileName(ed, kind)) {
+    const platform::FileStamp oldFile = platform::stampOf(platform::resolveFileName(oldDiskName).path);
+    bool done = false, listed = false;
+    if ((kind == FC_SAVE_AS || kind == FC_LOAD) && !askName(ed, kind, listed)) {
         done = false;
     } else if (kind == FC_SAVE || kind == FC_SAVE_AS) {
-        done = saveText(ed);
+        // Save As onto the text's own file is a save of it.
+        const bool ownFile = kind == FC_SAVE ||
+            sameFile(oldFile, platform::stampOf(platform::resolveFileName(ed.diskName).path));
+        done = saveText(ed, ownFile);
         if (!done && kind == FC_SAVE_AS) ed.setNames(oldName, oldDiskName);
     } else {
-        const LoadResult result = loadText(ed, kind == FC_LOAD_CURRENT);
+        const bool startFile = kind == FC_LOAD_CURRENT;
+        const LoadResult result = loadText(ed, startFile, startFile || !listed);
         done = result != LoadResult::Failed;
         if (!done && kind == FC_LOAD) ed.setNames(oldName, oldDiskName);
     }
     ed.drawDecorations();
     return done;
+}
+
+bool changeDirectoryCommand(Editor& ed) {
+    const std::string before = platform::currentDirectory();
+    const std::string answer = trimmed(
+        ed.win.inputBox(0, 0, cp(kDirectoryPrompt), before, kMaxPathInput, fileNameChars()));
+    bool changed = false;
+    if (!ed.win.menuCancelled && !answer.empty() && answer != before) {
+        // The text's file stays the same file: its name is written anew from the new directory.
+        // Only a new text that was never saved has no file yet and goes where the user now is.
+        std::error_code ec;
+        const platform::ResolvedName file = platform::resolveFileName(ed.diskName);
+        const bool keepsFile = file.exists || ed.fileName != "NONAME.PRO";
+        const std::filesystem::path full = std::filesystem::absolute(file.path, ec).lexically_normal();
+        switch (platform::changeDirectory(answer)) {
+        case platform::ChangeDirStatus::Missing:
+            diskMessage(ed, cp("Нет такой директории: ") + shownName(answer));
+            break;
+        case platform::ChangeDirStatus::Refused:
+            diskMessage(ed, cp("Нет доступа к директории: ") + shownName(answer));
+            break;
+        case platform::ChangeDirStatus::Ok: {
+            changed = true;
+            if (keepsFile && !ec) {
+                const std::filesystem::path relative =
+                    full.lexically_relative(std::filesystem::current_path(ec));
+                const std::string name =
+                    relative.empty() || ec || relative.string().size() > full.string().size()
+                        ? full.string()
+                        : relative.string();
+                ed.setFileName(platform::utf8ToCp866(name));
+            }
+            ed.win.messageBox(0, 0, cp(" Текущая директория: ") + shownName(platform::currentDirectory()) + " ");
+            break;
+        }
+        }
+    }
+    ed.drawDecorations();
+    return changed;
 }
 
 }  // namespace korventa::ide

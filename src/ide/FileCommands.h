@@ -22,8 +22,10 @@ enum FileCommand : int {
 
 // Performs the command and draws the editor's decorations again, also after an error. True
 // when the file was saved or loaded (a load cut short by an error counts as loaded, and so does
-// the start on a file that does not exist yet). A load or a save under a new name that fails
-// leaves the text its old name.
+// a typed name that stands for no file yet: a new text under it). A load or a save under a new
+// name that fails leaves the text its old name. A save asks before it writes over a file that
+// is not the text's own, or over the text's own file when that changed on the disk since it was
+// loaded or saved.
 bool fileCommand(Editor& editor, FileCommand kind);
 
 // The dialog before a load or a save under a new name: false when it was cancelled, with the
@@ -33,6 +35,15 @@ bool askFileName(Editor& editor, FileCommand kind);
 // The name a block is written to: the file-name box with the write prompt and, for a wildcard
 // name, the file list. False when either was left with Esc; the editor's own name stays.
 bool askWriteFileName(screen::Windows& windows, std::string& name);
+
+// Before a block is written to the name: false, after its message, when the name's directory
+// is not there, or when a file of that name exists and the user does not want it replaced.
+bool readyToWrite(Editor& editor, const std::string& name);
+
+// Сменить Директорию: asks for the new current directory (the box opens with the current one),
+// changes to it and says which it is now, or says that it is not there. The text's file keeps
+// being the same file. True when the directory changed.
+bool changeDirectoryCommand(Editor& editor);
 
 // " Файл изменен. Сохранить его ? ": 1 yes, 2 no, 3 or 0 (Esc) cancel.
 int askSaveChanges(screen::Windows& windows);

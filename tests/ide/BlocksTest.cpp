@@ -296,7 +296,7 @@ TEST_F(BlockTest, WriteSendsTheBlockToAFileAndKeepsTheEditorsName) {
     EXPECT_EQ(ed.fileName, "PROG.PRO");
 
     setBlock({1, 1, 1, 4});
-    press("<C-k>sblk.txt<Enter>");
+    press("<C-k>sblk.txt<Enter>Д");  // the file is there now: Да replaces it
     EXPECT_EQ(test::readBytes("blk.txt"), "idd\r\n");
     // Esc writes nothing; a file that cannot be made rings and says so.
     press("<C-k>sother<Esc>");

@@ -116,7 +116,7 @@ TEST_F(FileCommandsTest, EscInTheNameBoxOrTheListKeepsNameAndText) {
 
 TEST_F(FileCommandsTest, SaveAsKeepsTheTypedCaseAndReusesAFileDifferingOnlyInCase) {
     writeBytes("other.pro", "o.\r\n");
-    start("", "z<Esc>ФКMyProg.pro<Enter><Esc>y<F2><Esc>ФКOTHER.PRO<Enter>");
+    start("", "z<Esc>ФКMyProg.pro<Enter><Esc>y<F2><Esc>ФКOTHER.PRO<Enter>Д");
     EXPECT_TRUE(shown("Запись : Введите имя файла"));
     EXPECT_EQ(readBytes("MyProg.pro"), "zy\r\n");
     EXPECT_EQ(readBytes("other.pro"), "zy\r\n");
@@ -270,14 +270,15 @@ TEST_F(FileCommandsTest, ReplacingALongTextPutsTheCursorOnTheNewTextsFirstLine) 
 // text under its old name: the next F2 writes the old file, not one named after the failure.
 TEST_F(FileCommandsTest, FailedLoadOrSaveAsKeepsTheOldName) {
     writeBytes("a.pro", "a(1).\r\n");
-    start("a.pro", "<F3>trace<Enter> <F3>nodir/x.pro<Enter> ");
+    std::filesystem::create_directory("adir");
+    start("a.pro", "<F3>adir<Enter> <F3>nodir/x.pro<Enter> ");
     EXPECT_EQ(sound.log, "bell bell");
     EXPECT_EQ(env->editor.fileName, "A.PRO");
     EXPECT_NE(title().find("Редактируется: A.PRO"), std::string::npos) << title();
     resume("<Esc>ФКnodir/y.pro<Enter> <Esc>q<F2>");
     EXPECT_EQ(env->editor.diskName, "a.pro");
     EXPECT_EQ(readBytes("a.pro"), "qa(1).\r\n");
-    EXPECT_EQ(filesHere(), (std::set<std::string>{"a.pro"}));
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"a.pro", "adir"}));
 }
 
 // A name that stands for no file yet opens an empty text under that name, no box in the way of
@@ -301,6 +302,118 @@ TEST_F(FileCommandsTest, StartOnAFileThatCannotBeReadShowsTheBox) {
     start("locked.pro", " ");
     EXPECT_TRUE(shown("Невозможно открыть файл !!!"));
     EXPECT_EQ(sound.log, "bell");
+}
+
+
+// Save As and the block write find an existing file as every name is found, whatever its
+// case, and ask before they write over it; Нет, the first choice, leaves the file alone.
+TEST_F(FileCommandsTest, WritingOverAnExistingFileAsksFirst) {
+    writeBytes("HANOI.PRO", "hanoi.\r\n");
+    writeBytes("LISTS.PRO", "lists.\r\n");
+    start("newfile.pro", "abc(1).<Esc>ФКhanoi.pro<Enter><Enter>");
+    EXPECT_TRUE(shown("Файл HANOI.PRO существует. Стереть его ?"));
+    EXPECT_EQ(readBytes("HANOI.PRO"), "hanoi.\r\n");
+    EXPECT_EQ(env->editor.fileName, "NEWFILE.PRO");  // not saved: the name stays
+    EXPECT_TRUE(env->editor.modified);
+    resume("<Home><C-k>b<End><C-k>k<C-k>slists.pro<Enter><Enter><C-k>slists.pro<Enter>Д");
+    EXPECT_EQ(readBytes("LISTS.PRO"), "abc(1).\r\n");
+    resume("<Esc>ФКHanoi.Pro<Enter>Д");
+    EXPECT_EQ(readBytes("HANOI.PRO"), "abc(1).\r\n");
+    EXPECT_EQ(filesHere(), (std::set<std::string>{"HANOI.PRO", "LISTS.PRO"}));
+    EXPECT_FALSE(env->editor.modified);
+    // Save As onto the text's own file is a save: nothing to ask.
+    seen.clear();
+    resume("<Home>!<Esc>ФКhanoi.pro<Enter>");
+    EXPECT_FALSE(shown("существует"));
+    EXPECT_EQ(readBytes("HANOI.PRO"), "!abc(1).\r\n");
+}
+
+// Russian letters and blanks go into every box a name is typed in, and reach the disk in UTF-8.
+TEST_F(FileCommandsTest, NamesWithRussianLettersAndBlanks) {
+    writeBytes("род.pro", "отец(иван).\r\n");
+    std::filesystem::create_directory("Мои программы");
+    start("", "<F3>род.pro<Enter>");
+    EXPECT_EQ(line(0), "отец(иван).");
+    EXPECT_NE(title().find("Редактируется: РОД.PRO"), std::string::npos) << title();
+    resume("<Esc>ФКмои программы/новый род.pro<Enter>");
+    // The file was UTF-8, and so are the files its text goes to.
+    EXPECT_EQ(readBytes("Мои программы/новый род.pro"), "отец(иван).\r\n");
+    resume("<C-k>b<End><C-k>k<C-k>s  блок 1.pro <Enter>");  // blanks around the name are dropped
+    EXPECT_EQ(readBytes("блок 1.pro"), "отец(иван).\r\n");
+    EXPECT_EQ(sound.log, "");
+}
+
+// F3 with a name that stands for no file starts a new text under it; a wildcard that matches
+// nothing or a folder that is not there still says so.
+TEST_F(FileCommandsTest, LoadOfANewNameStartsANewText) {
+    writeBytes("a.pro", "a(1).\r\n");
+    start("a.pro", "<F3>new.pro<Enter>n(1).<F2>");
+    EXPECT_FALSE(shown("Невозможно открыть файл"));
+    EXPECT_NE(title().find("Редактируется: NEW.PRO"), std::string::npos) << title();
+    EXPECT_EQ(readBytes("new.pro"), "n(1).\r\n");
+    EXPECT_EQ(readBytes("a.pro"), "a(1).\r\n");
+    resume("<F3>nodir/b.pro<Enter> ");
+    EXPECT_TRUE(shown("Нет такой директории: nodir"));
+    EXPECT_EQ(env->editor.fileName, "NEW.PRO");
+    EXPECT_EQ(sound.log, "bell");
+}
+
+// A save into a folder that is not there says so plainly, and the name stays the old one.
+TEST_F(FileCommandsTest, SaveIntoAMissingFolderSaysTheFolderIsNotThere) {
+    start("a.pro", "x<Esc>ФКнет/b.pro<Enter> <Esc><Home><C-k>b<End><C-k>k<C-k>sнет/c.pro<Enter> ");
+    EXPECT_EQ(indexWith("Невозможно открыть файл"), -1);
+    EXPECT_TRUE(shown("Нет такой директории: нет"));
+    EXPECT_EQ(sound.log, "bell bell");
+    EXPECT_EQ(env->editor.fileName, "A.PRO");
+    EXPECT_EQ(filesHere(), std::set<std::string>{});
+}
+
+// Сменить Директорию opens on the current folder, goes where it is told (found as folders in
+// names are), says where it is then, and keeps the text on its own file.
+TEST_F(FileCommandsTest, ChangeDirectoryMovesAndKeepsTheTextsFile) {
+    writeBytes("a.pro", "a(1).\r\n");
+    std::filesystem::create_directory("Папка Б");
+    const std::string here = std::filesystem::current_path().string();
+    start("a.pro", "q<Esc>Ф<End><Enter>папка б<Enter> ");
+    EXPECT_TRUE(shown("Директория : Введите имя новой директории"));
+    EXPECT_TRUE(shown(here.substr(here.size() - 20)));  // the box opens on the current folder
+    EXPECT_TRUE(shown(" Текущая директория: " + here + "/Папка Б "));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(here) / "Папка Б");
+    EXPECT_EQ(env->editor.fileName, "../A.PRO");
+    resume("<F2><Esc>Ф<End><Enter>нет<Enter> ");
+    EXPECT_EQ(readBytes(here + "/a.pro"), "qa(1).\r\n");
+    EXPECT_TRUE(shown("Нет такой директории: нет"));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(here) / "Папка Б");
+    EXPECT_EQ(sound.log, "bell");
+    // Esc, or Enter on the folder as it is, changes nothing.
+    resume("<Esc>Ф<End><Enter><Esc><Esc>Ф<End><Enter><Enter>");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(here) / "Папка Б");
+    EXPECT_EQ(env->editor.fileName, "../A.PRO");
+}
+
+// Another program (or a second environment) writes the file after it was loaded: F2 says so
+// and asks; a file unchanged since the last save is written without a word.
+TEST_F(FileCommandsTest, SaveOverAFileChangedOnTheDiskAsksFirst) {
+    writeBytes("a.pro", "a(1).\r\n");
+    start("a.pro", "x");
+    writeBytes("a.pro", "other(1).\r\n");
+    resume("<F2><Enter>");
+    EXPECT_TRUE(shown("Файл A.PRO изменился на диске после загрузки или записи. Записать поверх ?"));
+    EXPECT_EQ(readBytes("a.pro"), "other(1).\r\n");
+    EXPECT_TRUE(env->editor.modified);
+    resume("<F2>Д");
+    EXPECT_EQ(readBytes("a.pro"), "xa(1).\r\n");
+    seen.clear();
+    resume("y<F2>");
+    EXPECT_FALSE(shown("изменился на диске"));
+    EXPECT_EQ(readBytes("a.pro"), "xya(1).\r\n");
+    // A new text whose file another program made meanwhile: the question of any existing file.
+    freshEnvironment();
+    start("b2.pro", "z");
+    writeBytes("B2.PRO", "made.\r\n");
+    resume("<F2><Enter>");
+    EXPECT_TRUE(shown("Файл B2.PRO существует. Стереть его ?"));
+    EXPECT_EQ(readBytes("B2.PRO"), "made.\r\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Terminal.h"
+#include "platform/Text.h"
 #include "platform/ThreadStack.h"
 #include "screen/TerminalConsole.h"
 #include "toplevel/Interpreter.h"
@@ -92,8 +93,30 @@ void Environment::startUp(const std::string& startFile) {
     editor.setFileName(startupFileName);
     userScreen = win.saveArea(1, 1, screen::kCols, screen::kRows);
     scr.fillAt(screen::kCols * screen::kRows, kDesktopChar, 1, 1, kDesktopAttr);
+    if (offerKeptCopy) offerKeptCopyOf(startupFileName);
     nextCommand = kItemEditor;
     skipMenu = true;
+}
+
+void Environment::offerKeptCopyOf(const std::string& name) {
+    if (platform::upperCase(name) == "NONAME.PRO") return;
+    const std::string copy = rescue::keptCopyFor(editor.diskName);
+    if (copy.empty()) return;
+    // As the browser's page offers the copy a closed page kept, with the same three answers;
+    // here the copy opens under the file's own name, so that F2 puts it into the file.
+    std::string shown = platform::utf8ToCp866(copy);
+    if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
+    const std::string lines[] = {
+        cp(" Сохранён изменённый текст: ") + shown + " ",
+        cp(" Он новее файла ") + editor.fileName + cp(", в который не был записан. "),
+        "",
+        cp("  [ ^Открыть ]  [ ^Не сейчас ]  [ ^Удалить ]"),
+    };
+    switch (win.menu(0, 0, lines, 1)) {
+    case 1: editor.keptCopy = copy; break;
+    case 3: ::unlink(copy.c_str()); break;
+    default: break;  // Не сейчас, Esc: the copy waits for the next start
+    }
 }
 
 void Environment::mainLoop() {
@@ -147,7 +170,8 @@ void Environment::fileMenu() {
     case 1: fileCommand(editor, FC_LOAD); break;
     case 2: fileCommand(editor, FC_SAVE); break;
     case 3: fileCommand(editor, FC_SAVE_AS); break;
-    default: break;  // Сменить Директорию is shown and does nothing
+    case 4: changeDirectoryCommand(editor); break;
+    default: break;
     }
 }
 
@@ -267,6 +291,7 @@ void* environmentThread(void* arg) {
     job->env = std::make_unique<Environment>(job->console->screen, job->console->keyboard,
                                              kEnvironmentStack - kEnvironmentFrames);
     job->env->graphics = job->graphics;
+    job->env->offerKeptCopy = true;
     job->env->stackBottom = platform::threadStackBottom();
     job->env->run(job->file);
     job->ended = job->env->ended;

@@ -65,6 +65,9 @@ public:
     // or reaches past its scratch folder.
     uint64_t runStopAfter = 0;
     bool runFileAccess = true;
+    // Whether the start offers back the copy an earlier end kept of the file's changed text
+    // (the program on the terminal does; the browser's page offers its copies itself).
+    bool offerKeptCopy = false;
 
     screen::Screen& scr;
     platform::Keyboard& kbd;
@@ -85,6 +88,7 @@ private:
     void perform(int item);
     void editorCommand();
     void fileMenu();
+    void offerKeptCopyOf(const std::string& name);
     void searchMenu();
     static void deleteTempFile();
     // The text's room and the runs' memory model as the options give them.

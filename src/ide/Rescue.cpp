@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "ide/Editor.h"
 #include "platform/Cp866.h"
@@ -199,28 +200,74 @@ bool sameFolder(const std::string& a, const std::string& b) {
 
 void watch(const Editor* editor) { gEditor.store(editor); }
 
-void noteFileName(const std::string& diskName) {
-    gPlacesReady.store(false);
-    gPlaceCount = 0;
-    const std::string program = platform::resolveFileName(diskName).path;
-    const size_t slash = program.rfind('/');
+namespace {
+
+// Where the copy of a program goes: its name there and the folders it is tried in, in order.
+struct Plan {
+    std::string program;  // the program file, UTF-8
+    std::string base;     // the file's own name, which the copy's name starts with
+    std::vector<std::string> folders;
+};
+
+Plan planFor(const std::string& diskName) {
+    Plan plan;
+    plan.program = platform::resolveFileName(diskName).path;
+    const size_t slash = plan.program.rfind('/');
     const std::string folder =
-        slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
-    if (base.empty() || !copyInto(gProgram, program)) return;
-    std::string used[kMaxPlaces];
+        slash == std::string::npos ? std::string() : plan.program.substr(0, slash + 1);
+    plan.base = slash == std::string::npos ? plan.program : plan.program.substr(slash + 1);
+    if (plan.base.empty()) return plan;
     auto add = [&](const std::string& where) {
-        for (int i = 0; i < gPlaceCount; ++i)
-            if (sameFolder(used[i], where)) return;
-        if (makePlace(gPlaces[gPlaceCount], where, base)) used[gPlaceCount++] = where;
+        for (const std::string& f : plan.folders)
+            if (sameFolder(f, where)) return;
+        plan.folders.push_back(where);
     };
     add(folder);
-    if (gPlaceCount == 0) return;
     // When the program's folder cannot be written, the copy goes where the user will find it.
     const std::string home = folderFrom("HOME"), tmp = folderFrom("TMPDIR");
     if (!home.empty()) add(home);
     add(tmp.empty() ? std::string("/tmp") : tmp);
+    return plan;
+}
+
+}  // namespace
+
+void noteFileName(const std::string& diskName) {
+    gPlacesReady.store(false);
+    gPlaceCount = 0;
+    const Plan plan = planFor(diskName);
+    if (plan.folders.empty() || !copyInto(gProgram, plan.program)) return;
+    for (const std::string& folder : plan.folders) {
+        if (gPlaceCount == kMaxPlaces) break;
+        if (makePlace(gPlaces[gPlaceCount], folder, plan.base)) ++gPlaceCount;
+        else if (gPlaceCount == 0) return;  // no copy at all rather than none beside the program
+    }
     gPlacesReady.store(true);
+}
+
+std::string keptCopyFor(const std::string& diskName) {
+    const Plan plan = planFor(diskName);
+    const platform::FileStamp file = platform::stampOf(plan.program);
+    std::string best;
+    int64_t bestTime = 0;
+    for (size_t i = 0; i < plan.folders.size(); ++i) {
+        const std::string& folder = plan.folders[i];
+        const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+        const std::string path = prefix + plan.base + kSuffix;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (i > 0 && st.st_uid != ::geteuid()) continue;
+        const int64_t time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        if (file.exists && time <= file.modifiedNs) continue;  // older than the file: stale
+        if (best.empty() || time > bestTime) {
+            best = path;
+            bestTime = time;
+        }
+    }
+    if (best.empty()) return best;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(best, ec);
+    return ec ? best : full.lexically_normal().string();
 }
 
 std::string rescuePath() {

@@ -33,7 +33,8 @@ TEST_F(EnvTest, BannerStaysOnTheUserScreenAndNonameReadsNothing) {
 }
 
 TEST_F(EnvTest, MenuBarEscGoesToTheEditorAndInertItemsChangeNothing) {
-    start("", "<Esc><Esc>a<Esc>кФ<Up><Enter><Esc>b<F1> ");
+    // Сменить Директорию left with Esc changes nothing either.
+    start("", "<Esc><Esc>a<Esc>кФ<Up><Enter><Esc><Esc>b<F1> ");
     EXPECT_TRUE(shown("│ Файл Редактор Поиск Запуск Отладка Окно Опции Выход Подсказка │"));
     EXPECT_TRUE(shown("Загрузить"));
     EXPECT_TRUE(shown("Нет файла korv.hlp"));

@@ -275,5 +275,86 @@ TEST_F(RescueTest, AFolderThatCannotBeWrittenSendsTheCopyHomeThenToTheTemporaryF
     EXPECT_EQ(path, "work/P.PRO.save");
 }
 
+
+// The copy an end kept is offered at the next start while it is newer than its file: Открыть
+// gives its text under the file's own name, changed, so that F2 puts it into the file and the
+// copy goes; Не сейчас leaves both; Удалить removes the copy. A copy older than the file is
+// stale and not offered.
+class KeptCopyTest : public test::EnvironmentTest {
+protected:
+    KeptCopyTest()
+        : home_("HOME", (dir.path() / "home").string()), tmp_("TMPDIR", (dir.path() / "tmp").string()) {
+        fs::create_directory("home");
+        fs::create_directory("tmp");
+        env->offerKeptCopy = true;
+    }
+    // The file, and its copy made an hour later.
+    void fileWithCopy(const std::string& copy) {
+        writeBytes("FILE.PRO", "old(1).\r\n");
+        writeBytes(copy, "new(1).\r\n");
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time("FILE.PRO", now - std::chrono::hours(2));
+        fs::last_write_time(copy, now - std::chrono::hours(1));
+    }
+    ScopedVariable home_, tmp_;
+};
+
+TEST_F(KeptCopyTest, OpenedUnderTheFilesNameThenSavedAndRemoved) {
+    fileWithCopy("FILE.PRO.save");
+    start("file.pro", "О");
+    EXPECT_TRUE(shown("Сохранён изменённый текст: " + (dir.path() / "FILE.PRO.save").string()));
+    EXPECT_TRUE(shown("Открыть    Не сейчас    Удалить"));
+    EXPECT_EQ(line(0), "new(1).");
+    EXPECT_EQ(env->editor.fileName, "FILE.PRO");
+    EXPECT_TRUE(env->editor.modified);
+    resume("<F2>");
+    EXPECT_EQ(readBytes("FILE.PRO"), "new(1).\r\n");
+    EXPECT_EQ(entries("."), (std::set<std::string>{"FILE.PRO", "home", "tmp"}));
+}
+
+TEST_F(KeptCopyTest, NotNowKeepsItDeleteRemovesItAStaleOneIsNotOffered) {
+    fileWithCopy("FILE.PRO.save");
+    start("file.pro", "Н");
+    EXPECT_EQ(line(0), "old(1).");
+    EXPECT_FALSE(env->editor.modified);
+    EXPECT_TRUE(fs::exists("FILE.PRO.save"));
+
+    freshEnvironment();
+    env->offerKeptCopy = true;
+    seen.clear();
+    start("file.pro", "У");
+    EXPECT_TRUE(shown("Сохранён изменённый текст"));
+    EXPECT_EQ(line(0), "old(1).");
+    EXPECT_FALSE(fs::exists("FILE.PRO.save"));
+
+    // Older than the file: the file was saved since the copy was made.
+    fileWithCopy("FILE.PRO.save");
+    fs::last_write_time("FILE.PRO", fs::file_time_type::clock::now());
+    freshEnvironment();
+    env->offerKeptCopy = true;
+    seen.clear();
+    start("file.pro", "x");
+    EXPECT_FALSE(shown("Сохранён изменённый текст"));
+    EXPECT_EQ(line(0), "xold(1).");
+}
+
+// The copy that went to the home folder, because the program's folder took none, is found
+// there too; in the shared temporary folder only a plain file, never a link to one.
+TEST_F(KeptCopyTest, FoundWhereverTheEndWroteIt) {
+    fileWithCopy("home/FILE.PRO.save");
+    start("file.pro", "О");
+    EXPECT_TRUE(shown("Сохранён изменённый текст: " + (dir.path() / "home/FILE.PRO.save").string()));
+    EXPECT_EQ(line(0), "new(1).");
+
+    fs::remove("home/FILE.PRO.save");
+    fileWithCopy("elsewhere.txt");
+    fs::create_symlink(dir.path() / "elsewhere.txt", "tmp/FILE.PRO.save");
+    freshEnvironment();
+    env->offerKeptCopy = true;
+    seen.clear();
+    start("file.pro", "x");
+    EXPECT_FALSE(shown("Сохранён изменённый текст"));
+}
+
 }  // namespace
 }  // namespace korventa::ide

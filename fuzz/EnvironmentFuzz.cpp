@@ -403,6 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         env.bannerDelayMs = 0;
         env.runStopAfter = kRunUnifications;
         env.runFileAccess = false;
+        env.directoryChange = false;  // the folder stays the scratch folder
         env.startUp(startFile);
         env.mainLoop();
         keys.env = nullptr;

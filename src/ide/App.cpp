@@ -170,7 +170,9 @@ void Environment::fileMenu() {
     case 1: fileCommand(editor, FC_LOAD); break;
     case 2: fileCommand(editor, FC_SAVE); break;
     case 3: fileCommand(editor, FC_SAVE_AS); break;
-    case 4: changeDirectoryCommand(editor); break;
+    case 4:
+        if (directoryChange) changeDirectoryCommand(editor);
+        break;
     default: break;
     }
 }

@@ -68,6 +68,9 @@ public:
     // Whether the start offers back the copy an earlier end kept of the file's changed text
     // (the program on the terminal does; the browser's page offers its copies itself).
     bool offerKeptCopy = false;
+    // Whether Сменить Директорию may change the current directory: fuzzing keeps every file
+    // its keys name inside its scratch folder.
+    bool directoryChange = true;
 
     screen::Screen& scr;
     platform::Keyboard& kbd;

@@ -205,6 +205,8 @@ std::string decodeLine(const RawLine& raw, size_t skip, bool utf8, size_t width,
     return out;
 }
 
+void appendEncoded(std::string& out, std::string_view cp866, bool utf8);
+
 FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
     FileText out;
     out.cut = g.cut;
@@ -226,10 +228,13 @@ FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
         form.utf8 = valid && nonAscii;
     }
     form.byteOrderMark = form.utf8 && mark;
-    std::string own;
+    // Each line's own bytes, where some of its characters are no CP866 character.
+    std::vector<std::string> owns;
     auto line = [&](const RawLine& raw, size_t skip, size_t width) {
+        std::string own;
         std::string text = decodeLine(raw, skip, form.utf8, width, out.cut, own);
-        if (!own.empty()) form.foreign[text].push_back(own);
+        if (!own.empty()) form.foreign[text];
+        owns.push_back(std::move(own));
         return text;
     };
     out.text.lines.reserve(g.lines.size());
@@ -240,6 +245,24 @@ FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
         LineComment lc{c.first, c.last, {}};
         for (int t = 0; t < kCommentLines; ++t) lc.text[t] = line(c.text[t], 0, std::min(kCommentWidth, limits.maxLineLength));
         out.text.comments.push_back(std::move(lc));
+    }
+    // Every line that shows a kept text has its place among that text's lines, in file order,
+    // the lines that were always what they show ("?" typed as such) included: so that a line
+    // is given back its own bytes, not those of another line that looks the same.
+    if (!form.foreign.empty()) {
+        size_t k = 0;
+        auto note = [&](const std::string& text) {
+            auto it = form.foreign.find(text);
+            if (it != form.foreign.end()) {
+                std::string& own = owns[k];
+                if (own.empty()) appendEncoded(own, text, true);
+                it->second.push_back(std::move(own));
+            }
+            ++k;
+        };
+        for (const std::string& l : out.text.lines) note(l);
+        for (const LineComment& c : out.text.comments)
+            for (const std::string& t : c.text) note(t);
     }
     if (out.text.lines.empty()) out.text.lines.emplace_back();
     return out;

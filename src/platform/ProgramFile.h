@@ -68,8 +68,9 @@ struct TextCut {
 };
 
 // The lines of a UTF-8 file that hold characters CP866 lacks: the CP866 text shown for such a
-// line (with "?" in their places) -> the line's own bytes in the file, in file order. A save
-// writes a line whose text is still that back as those bytes.
+// line (with "?" in their places) -> the own bytes of every line in the file that shows that
+// text, in file order, those that hold no such character included. A save writes a line whose
+// text is still that back as its own line's bytes.
 using ForeignLines = std::map<std::string, std::vector<std::string>>;
 
 // What the user is told of a cut, one sentence a message: in the system's Russian (CP866), or

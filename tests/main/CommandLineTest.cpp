@@ -21,6 +21,7 @@ namespace {
 
 struct Outcome {
     int status = -1;
+    long peakKilobytes = 0;  // the program's largest resident memory
     std::string out, err;
 };
 
@@ -70,7 +71,9 @@ Outcome run(const std::vector<std::string>& args, bool noDesktop = false,
     }
     // A program that does not end is a fault of its own: it is ended so that the test can say so.
     if (open > 0) ::kill(pid, SIGKILL);
-    ::waitpid(pid, &o.status, 0);
+    rusage usage{};
+    ::wait4(pid, &o.status, 0, &usage);
+    o.peakKilobytes = usage.ru_maxrss;
     return o;
 }
 
@@ -261,6 +264,24 @@ TEST(CommandLine, ControlCharactersReachATerminalAsTheScreenShowsThem) {
     ::close(master);
     EXPECT_NE(shown.find("←]0;TITLE\a←[8m○"), std::string::npos) << shown;
     EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+}
+
+TEST(CommandLine, TheAtomsOfARunAreChargedToItsBudget) {
+    // Every name of four small letters, made with name/2 in a failure loop: 457 K atoms, far
+    // more than 16 MB can hold with their records and their index.
+    const Folder dir;
+    std::string text;
+    for (int c = 'a'; c <= 'z'; ++c) text += "l(" + std::to_string(c) + ").\r\n";
+    text += "go :- l(_A), l(_B), l(_C), l(_D), name(_X, [_A,_B,_C,_D]), fail.\r\n?- go.\r\n";
+    const std::string program = dir.file("A.PRO", text);
+    const Outcome o = run({"--run", program, "--memory=16", "--memory-model=large"});
+    EXPECT_EQ(exitCode(o), 0);
+    EXPECT_NE(o.out.find("111"), std::string::npos) << o.out;
+    // The budget and the program's own fixed part (its code, tables and screen: some 10 MB).
+    // The address sanitizer's shadow memory is no part of the program's.
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(o.peakKilobytes, (16 + 16) * 1024L);
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The program's entry: the command line, and the interpreter run on a thread of its own with a
 // large fixed stack, so that deep terms end in the system's own error, whatever the limit of
 // the shell that started it.
+#include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,9 @@ struct RunOptions {
     term::MemoryModel memoryModel = term::MemoryModel::Small;  // --memory-model=MODEL
 };
 
+// The largest budget --memory takes: each arena's reserve of address space.
+constexpr size_t kMaxMemoryMegabytes = size_t(1) << 10;
+
 template <typename T>
 bool wholeNumber(const std::string& text, T& out) {
     if (text.empty() || text.size() > 18) return false;
@@ -64,6 +69,7 @@ const char kUsage[] =
     "                     [--graphics=KIND] [--graphics-png=FILE]\n"
     "       korventa --keytest | --help | --version\n"
     "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
+    "  MB: 1 to 1024 (the default 256)\n"
     "  MODEL: small (the default), large\n";
 
 void usage() { std::fputs(kUsage, stderr); }
@@ -123,7 +129,9 @@ int runFile(RunOptions& options) {
         return 2;
     }
 
-    platform::StdoutSink sink(stdout);
+    // On a terminal, control characters show as the environment shows them, so that a
+    // program's text cannot send the terminal commands; a file or a pipe gets the bytes.
+    platform::StdoutSink sink(stdout, isatty(STDOUT_FILENO) != 0);
     screen::Screen screen;
     screen.setSink(&sink);
     std::unique_ptr<platform::KeySource> keys;
@@ -165,9 +173,28 @@ int runFile(RunOptions& options) {
     return 0;
 }
 
+// Standard input, output and error that the program was started without are opened on
+// /dev/null before anything else opens a file: a closed input reads as an ended one, and no
+// file of the program's own (the key reader's wake-up pipe, a file told to) is ever taken for
+// one of them.
+void fillStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int none = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (none >= 0 && none != fd) {
+            ::dup2(none, fd);
+            ::close(none);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    fillStandardDescriptors();
+    // A file that would grow past the size limit (ulimit -f) is a failed write, reported as
+    // any other, not the end of the program with the text or the output lost.
+    ::signal(SIGXFSZ, SIG_IGN);
     // No option: the environment, on FILE or on a new text. A word that begins with "-" is a
     // mistyped option (-h), not the name of a new program file.
     if (argc == 1 || (argc == 2 && argv[1][0] != '-'))
@@ -212,6 +239,11 @@ int main(int argc, char** argv) {
                    a[10] <= '7') {
             options.markers = a[10];
         } else if (a.rfind("--memory=", 0) == 0 && wholeNumber(a.substr(9), options.heapMegabytes)) {
+            if (options.heapMegabytes > kMaxMemoryMegabytes) {
+                std::fprintf(stderr, "korventa: %s: the budget is at most %zu MB\n", a.c_str(),
+                             kMaxMemoryMegabytes);
+                return 2;
+            }
         } else if (a.rfind("--memory-model=", 0) == 0 &&
                    term::parseMemoryModel(a.substr(15), options.memoryModel)) {
         } else if (a.rfind("--stop-after=", 0) == 0 && wholeNumber(a.substr(13), options.stopAfter)) {

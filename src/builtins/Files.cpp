@@ -1,5 +1,6 @@
 // Console and file input and output: consulting program files, the current output and input
 // files, characters, integers and atoms read and written, listing the database, the cursor.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -125,7 +126,18 @@ bool Interpreter::closeOutput() {
             char* argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"),
                             const_cast<char*>(path.c_str()), nullptr};
             pid_t pid;
-            if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv, environ) == 0) {
+            // The spooler gets the default signals, the file-size one that this program
+            // ignores included.
+            posix_spawnattr_t attr;
+            posix_spawnattr_init(&attr);
+            sigset_t dflt;
+            sigemptyset(&dflt);
+            sigaddset(&dflt, SIGXFSZ);
+            posix_spawnattr_setsigdefault(&attr, &dflt);
+            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+            const int spawned = posix_spawnp(&pid, "lp", nullptr, &attr, argv, environ);
+            posix_spawnattr_destroy(&attr);
+            if (spawned == 0) {
                 int status = 0;
                 waitpid(pid, &status, 0);
                 spooled = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -136,7 +148,8 @@ bool Interpreter::closeOutput() {
         output.file = nullptr;
         if (!spooled) {
             std::FILE* in = std::fopen(output.printPath.c_str(), "rb");
-            std::FILE* out = std::fopen("LST.TXT", "ab");
+            // Never through a link: in a shared folder it could be anyone's file.
+            std::FILE* out = platform::openForWriting("LST.TXT", platform::OpenWrite::AppendNoFollow);
             if (in && out) {
                 char buf[8192];
                 size_t n;
@@ -386,6 +399,12 @@ void Interpreter::tell(Node* a) {
         return;
     }
     platform::ResolvedName file = platform::resolveFileName(name);
+    // A FIFO or a device is no file to write a program's output to: opening one could wait
+    // for ever for a reader.
+    if (file.exists && platform::isSpecialFile(file.path)) {
+        errorCode = kErrSystem;
+        return;
+    }
     if (file.exists) {
         scr.write(cp("*** файл ") + name + cp(" существует. стереть? (Y/N)"));
         scr.write("\r\n");
@@ -397,7 +416,7 @@ void Interpreter::tell(Node* a) {
             return;
         }
     }
-    std::FILE* f = std::fopen(file.path.c_str(), "wb");
+    std::FILE* f = platform::openForWriting(file.path, platform::OpenWrite::Replace);
     if (!f) {
         errorCode = kErrSystem;
         return;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileNames.h"
+
 namespace korventa::graphics {
 
 namespace {
@@ -42,8 +44,9 @@ bool writePng(const Framebuffer& fb, const std::string& path, std::string* messa
     for (int i = 0; i < kColours; ++i) palette[i] = {shown[i].r, shown[i].g, shown[i].b};
 
     PngWriter w;
-    w.file = std::fopen(path.c_str(), "wb");
-    if (!w.file) return fail(path + ": " + std::strerror(errno));
+    bool special = false;
+    w.file = platform::openForWriting(path, platform::OpenWrite::Replace, &special);
+    if (!w.file) return fail(path + ": " + (special ? "not a regular file" : std::strerror(errno)));
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!w.png) return fail("libpng: out of memory");
     w.info = png_create_info_struct(w.png);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/Png.h"
+#include "platform/FileNames.h"
 
 namespace korventa::graphics {
 
@@ -91,9 +92,10 @@ bool writePng(const Framebuffer& fb, const std::string& path, std::string* messa
     chunk(png, "IDAT", zlibStored(raw));
     chunk(png, "IEND", {});
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool special = false;
+    std::FILE* file = platform::openForWriting(path, platform::OpenWrite::Replace, &special);
     if (!file) {
-        if (message) *message = path + ": " + std::strerror(errno);
+        if (message) *message = path + ": " + (special ? "not a regular file" : std::strerror(errno));
         return false;
     }
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();

@@ -28,6 +28,7 @@ constexpr size_t kPathRoom = 4096;
 // and with no program file's extension, so that file lists do not show it), and the folder.
 struct Place {
     char path[kPathRoom];
+    char plain[kPathRoom];  // the name the copy has unless another user holds it (see writeFresh)
     char temp[kPathRoom];
     char folder[kPathRoom];
 };
@@ -128,33 +129,77 @@ bool writeText(const Editor& ed, int fd) {
     return w.finish();
 }
 
+// The rename into a folder made lasting; a folder that cannot be synced costs nothing but that.
+void syncFolder(const Place& place) {
+    const int dir = ::open(place.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Writes the whole text into `fd` and closes it; true when all of it is on the disk.
+bool writeAndClose(const Editor& ed, int fd) {
+    bool ok = writeText(ed, fd);
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+// A folder away from the program's may be shared, and another user may hold the copy's name
+// (or the temporary one) there: the copy then goes to a fresh name of its own, made with
+// O_EXCL, and the place keeps that name for every later copy and for the message; an earlier
+// copy under a fresh name goes once the new one is whole.
+bool writeFresh(const Editor& ed, Place& place, mode_t mode) {
+    const size_t length = std::strlen(place.plain);
+    if (length + 4 > kPathRoom) return false;
+    char name[kPathRoom];
+    std::memcpy(name, place.plain, length);
+    for (int n = 1; n < 100; ++n) {
+        size_t at = length;
+        name[at++] = '-';
+        if (n >= 10) name[at++] = static_cast<char>('0' + n / 10);
+        name[at++] = static_cast<char>('0' + n % 10);
+        name[at] = '\0';
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (!writeAndClose(ed, fd)) {
+            ::unlink(name);
+            return false;
+        }
+        if (std::strcmp(place.path, place.plain) != 0) ::unlink(place.path);
+        syncFolder(place);
+        std::memcpy(place.path, name, at + 1);
+        return true;
+    }
+    return false;
+}
+
 // Writes the copy under the temporary name, flushes it and only then gives it the final name,
 // so that an earlier copy stays whole until the new one is. Async-signal-safe: open, write,
 // fsync, stat, rename, unlink, close.
-bool writeCopy(const Editor& ed, const Place& place, bool besideProgram) {
+bool writeCopy(const Editor& ed, Place& place, bool besideProgram) {
     // Beside the program the copy is as open as the program file (the umask applies); in a
     // shared folder it is the user's alone.
     struct stat program;
     mode_t mode = 0600;
     if (besideProgram) mode = ::stat(gProgram, &program) == 0 ? program.st_mode & 0666 : 0666;
     ::unlink(place.temp);  // left by an earlier end that did not get as far as the rename
-    const int fd = ::open(place.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    bool ok = writeText(ed, fd);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(place.temp, place.path) == 0;
-    if (!ok) {
+    const int fd = ::open(place.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        if (!writeAndClose(ed, fd)) {  // the disk, not the name, refused it
+            ::unlink(place.temp);
+            return false;
+        }
+        if (::rename(place.temp, place.path) == 0) {
+            syncFolder(place);
+            return true;
+        }
         ::unlink(place.temp);
-        return false;
     }
-    // The rename itself made lasting; a folder that cannot be synced costs nothing but that.
-    const int dir = ::open(place.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return !besideProgram && writeFresh(ed, place, mode);
 }
 
 // The first place that takes the whole copy: its index, or -1 when none does.
@@ -179,6 +224,7 @@ bool copyInto(char (&to)[kPathRoom], const std::string& from) {
 bool makePlace(Place& place, const std::string& folder, const std::string& base) {
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     return copyInto(place.path, prefix + base + kSuffix) &&
+           copyInto(place.plain, prefix + base + kSuffix) &&
            copyInto(place.temp, prefix + "." + base + kSuffix + "." + std::to_string(::getpid())) &&
            copyInto(place.folder, folder.empty() ? std::string(".") : folder);
 }

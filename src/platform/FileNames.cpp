@@ -180,7 +180,7 @@ void syncDirectoryOf(const std::string& target) {
 
 // Copies the file at `from` into `fd`, already open for writing, and flushes it to the disk.
 bool copyInto(const std::string& from, int fd) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     char chunk[65536];
     bool ok = true;
@@ -213,8 +213,11 @@ WriteStatus overwriteInPlace(const std::string& target, std::string_view bytes) 
         ::unlink(aside.c_str());
         return WriteStatus::WriteError;
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
+    // Without waiting, and only if it is still the regular file it was.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat now;
+    if (fd < 0 || ::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || ::ftruncate(fd, 0) != 0) {
+        if (fd >= 0) ::close(fd);
         ::unlink(aside.c_str());
         return WriteStatus::CannotCreate;
     }
@@ -285,6 +288,9 @@ WriteStatus writeFileSafely(const std::string& path, std::string_view bytes) {
     // read-only file is refused, although a rename over it could succeed.
     if (replacing && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return WriteStatus::CannotCreate;
+    // A FIFO, a device or a socket is no program file: a rename would put a file in its place,
+    // and writing into it could wait for ever for the other side.
+    if (replacing && !S_ISREG(old.st_mode)) return WriteStatus::CannotCreate;
 
     // A rename would give the name a new file: other names of a hard-linked file would keep
     // the old text, and a file of another owner would become ours. Such a file is written in
@@ -307,6 +313,41 @@ WriteStatus writeFileSafely(const std::string& path, std::string_view bytes) {
     }
     syncDirectoryOf(target);
     return WriteStatus::Ok;
+}
+
+bool isSpecialFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+std::FILE* openForWriting(const std::string& path, OpenWrite how, bool* notRegular) {
+    if (notRegular) *notRegular = false;
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+    if (how != OpenWrite::Replace) flags |= O_APPEND;
+    if (how == OpenWrite::AppendNoFollow) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        // A FIFO without a reader refuses a writer that will not wait.
+        if (errno == ENXIO && notRegular) *notRegular = true;
+        return nullptr;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = true;
+        errno = EINVAL;
+        ok = false;
+    }
+    // Emptied only now that it is known to be a regular file; blocking again for the writes.
+    ok = ok && (how != OpenWrite::Replace || ::ftruncate(fd, 0) == 0) &&
+         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    std::FILE* f = ok ? ::fdopen(fd, how == OpenWrite::Replace ? "wb" : "ab") : nullptr;
+    if (!f) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+    }
+    return f;
 }
 
 WriteStatus saveFile(std::string_view name, std::string_view bytes) {

@@ -8,6 +8,7 @@
 // way as the file itself. Nothing here throws: failures come back as results.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,27 @@ enum class WriteStatus {
 // is flushed to the disk, and only then takes the old file's place. A file of that name keeps
 // its permissions; a symbolic link stays a link, and the file it points to is replaced. A file
 // with other hard links, or of another owner, is overwritten in place so that it stays that
-// file; its old text is copied aside first and the copy removed only after success.
+// file; its old text is copied aside first and the copy removed only after success. A name
+// that stands for something other than a regular file (a FIFO, a device) is refused
+// (CannotCreate) and left as it is.
 WriteStatus writeFileSafely(const std::string& path, std::string_view bytes);
+
+// How openForWriting treats what is already there.
+enum class OpenWrite {
+    Replace,         // emptied, as fopen "wb" does
+    Append,          // added to, as fopen "ab" does
+    AppendNoFollow,  // added to, but a symbolic link of that name is refused, not followed
+};
+
+// Opens a file for writing as fopen would, without ever waiting: only a regular file (or a
+// new one) is opened. A FIFO, a device or a socket of that name is refused and left as it is,
+// `notRegular` then set; errno tells the reason of any other failure. The stream is closed on
+// exec.
+std::FILE* openForWriting(const std::string& path, OpenWrite how, bool* notRegular = nullptr);
+
+// True when a file of that name exists and is not a regular file (a FIFO, a device, a socket;
+// a symbolic link counts as what it points to).
+bool isSpecialFile(const std::string& path);
 
 // resolveFileName and writeFileSafely together: the save of the editor and the block write.
 WriteStatus saveFile(std::string_view name, std::string_view bytes);

@@ -205,6 +205,8 @@ std::string decodeLine(const RawLine& raw, size_t skip, bool utf8, size_t width,
     return out;
 }
 
+void appendEncoded(std::string& out, std::string_view cp866, bool utf8);
+
 FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
     FileText out;
     out.cut = g.cut;
@@ -226,10 +228,13 @@ FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
         form.utf8 = valid && nonAscii;
     }
     form.byteOrderMark = form.utf8 && mark;
-    std::string own;
+    // Each line's own bytes, where some of its characters are no CP866 character.
+    std::vector<std::string> owns;
     auto line = [&](const RawLine& raw, size_t skip, size_t width) {
+        std::string own;
         std::string text = decodeLine(raw, skip, form.utf8, width, out.cut, own);
-        if (!own.empty()) form.foreign[text].push_back(own);
+        if (!own.empty()) form.foreign.byText[text];
+        owns.push_back(std::move(own));
         return text;
     };
     out.text.lines.reserve(g.lines.size());
@@ -240,6 +245,25 @@ FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
         LineComment lc{c.first, c.last, {}};
         for (int t = 0; t < kCommentLines; ++t) lc.text[t] = line(c.text[t], 0, std::min(kCommentWidth, limits.maxLineLength));
         out.text.comments.push_back(std::move(lc));
+    }
+    // Every line that shows a kept text has its place among that text's lines, in file order,
+    // the lines that were always what they show ("?" typed as such) included: so that a line
+    // is given back its own bytes, not those of another line that looks the same.
+    if (!form.foreign.empty()) {
+        size_t k = 0;
+        auto note = [&](const std::string& text) {
+            auto it = form.foreign.byText.find(text);
+            if (it != form.foreign.byText.end()) {
+                std::string& own = owns[k];
+                if (own.empty()) appendEncoded(own, text, true);
+                it->second.push_back(std::move(own));
+            }
+            ++k;
+        };
+        for (const std::string& l : out.text.lines) note(l);
+        for (const LineComment& c : out.text.comments)
+            for (const std::string& t : c.text) note(t);
+        form.foreign.shown = out.text.lines;
     }
     if (out.text.lines.empty()) out.text.lines.emplace_back();
     return out;
@@ -423,52 +447,124 @@ std::string formatProgramFile(const ProgramText& text) {
 EncodedFile encodeProgramFile(const ProgramText& text, const FileForm& form) {
     EncodedFile out;
     const bool utf8 = form.utf8;
-    // How many lines show each kept text, for the kept lines that repeat with other bytes.
-    std::map<std::string, size_t> showing, given;
-    if (utf8 && !form.foreign.empty()) {
-        auto count = [&](const std::string& l) {
-            if (form.foreign.count(l)) ++showing[l];
-        };
-        for (const auto& l : text.lines) count(l);
-        for (const auto& c : text.comments)
-            for (const auto& t : c.text) count(t);
+    const auto& byText = form.foreign.byText;
+    const bool keeping = utf8 && !byText.empty();
+    // Where each kept line of the text came from: the index of its entry among those of its
+    // text, or -1 when the lines around it do not tell.
+    const std::vector<std::string>& was = form.foreign.shown;
+    const size_t n = text.lines.size(), m = was.size();
+    std::vector<int64_t> from(n, -1);
+    std::map<std::string, std::vector<bool>> used;  // the entries given to a line
+    if (keeping) {
+        for (const auto& [t, own] : byText) used[t].assign(own.size(), false);
+        // Each line of the file: its entry among those of its text.
+        std::vector<int64_t> entryOf(m, -1);
+        std::map<std::string, int64_t> seen;
+        for (size_t k = 0; k < m; ++k)
+            if (byText.count(was[k])) entryOf[k] = seen[was[k]]++;
+        // The lines before and after the changed part are where they were. A line that both
+        // place, at different lines of different bytes, is left to its order among its text's.
+        size_t before = 0, after = 0;
+        while (before < n && before < m && text.lines[before] == was[before]) ++before;
+        while (after < n && after < m && text.lines[n - 1 - after] == was[m - 1 - after]) ++after;
+        for (size_t i = 0; i < n; ++i) {
+            auto it = byText.find(text.lines[i]);
+            if (it == byText.end()) continue;
+            const int64_t a = i < before ? entryOf[i] : -1;
+            const int64_t b = i + after >= n ? entryOf[i + m - n] : -1;
+            const int64_t e = a < 0 ? b : b < 0 || it->second[a] == it->second[b] ? a : -1;
+            if (e >= 0 && !used[it->first][e]) {
+                from[i] = e;
+                used[it->first][e] = true;
+            }
+        }
     }
+    // The lines left over, of each kept text: given its entries left over in order when they
+    // are as many, or all the same bytes; else written as they show.
+    std::map<std::string, size_t> left, next;
+    auto countLeft = [&](const std::string& l) {
+        if (byText.count(l)) ++left[l];
+    };
+    if (keeping) {
+        for (size_t i = 0; i < n; ++i)
+            if (from[i] < 0) countLeft(text.lines[i]);
+        for (const auto& c : text.comments)
+            for (const auto& t : c.text) countLeft(t);
+    }
+    // The entries of a text not given to a placed line, in order.
+    std::map<std::string, std::vector<size_t>> spare;
+    for (const auto& [t, flags] : used)
+        for (size_t e = 0; e < flags.size(); ++e)
+            if (!flags[e]) spare[t].push_back(e);
+
     int32_t questionLines = 0;  // lines written with "?" that no kept line explains
     const std::string_view end = form.lfOnly ? "\n" : "\r\n";
     if (form.byteOrderMark && utf8) out.bytes += kByteOrderMark;
-    auto put = [&](const std::string& line) {
-        auto it = utf8 ? form.foreign.find(line) : form.foreign.end();
-        if (it != form.foreign.end()) {
+    std::map<std::string, std::vector<std::string>> written;
+    bool anyForeign = false;
+    auto put = [&](const std::string& line, int64_t e) {
+        auto it = keeping ? byText.find(line) : byText.end();
+        const std::string* bytes = nullptr;
+        if (it != byText.end()) {
             const std::vector<std::string>& own = it->second;
-            const bool alike = std::all_of(own.begin(), own.end(), [&](const std::string& o) { return o == own[0]; });
-            const size_t n = showing[line];
-            if (alike || n == own.size()) {
-                const std::string& bytes = alike ? own[0] : own[given[line]++];
-                out.bytes += bytes;
-                std::vector<std::string>& w = out.written[line];
-                if (w.size() < own.size()) w.push_back(bytes);
-                out.bytes += end;
-                return;
+            if (e >= 0) {
+                bytes = &own[static_cast<size_t>(e)];
+            } else {
+                const std::vector<size_t>& free = spare[line];
+                const bool alike = !free.empty() && std::all_of(free.begin(), free.end(), [&](size_t f) {
+                    return own[f] == own[free[0]];
+                });
+                if (alike || left[line] == free.size()) {
+                    const size_t f = alike ? free[0] : free[next[line]++];
+                    bytes = &own[f];
+                    used[line][f] = true;
+                }
             }
         }
-        if (utf8 && line.find('?') != std::string::npos) ++questionLines;
-        appendEncoded(out.bytes, line, utf8);
+        const size_t start = out.bytes.size();
+        if (bytes) {
+            out.bytes += *bytes;
+        } else {
+            if (utf8 && line.find('?') != std::string::npos) ++questionLines;
+            appendEncoded(out.bytes, line, utf8);
+        }
+        if (it != byText.end()) {
+            std::string mine = out.bytes.substr(start);
+            std::string plain;
+            appendEncoded(plain, line, true);
+            anyForeign = anyForeign || mine != plain;
+            written[line].push_back(std::move(mine));
+        }
         out.bytes += end;
     };
-    for (const auto& l : text.lines) put(l);
+    for (size_t i = 0; i < n; ++i) put(text.lines[i], from[i]);
     for (const auto& c : text.comments) {
         out.bytes += commentHeader(c);
         out.bytes += end;
-        for (const auto& t : c.text) put(t);
+        for (const auto& t : c.text) put(t, -1);
     }
     // Without its end only a last line that has text: an empty one would be lost.
     if (!form.finalLineEnd && text.comments.empty() && !text.lines.empty() && !text.lines.back().empty() &&
         out.bytes.ends_with(end))
         out.bytes.resize(out.bytes.size() - end.size());
+    if (anyForeign) {
+        // As a reading of the file now written would keep them: the texts of lines that went
+        // with characters CP866 lacks.
+        for (auto& [t, own] : written) {
+            std::string plain;
+            appendEncoded(plain, t, true);
+            if (std::any_of(own.begin(), own.end(), [&](const std::string& o) { return o != plain; }))
+                out.written.byText.emplace(t, std::move(own));
+        }
+        out.written.shown = text.lines;
+    }
     int32_t unwritten = 0;
-    for (const auto& [line, own] : form.foreign) {
-        auto w = out.written.find(line);
-        unwritten += static_cast<int32_t>(own.size() - (w == out.written.end() ? 0 : w->second.size()));
+    for (const auto& [t, own] : byText) {
+        std::string plain;
+        appendEncoded(plain, t, true);
+        const std::vector<bool>& flags = used[t];
+        for (size_t e = 0; e < own.size(); ++e)
+            if (own[e] != plain && !flags[e]) ++unwritten;
     }
     // A kept line that is gone while a line with "?" has come: the user changed it.
     out.linesLost = std::min(unwritten, questionLines);

@@ -67,10 +67,19 @@ struct TextCut {
     bool any() const { return linesLeftOut || linesShortened || commentsLeftOut || unended || interrupted; }
 };
 
-// The lines of a UTF-8 file that hold characters CP866 lacks: the CP866 text shown for such a
-// line (with "?" in their places) -> the line's own bytes in the file, in file order. A save
-// writes a line whose text is still that back as those bytes.
-using ForeignLines = std::map<std::string, std::vector<std::string>>;
+// The lines of a UTF-8 file that hold characters CP866 lacks, kept so that a save gives them
+// back as they were. `byText`: the CP866 text shown for such a line (with "?" in their places)
+// -> the own bytes of every line of the file that shows that text, in file order (program
+// lines, then comment lines), those that hold no such character included. `shown`: the shown
+// text of every program line of the file. A save finds each line of the text in the file by
+// the lines around it that stayed as they were, and else by its order among the lines that
+// show the same text; such a line is written back as its own line's bytes.
+struct ForeignLines {
+    std::map<std::string, std::vector<std::string>> byText;
+    std::vector<std::string> shown;
+    bool empty() const { return byText.empty(); }
+    bool operator==(const ForeignLines&) const = default;
+};
 
 // What the user is told of a cut, one sentence a message: in the system's Russian (CP866), or
 // in English for standard error.
@@ -151,13 +160,14 @@ std::string commentHeader(const LineComment& c);
 // The CP866 file text for a text and its comments, with CR LF line ends.
 std::string formatProgramFile(const ProgramText& text);
 
-// The bytes to write for a text in its file's form. A line whose text is one of form.foreign's
-// is written as the file had it. Where several kept lines show the same text, they are given
-// back in file order while as many lines of that text remain; else none of them can be told
-// from the others, and they are written as they show.
+// The bytes to write for a text in its file's form. A line found in the file (see
+// ForeignLines) is written as the file had it. Lines that the lines around them do not place,
+// among several kept lines of the same text, are given back in file order while as many lines
+// of that text remain; else none of them can be told from the others, and they are written as
+// they show.
 struct EncodedFile {
     std::string bytes;
-    ForeignLines written;    // the entries of form.foreign that went to the file as they came
+    ForeignLines written;    // the kept lines as the file now has them, for the next save
     int32_t linesLost = 0;   // changed lines whose characters CP866 lacks went as "?"
 };
 EncodedFile encodeProgramFile(const ProgramText& text, const FileForm& form);

@@ -17,7 +17,7 @@ void StdoutSink::consoleBytes(const char* data, size_t size) {
         }
         if (b == '\r') {
             pendingCr_ = true;
-        } else if (b < 0x20 || b == 0x7F) {
+        } else if ((b < 0x20 || b == 0x7F) && (!terminal_ || b == 7 || b == 8 || b == '\n')) {
             buffer_.push_back(static_cast<char>(b));
         } else {
             buffer_.append(cp866GlyphUtf8(b));

@@ -9,6 +9,34 @@ static bool letterByte(unsigned char c) {
 
 bool Atom::startsWithLetter() const { return !name.empty() && letterByte(name[0]); }
 
+namespace {
+
+// What one entry of the index takes from the heap: its node (link, key, value, the hash kept
+// with it) as the allocator rounds it.
+constexpr size_t kIndexNodeBytes = 48;
+// The table tells the store of its growth in steps of this many bytes.
+constexpr size_t kChargeStep = size_t(64) << 10;
+
+// The heap block of a name its record cannot hold inside itself, with the allocator's header.
+size_t nameHeapBytes(const std::string& name) {
+    if (name.capacity() <= std::string().capacity()) return 0;
+    return ((name.capacity() + 1 + 8 + 15) & ~size_t(15));
+}
+
+}  // namespace
+
+size_t AtomTable::bytes() const {
+    return records_.size() * sizeof(Atom) + nameBytes_ + index_.size() * kIndexNodeBytes +
+           index_.bucket_count() * sizeof(void*);
+}
+
+void AtomTable::charge(bool now) {
+    const size_t b = bytes();
+    if (!now && b < charged_ + kChargeStep) return;
+    charged_ = b;
+    store_.setAtomBytes(b);
+}
+
 Atom* AtomTable::find(std::string_view text) const {
     if (text.size() > kMaxAtomLength) text = text.substr(0, kMaxAtomLength);
     auto it = index_.find(text);
@@ -36,6 +64,8 @@ Atom* AtomTable::intern(std::string_view text) {
     if (tail_) tail_->next = &a;
     tail_ = &a;
     index_.emplace(std::string_view(a.name), &a);
+    nameBytes_ += nameHeapBytes(a.name);
+    charge(false);
     return &a;
 }
 
@@ -53,9 +83,13 @@ void AtomTable::truncate(Atom* savedTail) {
 }
 
 void AtomTable::reset() {
-    index_.clear();
+    // Made anew, so that the index's buckets of a run with many atoms do not outlive it.
+    std::unordered_map<std::string_view, Atom*>().swap(index_);
     records_.clear();
+    records_.shrink_to_fit();
     head_ = tail_ = nullptr;
+    nameBytes_ = 0;
+    charge(true);
 }
 
 }  // namespace korventa::term

@@ -29,13 +29,22 @@ public:
     void truncate(Atom* savedTail);
     void reset();
     size_t size() const { return index_.size(); }
+    // The bytes the table takes beside the store's arenas: its records, their long names and
+    // its index. They are counted against the run's budget (error 111), as the database's are.
+    size_t bytes() const;
 
 private:
+    // Tells the store what the table takes, once it has grown by a step since the last time.
+    void charge(bool now);
+
+
     Store& store_;
     std::deque<Atom> records_;  // stable addresses for the whole run
     std::unordered_map<std::string_view, Atom*> index_;
     Atom* head_ = nullptr;
     Atom* tail_ = nullptr;
+    size_t nameBytes_ = 0;  // the heap blocks of names too long to be kept inside their record
+    size_t charged_ = 0;    // what the store was last told
 };
 
 }  // namespace korventa::term

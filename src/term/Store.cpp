@@ -127,7 +127,7 @@ void Store::setHeapBudget(size_t bytes) {
 
 void Store::applyBudget() {
     // The small model's registries are the fixed arrays they always were, outside the heap.
-    size_t beside = databaseBytes_ + (model_ == MemoryModel::Large ? registryBytes() : 0);
+    size_t beside = databaseBytes_ + atomBytes_ + (model_ == MemoryModel::Large ? registryBytes() : 0);
     heapBudget_ = budget_ > beside + 2 * kLowHeap ? budget_ - beside : 2 * kLowHeap;
     heapLimit_ = heapBudget_ - kLowHeap;
     placeLimit();

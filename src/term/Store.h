@@ -258,6 +258,12 @@ public:
         databaseBytes_ = bytes;
         applyBudget();
     }
+    // The same for the atom table's records and index.
+    size_t atomBytes() const { return atomBytes_; }
+    void setAtomBytes(size_t bytes) {
+        atomBytes_ = bytes;
+        applyBudget();
+    }
     // What the heap of the run still holds.
     long freeBytes() const {
         size_t taken = arena_.top() + idleArena_.top() + kLowHeap;
@@ -356,6 +362,7 @@ private:
     // The budget as set, and what the database's tables take of it.
     size_t budget_ = kDefaultHeapBudget;
     size_t databaseBytes_ = 0;
+    size_t atomBytes_ = 0;
     size_t trailBytes_ = SIZE_MAX;  // the arenas' bytes the trail can take the nodes of
     MemoryModel model_ = MemoryModel::Small;
     bool permanent_ = true;

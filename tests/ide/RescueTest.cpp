@@ -32,7 +32,8 @@ using Clock = std::chrono::steady_clock;
 // `korventa P.PRO` on a pty of its own, in a scratch folder that is also its home folder.
 class Session {
 public:
-    explicit Session(bool ignoreUsr1 = false) {
+    // `fileSizeLimit`: the limit on the size of a file it writes (ulimit -f), 0 for none.
+    explicit Session(bool ignoreUsr1 = false, rlim_t fileSizeLimit = 0) {
         char pattern[] = "/tmp/korventa-rescue-XXXXXX";
         if (::mkdtemp(pattern)) dir_ = pattern;
         writeBytes(dir_ + "/P.PRO", "p(1).\r\n");
@@ -47,6 +48,10 @@ public:
             if (ignoreUsr1) ::signal(SIGUSR1, SIG_IGN);
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
+            if (fileSizeLimit) {
+                const rlimit size{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+            }
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
             ::setenv("HOME", dir_.c_str(), 1);
             ::setenv("TERM", "xterm-256color", 1);
@@ -121,9 +126,10 @@ bool until(std::vector<std::unique_ptr<Session>>& sessions, Done done, int secon
 }
 
 TEST(RescueSignals, EverySignalThatEndsTheProgramKeepsTheChangedText) {
-    // Those a user meets (ulimit -t sends SIGXCPU, a full file size limit SIGXFSZ), the
-    // timers, the user signals, a broken pipe, a real-time signal; and the classic ones.
-    const int signals[] = {SIGXCPU,   SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE,
+    // Those a user meets (ulimit -t sends SIGXCPU), the timers, the user signals, a broken
+    // pipe, a real-time signal; and the classic ones. (A full file size limit, SIGXFSZ, is
+    // a failed write to the program, not its end.)
+    const int signals[] = {SIGXCPU,   SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE,
                            SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN + 3,
                            SIGTERM,   SIGHUP,  SIGQUIT, SIGINT,  SIGABRT, SIGSEGV};
     std::vector<std::unique_ptr<Session>> sessions;
@@ -140,8 +146,9 @@ TEST(RescueSignals, EverySignalThatEndsTheProgramKeepsTheChangedText) {
     for (size_t i = 0; i < std::size(signals); ++i) ::kill(sessions[i]->pid(), signals[i]);
     Session& ignoring = *sessions.back();
     ::kill(ignoring.pid(), SIGUSR1);
+    ::kill(ignoring.pid(), SIGXFSZ);
     ASSERT_TRUE(until(sessions, [&](Session& s) { return &s == &ignoring || s.pump(); }));
-    EXPECT_FALSE(ignoring.pump()) << "an ignored SIGUSR1 ended the program";
+    EXPECT_FALSE(ignoring.pump()) << "an ignored SIGUSR1 or SIGXFSZ ended the program";
     EXPECT_FALSE(fs::exists(ignoring.file("P.PRO.save")));
     ::kill(ignoring.pid(), SIGTERM);
     ASSERT_TRUE(until(sessions, [](Session& s) { return s.pump(); }));
@@ -156,6 +163,26 @@ TEST(RescueSignals, EverySignalThatEndsTheProgramKeepsTheChangedText) {
         EXPECT_EQ(readBytes(s.file("P.PRO")), "p(1).\r\n");
         EXPECT_TRUE(s.shows("korventa: изменённый текст программы записан в P.PRO.save"));
     }
+}
+
+TEST(RescueSignals, ASaveBeyondTheFileSizeLimitIsADiskErrorAndTheTextStays) {
+    Session s(false, 4);
+    ASSERT_TRUE(s.started());
+    auto wait = [&s](const std::string& text, size_t from = 0) {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (!s.pump() && !s.shows(text, from) && Clock::now() < end) ::usleep(20000);
+        return s.shows(text, from);
+    };
+    ASSERT_TRUE(wait("Редактируется: P.PRO"));
+    s.type("Ж");
+    ASSERT_TRUE(wait("Ж", s.typedAt()));
+    s.type("\x1bOQ");  // F2
+    EXPECT_TRUE(wait("Ошибка на диске", s.typedAt()));
+    EXPECT_FALSE(s.pump()) << "the save ended the program: " << s.status();
+    EXPECT_EQ(readBytes(s.file("P.PRO")), "p(1).\r\n");
+    // No half-written file is left beside the program.
+    for (const auto& e : fs::directory_iterator(fs::path(s.file("P.PRO")).parent_path()))
+        EXPECT_TRUE(e.path().filename() == "P.PRO") << e.path();
 }
 
 // ---- the copy's way onto the disk --------------------------------------------------------------
@@ -354,6 +381,33 @@ TEST_F(KeptCopyTest, FoundWhereverTheEndWroteIt) {
     seen.clear();
     start("file.pro", "x");
     EXPECT_FALSE(shown("Сохранён изменённый текст"));
+}
+
+TEST_F(RescueTest, ANameTakenInTheTemporaryFolderGivesTheCopyAFreshOne) {
+    const std::string tmpDir = (dir.path() / "tmp").string();
+    const ScopedVariable home("HOME", (dir.path() / "nohome").string());
+    const ScopedVariable tmp("TMPDIR", tmpDir);
+    fs::create_directory("work");
+    writeBytes("work/S.PRO", "s(1).\r\n");
+    start("work/s.pro", "x");
+    fs::remove_all("work");
+    // Someone else holds the copy's name, and the name it is first written under: neither can
+    // be replaced (a folder of that name stands for a file of another user in a shared one).
+    fs::create_directories(tmpDir + "/S.PRO.save");
+    fs::create_directories(tmpDir + "/.S.PRO.save." + std::to_string(::getpid()) + "/x");
+    writeBytes(tmpDir + "/S.PRO.save-1", "another user's\r\n");
+
+    const std::string said = standardError([] { rescue::onAbnormalExit(SIGHUP); });
+    EXPECT_EQ(said, "korventa: изменённый текст программы записан в " + tmpDir + "/S.PRO.save-2\n");
+    EXPECT_EQ(readBytes(tmpDir + "/S.PRO.save-2"), "xs(1).\r\n");
+    EXPECT_EQ(readBytes(tmpDir + "/S.PRO.save-1"), "another user's\r\n");
+    // A later copy takes the next fresh name, and the earlier one goes once it is whole.
+    std::string path;
+    EXPECT_TRUE(rescue::saveIfModified(path));
+    EXPECT_EQ(path, tmpDir + "/S.PRO.save-3");
+    EXPECT_EQ(readBytes(path), "xs(1).\r\n");
+    EXPECT_FALSE(fs::exists(tmpDir + "/S.PRO.save-2"));
+    EXPECT_EQ(entries(tmpDir).size(), 4u);
 }
 
 }  // namespace

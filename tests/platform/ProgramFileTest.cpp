@@ -108,6 +108,23 @@ TEST(ProgramFile, ChangedLinesWithForeignCharactersAreCounted) {
     e = encodeProgramFile(t.text, t.form);
     EXPECT_EQ(e.bytes, "% ?\n");
     EXPECT_EQ(e.linesLost, 1);
+    // A line that was always "?" is one of the lines that show alike: an edit elsewhere gives
+    // each of them back its own bytes, and nothing is reported lost.
+    t = readProgramBytes("% a?b\n% a€b\n% a😀b\np(a).\n");
+    t.text.lines[3] = "p(b).";
+    e = encodeProgramFile(t.text, t.form);
+    EXPECT_EQ(e.bytes, "% a?b\n% a€b\n% a😀b\np(b).\n");
+    EXPECT_EQ(e.linesLost, 0);
+    // and the next save, from what this one wrote, still does.
+    t.form.foreign = e.written;
+    EXPECT_EQ(encodeProgramFile(t.text, t.form).bytes, e.bytes);
+    // One of the lines that show alike changed: the others are found by the lines around them,
+    // and the changed one is the loss.
+    t = readProgramBytes("% a€b\n% a?b\n% a😀b\np(a).\n");
+    t.text.lines[0] = "% a?bc";
+    e = encodeProgramFile(t.text, t.form);
+    EXPECT_EQ(e.bytes, "% a?bc\n% a?b\n% a😀b\np(a).\n");
+    EXPECT_EQ(e.linesLost, 1);
     // A line of "?-" typed anew is no loss when the kept lines are all there.
     t = readProgramBytes("% €\n");
     t.text.lines.push_back("?- go.");

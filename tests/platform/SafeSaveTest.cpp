@@ -2,11 +2,16 @@
 // links keeps them all, a file of another owner keeps its owner, and no copy is left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/FileNames.h"
 
@@ -57,6 +62,49 @@ TEST_F(SafeSaveTest, FileOfAnotherOwnerKeepsItsOwner) {
     EXPECT_EQ(st.st_uid, 1u);
     EXPECT_EQ(read("prog.pro"), "new");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(SafeSaveTest, WhatIsNoRegularFileIsRefusedAndLeftAsItIs) {
+    // A FIFO, by its own name and through a second hard link (which would be written in place):
+    // no save waits for a reader, and none puts a file where it stood.
+    ASSERT_EQ(::mkfifo(path("pipe.pro").c_str(), 0600), 0);
+    ASSERT_EQ(::link(path("pipe.pro").c_str(), path("second.pro").c_str()), 0);
+    std::vector<std::string> names{"pipe.pro", "second.pro"};
+    // A character device, where the machine lets one be made.
+    if (::mknod(path("dev.pro").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back("dev.pro");
+    else std::printf("no device node could be made here (%s): only the FIFO is tried\n", std::strerror(errno));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeFileSafely(path(name), "new text"), WriteStatus::CannotCreate);
+        struct stat st;
+        ASSERT_EQ(::lstat(path(name).c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+    }
+    EXPECT_EQ(entries(), names.size());  // no copy or temporary file left
+    // The program's output files are opened the same way, without waiting.
+    bool special = false;
+    EXPECT_EQ(openForWriting(path("second.pro"), OpenWrite::Replace, &special), nullptr);
+    EXPECT_TRUE(special);
+}
+
+TEST_F(SafeSaveTest, TheOutputOpenerAppendsButNeverThroughALink) {
+    make("victim", "mine\n");
+    fs::create_symlink(path("victim"), path("LST.TXT"));
+    EXPECT_EQ(openForWriting(path("LST.TXT"), OpenWrite::AppendNoFollow), nullptr);
+    EXPECT_EQ(read("victim"), "mine\n");
+    std::FILE* f = openForWriting(path("own.txt"), OpenWrite::AppendNoFollow);
+    ASSERT_NE(f, nullptr);
+    std::fputs("one\n", f);
+    std::fclose(f);
+    f = openForWriting(path("own.txt"), OpenWrite::AppendNoFollow);
+    ASSERT_NE(f, nullptr);
+    std::fputs("two\n", f);
+    std::fclose(f);
+    EXPECT_EQ(read("own.txt"), "one\ntwo\n");
+    f = openForWriting(path("own.txt"), OpenWrite::Replace);
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(read("own.txt"), "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ide/App.h"
 #include "ide/EditorBuffer.h"
 #include "ide/ScreenConsole.h"
+#include "platform/Cp866.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
 #include "platform/StdoutSink.h"
@@ -24,6 +25,7 @@
 #include "screen/KeyTest.h"
 #include "screen/Screen.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/Warnings.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ struct RunOptions {
     std::string graphics;      // --graphics=KIND
     std::string graphicsPng;   // --graphics-png=FILE
     term::MemoryModel memoryModel = term::MemoryModel::Small;  // --memory-model=MODEL
+    bool warnings = false;     // --warnings: the program check on standard error first
 };
 
 template <typename T>
@@ -61,7 +64,7 @@ const char kUsage[] =
     "usage: korventa [FILE]\n"
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
     "                     [--memory-model=MODEL] [--stop-after=N] [--literal]\n"
-    "                     [--graphics=KIND] [--graphics-png=FILE]\n"
+    "                     [--graphics=KIND] [--graphics-png=FILE] [--warnings]\n"
     "       korventa --keytest | --help | --version\n"
     "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
     "  MODEL: small (the default), large\n";
@@ -95,6 +98,7 @@ void runInterpreter(ThreadJob* job) {
     if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
     interp->setStopAfter(job->options->stopAfter);
     interp->literalMode = job->options->literal;
+    interp->suggestNames = job->options->warnings;
     interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
 }
 
@@ -111,6 +115,18 @@ void* interpreterThread(void* arg) {
     return nullptr;
 }
 
+// The program check's list, one warning a line, as compilers write theirs: FILE:LINE:COLUMN,
+// counted from 1.
+void warnAbout(const RunOptions& options, const ide::EditorBuffer& buffer) {
+    CheckSettings settings;
+    settings.markers = options.markers;
+    settings.firstLineNumber = 1;
+    settings.model = options.memoryModel;
+    for (const ProgramWarning& w : checkProgram(buffer, settings))
+        std::fprintf(stderr, "%s:%d:%d: предупреждение: %s\n", options.file.c_str(), w.line + 1,
+                     w.column + 1, platform::cp866ToUtf8(w.text).c_str());
+}
+
 int runFile(RunOptions& options) {
     ide::EditorBuffer buffer;
     if (options.memoryModel == term::MemoryModel::Large) {
@@ -122,6 +138,8 @@ int runFile(RunOptions& options) {
                      std::strerror(errno));
         return 2;
     }
+
+    if (options.warnings) warnAbout(options, buffer);
 
     platform::StdoutSink sink(stdout);
     screen::Screen screen;
@@ -198,6 +216,8 @@ int main(int argc, char** argv) {
             options.mode = 'T';
         } else if (a == "--literal") {
             options.literal = true;
+        } else if (a == "--warnings") {
+            options.warnings = true;
         } else if (a.rfind("--graphics=", 0) == 0) {
             options.graphics = a.substr(11);
             platform::DisplayChoice choice;

@@ -210,6 +210,8 @@ void Checker::readText() {
             // The run reports the error itself. A clause that did not parse may still be
             // meant to define its predicate: its first name is taken for one.
             if (in_.readPastEnd || in_.errorCode == kErrHeapSpent) break;
+            // A capital where a variable was meant is often what the error is about ([_|List]).
+            capitals();
             if (!in_.isQuery) {
                 for (const Seen& t : tokens_) {
                     if (t.kind == TK_ATOM || t.kind == TK_OPERATOR) {

@@ -86,6 +86,9 @@ private:
     void editorCommand();
     void fileMenu();
     void searchMenu();
+    // The program check before a run: true when the run goes on (no warning, or F9 in their
+    // list); false when the student goes back to the editor.
+    bool checkBeforeRun();
     static void deleteTempFile();
     // The text's room and the runs' memory model as the options give them.
     void applyMemoryModel();

@@ -89,6 +89,7 @@ private:
         return std::to_string(line + settings_.firstLineNumber);
     }
     std::vector<NameCandidate> candidates() const;
+    std::set<std::string> drawingFree_;  // the clause's variables that drawing built-ins take
 
     const reader::LineSource& text_;
     CheckSettings settings_;
@@ -232,12 +233,13 @@ void Checker::readText() {
 
 void Checker::clauseRead(Node* head) {
     const bool query = in_.isQuery;
-    variables();
+    drawingFree_.clear();
     if (query) {
         // Operators that clauses define become the run's once a query may have run them.
         applyOperators();
         for (Node* g = head; g; g = g->link) goal(g, true);
         applyOperators();
+        variables();
         capitals();
         // The run drops what follows a query's dot on its line.
         in_.pendingText.clear();
@@ -273,6 +275,7 @@ void Checker::clauseRead(Node* head) {
     last.first = place.line;
     lastKey_ = key;
     for (Node* g = head->link; g; g = g->link) goal(g, false);
+    variables();
     capitals();
 }
 
@@ -298,7 +301,7 @@ void Checker::variables() {
     // A query's variables are its answer: one met once there is asked for.
     if (in_.isQuery) return;
     for (const auto& [key, u] : uses) {
-        if (u.count != 1 || u.first.compare(0, 2, "__") == 0) continue;
+        if (u.count != 1 || u.first.compare(0, 2, "__") == 0 || drawingFree_.count(key)) continue;
         const Seen& t = tokens_[u.at];
         warn(t.line, t.column, cp("Переменная ") + t.name + cp(" встречается в клозе один раз"));
     }
@@ -378,6 +381,15 @@ void Checker::goal(Node* g, bool inQuery) {
         break;
     case kBiConsult:
         consults_ = true;
+        break;
+    case kBiPixel:
+    case kBiLine:
+    case kBiRectangle:
+    case kBiCircle:
+    case kBiFloodFill:
+        // An unbound coordinate draws across the whole screen: a variable met once is meant.
+        for (const Node* a = g->args; a; a = a->link)
+            if (a->kind == NK_CVAR) drawingFree_.insert(in_.varNames[a->varno]);
         break;
     case kBiOp: {
         const Node* p = g->args;

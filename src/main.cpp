@@ -18,6 +18,7 @@
 #include "ide/App.h"
 #include "ide/EditorBuffer.h"
 #include "ide/ScreenConsole.h"
+#include "platform/Cp866.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
 #include "platform/StdoutSink.h"
@@ -26,6 +27,7 @@
 #include "screen/KeyTest.h"
 #include "screen/Screen.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/Warnings.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ struct RunOptions {
     std::string graphics;      // --graphics=KIND
     std::string graphicsPng;   // --graphics-png=FILE
     term::MemoryModel memoryModel = term::MemoryModel::Small;  // --memory-model=MODEL
+    bool warnings = false;     // --warnings: the program check on standard error first
 };
 
 // The largest budget --memory takes: each arena's reserve of address space.
@@ -66,7 +69,7 @@ const char kUsage[] =
     "usage: korventa [FILE]\n"
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
     "                     [--memory-model=MODEL] [--stop-after=N] [--literal]\n"
-    "                     [--graphics=KIND] [--graphics-png=FILE]\n"
+    "                     [--graphics=KIND] [--graphics-png=FILE] [--warnings]\n"
     "       korventa --keytest | --help | --version\n"
     "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
     "  MB: 1 to 1024 (the default 256)\n"
@@ -101,6 +104,7 @@ void runInterpreter(ThreadJob* job) {
     if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
     interp->setStopAfter(job->options->stopAfter);
     interp->literalMode = job->options->literal;
+    interp->suggestNames = job->options->warnings;
     interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
 }
 
@@ -117,6 +121,18 @@ void* interpreterThread(void* arg) {
     return nullptr;
 }
 
+// The program check's list, one warning a line, as compilers write theirs: FILE:LINE:COLUMN,
+// counted from 1.
+void warnAbout(const RunOptions& options, const ide::EditorBuffer& buffer) {
+    CheckSettings settings;
+    settings.markers = options.markers;
+    settings.firstLineNumber = 1;
+    settings.model = options.memoryModel;
+    for (const ProgramWarning& w : checkProgram(buffer, settings))
+        std::fprintf(stderr, "%s:%d:%d: предупреждение: %s\n", options.file.c_str(), w.line + 1,
+                     w.column + 1, platform::cp866ToUtf8(w.text).c_str());
+}
+
 int runFile(RunOptions& options) {
     ide::EditorBuffer buffer;
     if (options.memoryModel == term::MemoryModel::Large) {
@@ -128,6 +144,8 @@ int runFile(RunOptions& options) {
                      std::strerror(errno));
         return 2;
     }
+
+    if (options.warnings) warnAbout(options, buffer);
 
     // On a terminal, control characters show as the environment shows them, so that a
     // program's text cannot send the terminal commands; a file or a pipe gets the bytes.
@@ -225,6 +243,8 @@ int main(int argc, char** argv) {
             options.mode = 'T';
         } else if (a == "--literal") {
             options.literal = true;
+        } else if (a == "--warnings") {
+            options.warnings = true;
         } else if (a.rfind("--graphics=", 0) == 0) {
             options.graphics = a.substr(11);
             platform::DisplayChoice choice;

@@ -329,20 +329,19 @@ void Interpreter::opBuiltin(Activation& act) {
         raiseWithChain(kErrBuiltinArgs);
         return;
     }
-    if (findOperator(name->atom)) {
-        errorCode = kErrOperatorDefined;
-        return;
-    }
-    if (opCount == kMaxOps) {
-        errorCode = kErrTooManyOperators;
-        return;
-    }
+    const int16_t refused = defineOperator(p->ival, type->atom->name, name->atom);
+    if (refused == kErrBuiltinArgs) raiseWithChain(refused);
+    else if (refused) errorCode = refused;
+}
+
+int16_t Interpreter::defineOperator(int16_t priority, const std::string& t, Atom* name) {
+    if (findOperator(name)) return kErrOperatorDefined;
+    if (opCount == kMaxOps) return kErrTooManyOperators;
     OpEntry& e = opTable[++opCount];
-    e.atom = name->atom;
+    e.atom = name;
     e.opType = 2;
-    uint8_t P = static_cast<uint8_t>(p->ival & 0xFF);
+    uint8_t P = static_cast<uint8_t>(priority & 0xFF);
     uint8_t P1 = static_cast<uint8_t>(P + 1);
-    const std::string& t = type->atom->name;
     if (t == "xfx") {
         e.leftPri = P; e.rightPri = P;
     } else if (t == "xfy") {
@@ -355,8 +354,9 @@ void Interpreter::opBuiltin(Activation& act) {
         e.leftPri = P; e.rightPri = 0; e.opType = 1;
     } else {
         e.leftPri = P; e.rightPri = P;
-        raiseWithChain(kErrBuiltinArgs);
+        return kErrBuiltinArgs;  // the entry stays, as the type's error is reported
     }
+    return 0;
 }
 
 // ---- the built-ins ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "ide/Options.h"
 #include "ide/Rescue.h"
 #include "ide/ScreenConsole.h"
+#include "ide/WarningsWindow.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Terminal.h"
@@ -199,6 +200,7 @@ void Environment::help(HelpRequest request, const std::string& word) {
 }
 
 void Environment::runProgram(char mode) {
+    if (editor.options.warnings && !checkBeforeRun()) return;
     const char solutions = editor.options.findAllSolutions ? 'M' : 'S';
     const char markers = static_cast<char>('0' + (editor.options.commentMarkers & 7));
     editorScreen = win.saveArea(1, 1, screen::kCols, screen::kRows);
@@ -219,6 +221,7 @@ void Environment::runProgram(char mode) {
         else interp->setStackLimitHere(stackAvailable_);
         interp->setStopAfter(runStopAfter);
         interp->fileAccess = runFileAccess;
+        interp->suggestNames = editor.options.warnings;
         back = interp->runTopLevel(mode, solutions, markers);
         errorPlace = interp->errorPlace;
     }
@@ -234,6 +237,20 @@ void Environment::runProgram(char mode) {
     editor.drawDecorations();
     // An error in the text: the editor opens on it, as the report named it.
     if (errorPlace.line >= 0) editor.showPlace(errorPlace.line, errorPlace.column);
+}
+
+bool Environment::checkBeforeRun() {
+    CheckSettings settings;
+    settings.markers = static_cast<char>('0' + (editor.options.commentMarkers & 7));
+    settings.model = editor.options.largeMemory ? term::MemoryModel::Large : term::MemoryModel::Small;
+    const std::vector<ProgramWarning> warnings = checkProgram(buffer, settings);
+    if (warnings.empty()) return true;
+    const WarningsChoice choice = showWarnings(win, scr, kbd, warnings);
+    if (choice.run) return true;
+    nextCommand = kItemEditor;
+    skipMenu = true;
+    if (choice.line >= 0) editor.showPlace(choice.line, choice.column);
+    return false;
 }
 
 bool Environment::quitProgram() {

@@ -93,6 +93,9 @@ private:
     void fileMenu();
     void offerKeptCopyOf(const std::string& name);
     void searchMenu();
+    // The program check before a run: true when the run goes on (no warning, or F9 in their
+    // list); false when the student goes back to the editor.
+    bool checkBeforeRun();
     static void deleteTempFile();
     // The text's room and the runs' memory model as the options give them.
     void applyMemoryModel();

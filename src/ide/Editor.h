@@ -65,6 +65,8 @@ struct Options {
     bool largeMemory = false;
     // The switched-on comment markers: 1 for "&", 2 for "@", 4 for "$".
     int commentMarkers = 0;
+    // The program check before each run, and near names in the report of error 115.
+    bool warnings = true;
 };
 
 // How the editor's key loop ended.

@@ -12,7 +12,8 @@ namespace {
 std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
 
 enum : int {
-    kItemSolutions = 1, kItemScrolling, kItemHighlighting, kItemMemory, kItemOk, kItemCancel
+    kItemSolutions = 1, kItemScrolling, kItemHighlighting, kItemMemory, kItemWarnings, kItemOk,
+    kItemCancel
 };
 
 }  // namespace
@@ -23,6 +24,7 @@ std::vector<std::string> optionLines(const Options& o) {
         cp(o.smoothScrolling ? " Прокрутка [плавная]    " : " Прокрутка [быстрая]    "),
         cp(o.highlighting ? " Подсветка [включена]   " : " Подсветка [выключена]  "),
         cp(o.largeMemory ? " Большая память [ X ]   " : " Большая память [   ]   "),
+        cp(o.warnings ? " Предупреждения [ X ]   " : " Предупреждения [   ]   "),
         "  [Ok]     [Cancel]       ",
     };
 }
@@ -39,12 +41,14 @@ void optionsDialog(screen::Windows& win, Options& o) {
         }};
     };
     const screen::MenuAction actions[] = {toggle(o.findAllSolutions), toggle(o.smoothScrolling),
-                                          toggle(o.highlighting), toggle(o.largeMemory)};
+                                          toggle(o.highlighting), toggle(o.largeMemory),
+                                          toggle(o.warnings)};
     if (win.menuWithActions(0, 0, lines, kItemSolutions, actions) == kItemCancel) {
         o.findAllSolutions = opened.findAllSolutions;
         o.smoothScrolling = opened.smoothScrolling;
         o.highlighting = opened.highlighting;
         o.largeMemory = opened.largeMemory;
+        o.warnings = opened.warnings;
     }
 }
 

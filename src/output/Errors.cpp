@@ -1,6 +1,7 @@
 // Error numbers, their messages, and the two reports: the chain of calling goals written at the
 // moment of the error, and the report the top level writes between lines.
 #include "toplevel/Interpreter.h"
+#include "toplevel/Warnings.h"
 
 namespace korventa {
 
@@ -92,6 +93,38 @@ void Interpreter::raiseWithChain(int16_t code) {
     }
     displayFrame = nullptr;
     errorCode = code;
+    undefinedName.clear();
+    if (code == kErrUndefined && currentFrame && currentFrame->current) {
+        const Node* g = currentFrame->current;
+        if (g->kind == term::NK_STRUCT || g->kind == term::NK_STRUCT_V) {
+            undefinedName = g->functor->name;
+            undefinedArity = 0;
+            for (const Node* a = g->args; a; a = a->link) ++undefinedArity;
+        }
+    }
+}
+
+// "Может быть, имелось в виду ...?" for the undefined goal of error 115: the names with
+// clauses now, and the built-ins', Russian and English; empty when none is near.
+std::string Interpreter::nearUndefined() const {
+    if (undefinedName.empty()) return {};
+    std::vector<NameCandidate> candidates;
+    for (const Atom* a = atoms.head(); a; a = a->next) {
+        if (a->firstClause) {
+            int arity = 0;
+            for (const Node* x = firstClause(a)->args; x; x = x->link) ++arity;
+            candidates.push_back({a->name, arity});
+        }
+    }
+    for (int slot = 1; slot <= kBuiltinSlots; ++slot) {
+        const BuiltinSlot& s = builtins[slot];
+        const int number = slot > kEnglishSlotOffset ? slot - kEnglishSlotOffset : slot;
+        if (!s.nameAtom || number == kBiNegation ||
+            (number >= kBiFirstFunction && number <= kBiLastFunction))
+            continue;
+        candidates.push_back({s.nameAtom->name, s.arity});
+    }
+    return didYouMean(nearNames(undefinedName, undefinedArity, candidates));
 }
 
 void Interpreter::reportError() {
@@ -113,6 +146,12 @@ void Interpreter::reportError() {
     std::string message = errorMessage(errorCode);
     if (!message.empty()) {
         scr.write(message);
+        if (errorCode == kErrUndefined && suggestNames) {
+            if (const std::string near = nearUndefined(); !near.empty()) {
+                scr.write("\r\n");
+                scr.write(near);
+            }
+        }
         scr.write("\r\n\r\n");
         if (errorCode == kErrGraphics) {
             scr.write("\r\n");

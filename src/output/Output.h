@@ -29,6 +29,11 @@ struct OutputState {
     // ---- errors ------------------------------------------------------------------------------
     int16_t errorCode = 0;    // the run's error (> 0), a stop (< 0) or 0; see ErrorCodes.h
     bool errorShown = false;  // the error in errorCode was reported where it occurred
+    // The report of error 115 names the defined predicates and built-ins near the undefined
+    // goal's name (the environment's warnings, --warnings).
+    bool suggestNames = false;
+    std::string undefinedName;  // the functor of the goal error 115 was raised for
+    int undefinedArity = 0;
 
     // ---- writer and channels -------------------------------------------------------------------
     term::Frame* displayFrame = nullptr;  // the frame a written term's clause variables read

@@ -91,6 +91,18 @@ inline bool isPrintable(uint8_t c) {
     return (c >= 0x20 && c <= 0x7D) || (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xEF);
 }
 
+struct ReaderState;
+
+// Something that looks at every token the reader delivers, as the reader classified it: the
+// program check reads the text exactly as a run does.
+class TokenWatch {
+public:
+    virtual void tokenRead(const ReaderState& reader) = 0;
+
+protected:
+    ~TokenWatch() = default;  // never owned through this interface
+};
+
 // The reader's part of the run's state.
 struct ReaderState {
     // ---- operator table (reader/Operators.cpp) ---------------------------------------------
@@ -136,6 +148,8 @@ struct ReaderState {
     bool operatorsOn = true;         // names may be read as operators (off after op/ОПЕР)
     int bracketDepth = 0;            // brackets open
     bool bracketIsArgs[kMaxBrackets + 2] = {true};  // each open bracket holds arguments
+    int tokenColumn = 1;             // where the token just read begins in inputLine, from 1
+    TokenWatch* tokenWatch = nullptr;  // told of every token read; nil: nothing watches
 
     // ---- parser and clause conversion (reader/Parser.cpp, reader/Clause.cpp) ---------------
     bool neckSeen = false;                       // ":-" has been read in this clause

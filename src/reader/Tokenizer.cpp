@@ -86,6 +86,7 @@ restart:
         errorCode = kErrBadCharacter;
         return;
     }
+    tokenColumn = inputPos;
     uint8_t c = curChar;
 
     if (isDigit(c)) {
@@ -298,7 +299,9 @@ void Interpreter::nextToken() {
     if (tok.kind == TK_OTHER) {
         advanceChar();
         errorCode = kErrBadCharacter;
+        return;
     }
+    if (tokenWatch) tokenWatch->tokenRead(*this);
 }
 
 }  // namespace korventa

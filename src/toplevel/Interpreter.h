@@ -487,6 +487,8 @@ public:
     void clauseBuiltin(Activation& act);
     void baseBuiltin();
     void opBuiltin(Activation& act);
+    // The operator op/3 defines, its arguments checked: 0, or the error that refuses it.
+    int16_t defineOperator(int16_t priority, const std::string& type, Atom* name);
     void retireClause(Node* clause);
     void recycleRetired();
     [[gnu::cold]] void reclaimRetired(uint64_t enteredAt);
@@ -548,6 +550,7 @@ public:
     [[gnu::cold]] void raiseWithChain(int16_t code);
     void reportError();
     static std::string errorMessage(int code);  // CP866 message, empty when the number has none
+    std::string nearUndefined() const;
 
     // ---- the graphics screen (builtins/Graphics.cpp) --------------------------------------------
     graphics::GraphicsDevice& graphicsScreen();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The environment in a real terminal (tmux), as a user meets it: start `korventa FAMILY.PRO`,
-# add a clause at the end, save with F2, run with F9, answer a query with ";" until "Нет",
+# add a clause at the end, save with F2, run with F9 past the warnings' list, answer a query with
+# ";" until "Нет",
 # go back with F10, look at the run's screen with Alt-F5, and leave with Alt-X. Checks the
 # saved file and the screens captured on the way.
 # Usage: session.sh KORVENTA EXAMPLES_DIR
@@ -31,7 +32,10 @@ grep -q "$(printf 'мать(анна, ольга).\r' | iconv -f UTF-8 -t CP866)
     fail "the clause is not in the saved file (CP866, CR LF)"
 [ "$(ls -A | wc -l)" -eq 1 ] || fail "files beside the program: $(ls -A)"
 
-# F9: the query screen; a query answered with ";" to the end.
+# F9: the program's warnings first (the clause added splits those of мать/2); F9 again runs it.
+# Then the query screen; a query answered with ";" to the end.
+keys 1b 5b 32 30 7e
+wait_for "Клозы мать/2 разделены клозами других предикатов"
 keys 1b 5b 32 30 7e
 wait_for "; - Альтернативные решения F10 - Возврат в редактор Ctrl-C - Выход из системы"
 wait_for "?-"

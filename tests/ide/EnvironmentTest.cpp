@@ -80,7 +80,7 @@ TEST_F(EnvTest, ErrorInTheTextPutsTheCursorOnIt) {
     const Case cases[] = {
         {"syntax error", "a.\r\nb :- c d.\r\nc.\r\n", 1, 8},
         {"after a dot on the same line", "a.\r\nb. c :- d e.\r\n", 1, 11},
-        {"failing query", "a.\r\n\r\n?- X is 1/0.\r\nb.\r\n", 2, -1},
+        {"failing query", "a.\r\n\r\n?- _X is 1/0.\r\nb.\r\n", 2, -1},
         {"no dot at the end", "a.\r\nb :- c\r\n", 1, 6},
     };
     for (const Case& c : cases) {

@@ -130,12 +130,14 @@ TEST(OptionsLines, TextsFollowTheSwitches) {
                                                        cp(" Прокрутка [плавная]    "),
                                                        cp(" Подсветка [включена]   "),
                                                        cp(" Большая память [   ]   "),
+                                                       cp(" Предупреждения [ X ]   "),
                                                        "  [Ok]     [Cancel]       "}));
-    o = {true, false, false, true, 0};
+    o = {true, false, false, true, 0, false};
     EXPECT_EQ(optionLines(o)[0], cp(" Поиск [всех решений]   "));
     EXPECT_EQ(optionLines(o)[1], cp(" Прокрутка [быстрая]    "));
     EXPECT_EQ(optionLines(o)[2], cp(" Подсветка [выключена]  "));
     EXPECT_EQ(optionLines(o)[3], cp(" Большая память [ X ]   "));
+    EXPECT_EQ(optionLines(o)[4], cp(" Предупреждения [   ]   "));
 }
 
 using OptionsDialogTest = test::EnvironmentTest;
@@ -154,8 +156,9 @@ TEST_F(OptionsDialogTest, ItemsToggleInPlaceOkKeepsCancelRestoresEscKeeps) {
         seen.clear();
         env = std::make_unique<Environment>(scr, kbd, size_t(4) << 20);
         env->bannerDelayMs = 0;
-        // Three switches toggled: the first, the third and the memory model.
-        start("", std::string(kToOptions) + "<Enter><Down><Down><Enter><Down><Enter>" + c.close);
+        // Four switches toggled: the first, the third, the memory model and the warnings.
+        start("", std::string(kToOptions) + "<Enter><Down><Down><Enter><Down><Enter><Down><Enter>" +
+                      c.close);
         EXPECT_TRUE(shown(" Поиск одного решения")) << c.close;
         EXPECT_TRUE(shown(" Поиск всех решений")) << c.close;
         EXPECT_TRUE(shown(" Подсветка выключена")) << c.close;
@@ -164,6 +167,7 @@ TEST_F(OptionsDialogTest, ItemsToggleInPlaceOkKeepsCancelRestoresEscKeeps) {
         EXPECT_EQ(o.highlighting, !c.kept) << c.close;
         EXPECT_TRUE(o.smoothScrolling) << c.close;
         EXPECT_EQ(o.largeMemory, c.kept) << c.close;
+        EXPECT_EQ(o.warnings, !c.kept) << c.close;
         // The text's room follows the model.
         EXPECT_EQ(env->buffer.maxLines > kMaxEditorLines, c.kept) << c.close;
     }

@@ -9,6 +9,7 @@
 #   expected  standard output; carriage returns, bells and backspaces are shown as <CR>,
 #             <BEL> and <BS>; trailing line ends do not count
 #   status    expected exit status (default 0)
+#   stderr    standard error expected (checked only where the section is given)
 #   unlike OPTION  a reason, on the section's lines, why the case cannot give the same output
 #             when OPTION is added to every run (below): there the case is skipped
 #   file NAME a file put beside the program before the run (UTF-8 here, CP866 with CR LF there)
@@ -114,6 +115,11 @@ for t in "${cases[@]}"; do
         fi
     done < <(grep '^=== png ' "$t")
     [ "$files_ok" = 1 ] || failures=$((failures + 1))
+    if has_section stderr "$t" && [ "$(section stderr "$t")" != "$(cat "$work/err")" ]; then
+        failures=$((failures + 1))
+        echo "FAIL $name: standard error"
+        diff <(section stderr "$t") "$work/err" | head -20
+    fi
     if [ "$actual" != "$expected" ] || [ "$status" != "$want_status" ]; then
         failures=$((failures + 1))
         echo "FAIL $name (status $status, expected $want_status)"

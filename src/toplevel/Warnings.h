@@ -1,0 +1,48 @@
+// The program check: before a run, the program text is read as the run will read it (the same
+// line input, comment lines, tokenizer, operators and parser), nothing is stored or solved, and
+// what is probably a beginner's mistake is listed with its place: a variable met once in a
+// clause, two variable names the system takes for one, a name in capitals where a variable was
+// meant, a goal whose predicate has no clauses, and clauses of one predicate split by others.
+// The near names that "did you mean" offers come from here too, for error 115 as well.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/LineSource.h"
+#include "term/Store.h"
+
+namespace korventa {
+
+struct ProgramWarning {
+    int32_t line = 0;  // the text's line, from 0
+    int column = 0;    // from 0
+    std::string text;  // CP866
+};
+
+struct CheckSettings {
+    char markers = '0';         // the comment-marker digit of the run to come
+    int firstLineNumber = 0;    // how the text's first line is numbered in the texts
+    term::MemoryModel model = term::MemoryModel::Small;  // the run's, for the room it reads in
+};
+
+// The warnings for the text, in the order of their places.
+std::vector<ProgramWarning> checkProgram(const reader::LineSource& text, const CheckSettings& settings);
+
+// A name a misspelt one may have meant, with the number of arguments it takes.
+struct NameCandidate {
+    std::string name;  // CP866
+    int arity = -1;    // -1: any
+};
+
+// The candidates nearest to `name` within a small edit distance (letter case not counted, so
+// that "пс" finds "ПС"), at most three, the same arity first; none for the name itself.
+std::vector<std::string> nearNames(std::string_view name, int arity,
+                                   std::span<const NameCandidate> candidates);
+
+// "Может быть, имелось в виду A или B?" for the names (CP866), empty for none.
+std::string didYouMean(const std::vector<std::string>& names);
+
+}  // namespace korventa

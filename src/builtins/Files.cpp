@@ -37,6 +37,15 @@ std::string formFileName(const std::string& atomName) {
     return n;
 }
 
+// The file a program names, within the check's folder when there is one (fileFolder): there
+// a name with a directory part finds no file.
+platform::ResolvedName programFile(const BuiltinState& st, const std::string& name) {
+    if (!st.fileAccess) return {};
+    if (st.fileFolder.empty()) return platform::resolveFileName(name);
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return {};
+    return platform::resolveFileName(st.fileFolder + "/" + name);
+}
+
 #ifndef __EMSCRIPTEN__
 // True when a program of this name can be started from PATH.
 bool onPath(const char* program) {
@@ -365,7 +374,7 @@ void Interpreter::tell(Node* a) {
     }
     if (name == "user") return;
     if (name == "LST:") {
-        if (!fileAccess) {
+        if (!fileAccess || !fileFolder.empty()) {
             errorCode = kErrSystem;
             return;
         }
@@ -385,7 +394,11 @@ void Interpreter::tell(Node* a) {
         errorCode = kErrSystem;
         return;
     }
-    platform::ResolvedName file = platform::resolveFileName(name);
+    platform::ResolvedName file = programFile(*this, name);
+    if (file.path.empty()) {
+        errorCode = kErrSystem;
+        return;
+    }
     if (file.exists) {
         scr.write(cp("*** файл ") + name + cp(" существует. стереть? (Y/N)"));
         scr.write("\r\n");
@@ -419,7 +432,7 @@ void Interpreter::see(Node* a) {
         return;
     }
     platform::ResolvedName file =
-        fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
+        programFile(*this, name);
     inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
@@ -592,7 +605,7 @@ void Interpreter::consult(Activation&) {
         return;
     }
     platform::ResolvedName file =
-        fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
+        programFile(*this, name);
     const platform::TextLimits limits =
         editor ? platform::textRoom(editor->roomLines()) : platform::TextLimits{};
     platform::TextCut cut;

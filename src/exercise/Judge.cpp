@@ -58,6 +58,36 @@ std::vector<std::string> without(std::vector<std::string> a, std::vector<std::st
     return out;
 }
 
+// An answer the reader cannot take as a query (a negative number, written as the top level
+// writes it, is no term of the reader's): its bindings as written, split at the commas outside
+// brackets and quotes and ordered by name as the program's answers are.
+std::string sortedAsWritten(const std::string& a) {
+    std::vector<std::string> parts;
+    std::string cur;
+    int depth = 0;
+    bool quote = false;
+    for (char c : a) {
+        if (c == '\'') quote = !quote;
+        if (!quote && (c == '(' || c == '[')) ++depth;
+        if (!quote && (c == ')' || c == ']')) --depth;
+        if (!quote && depth == 0 && c == ',') {
+            parts.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    parts.push_back(cur);
+    for (std::string& p : parts) {
+        size_t b = p.find_first_not_of(' '), e = p.find_last_not_of(' ');
+        p = b == std::string::npos ? std::string() : p.substr(b, e - b + 1);
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
 void firstFew(std::vector<std::string>& v) {
     if (v.size() > kShownDifferences) v.resize(kShownDifferences);
 }
@@ -213,10 +243,8 @@ std::vector<Outcome> expectations(const Exercise& ex, const std::vector<Outcome>
                 q.query = a + ".";
                 LoadFault load;
                 Outcome c = runOne({}, plain, &q, {}, load);
-                // An answer that does not read as bindings stays as written: it matches nothing,
-                // and the exercise's own check says so.
                 e.answers.push_back(c.kind == Outcome::Answers && c.answers.size() == 1 ? c.answers[0]
-                                                                                       : a);
+                                                                                       : sortedAsWritten(a));
             }
             break;
         }
@@ -332,7 +360,7 @@ std::string verdictText(const TestResult& r, uint64_t budget, int seconds) {
         if (r.expected.kind == Outcome::Error)
             return u("ожидалась ошибка ") + std::to_string(r.expected.error) + u(", получено: ") +
                    outcomeText(r.got);
-        if (r.expected.kind == Outcome::No) return u("ожидалось «Нет», получены ответы");
+        if (r.expected.kind == Outcome::No) return u("ожидалось \"Нет\", получены ответы");
         return u("ожидалось: ") + outcomeText(r.expected) + u(", получено: ") + outcomeText(r.got);
     case TestResult::WrongOutput: return u("неверный вывод");
     case TestResult::Failed:

@@ -20,7 +20,7 @@ std::string ofCount(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + u(n % 10 == 1 && n % 100 != 11 ? one : many);
 }
 
-std::string quoted(const std::string& s) { return u("«") + s + u("»"); }
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string jsonString(const std::string& utf8) {
     std::string out = "\"";

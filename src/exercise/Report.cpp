@@ -20,6 +20,13 @@ std::string ofCount(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + u(n % 10 == 1 && n % 100 != 11 ? one : many);
 }
 
+// A count and its noun in the nominative: one (1, 21), few (2 to 4, 22 to 24) or many.
+std::string countOf(int n, const char* one, const char* few, const char* many) {
+    const int d = n % 10, h = n % 100;
+    const char* w = d == 1 && h != 11 ? one : d >= 2 && d <= 4 && (h < 12 || h > 14) ? few : many;
+    return std::to_string(n) + " " + u(w);
+}
+
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string jsonString(const std::string& utf8) {
@@ -208,8 +215,8 @@ std::string tableReport(const Exercise& ex, const std::vector<CheckReport>& repo
     };
     std::string out;
     const int total = ex.totalPoints();
-    out += cp866ToUtf8(u("Упражнение: ") + ex.title + ", " + ofCount(static_cast<int>(ex.tests.size()), "тест", "тестов") +
-                       ", " + ofCount(total, "балл", "баллов")) + "\n";
+    out += cp866ToUtf8(u("Упражнение: ") + ex.title + ", " + countOf(static_cast<int>(ex.tests.size()), "тест", "теста", "тестов") +
+                       ", " + countOf(total, "балл", "балла", "баллов")) + "\n";
     std::string head = pad(u("Программа"), nameWidth, false);
     for (size_t i = 0; i < widths.size(); ++i) head += pad(std::to_string(i + 1), widths[i], true);
     head += pad(u("Итого"), 10, true);

@@ -36,10 +36,11 @@ facts='родитель(том, боб).
 printf '%s\n%s\n' "$facts" 'предок(_X, _Y) :- родитель(_X, _Y).
 предок(_X, _Y) :- родитель(_X, _Z), предок(_Z, _Y).' > "$work/class/01-good.pro"
 printf '%s\n%s\n' "$facts" 'предок(_X, _Y) :- родитель(_X, _Y).' > "$work/class/02-few.pro"
-# Twice the calls at every level: far more unifications than any budget, never deeper than 40.
-printf '%s\n%s\n' "$facts" 'шаг(0) :- !.
-шаг(_N) :- _M is _N - 1, шаг(_M), шаг(_M).
-предок(_X, _Y) :- шаг(40), родитель(_X, _Y).' > "$work/class/03-endless.pro"
+# A million tries of eight digits, all failing: far more unifications than any budget, in
+# constant depth and memory.
+printf '%s\n%s\n' "$facts" 'ц(0). ц(1). ц(2). ц(3). ц(4). ц(5). ц(6). ц(7). ц(8). ц(9).
+предок(_X, _Y) :- ц(_A), ц(_B), ц(_C), ц(_D), ц(_E), ц(_F), ц(_G), ц(_H), ЛОЖЬ.
+предок(_X, _Y) :- родитель(_X, _Y).' > "$work/class/03-endless.pro"
 printf '%s\n%s\n' "$facts" 'предок(_X, _Y) :- родитель(_X _Y).' > "$work/class/04-syntax.pro"
 printf '%s\n%s\n' "$facts" "запись(_Ф) :- tell(_Ф), write(x), nl, told.
 предок(_X, _Y) :- запись('своё.txt'), родитель(_X, _Y).

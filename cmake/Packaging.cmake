@@ -10,6 +10,10 @@
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILES_MATCHING PATTERN "*.PRO")
 
+# The exercises with automatic checking (korventa --check), each with its wrong solutions and
+# their expected reports, beside the examples.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/exercises/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/exercises)
+
 # The manual page, compressed as Debian keeps manual pages (-n: no name or time stamp inside,
 # so the same source gives the same package).
 find_program(GZIP_EXECUTABLE gzip REQUIRED)

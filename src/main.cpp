@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "exercise/CheckCommand.h"
 #include "graphics/GraphicsDevice.h"
 #include "ide/App.h"
 #include "ide/EditorBuffer.h"
@@ -70,6 +71,8 @@ const char kUsage[] =
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
     "                     [--memory-model=MODEL] [--stop-after=N] [--literal]\n"
     "                     [--graphics=KIND] [--graphics-png=FILE] [--warnings]\n"
+    "       korventa --check EXERCISE [PROGRAM | FOLDER ...] [--grade]\n"
+    "                     [--csv=FILE] [--format=text|json|junit]\n"
     "       korventa --keytest | --help | --version\n"
     "  KIND: auto, window, terminal, kitty, sixel, symbols, none\n"
     "  MB: 1 to 1024 (the default 256)\n"
@@ -217,6 +220,8 @@ int main(int argc, char** argv) {
     // mistyped option (-h), not the name of a new program file.
     if (argc == 1 || (argc == 2 && argv[1][0] != '-'))
         return ide::runEnvironment(argc, argv);
+    // A check of programs against an exercise: options of its own.
+    if (std::strcmp(argv[1], "--check") == 0) return exercise::runCheckCommand(argc - 2, argv + 2);
     RunOptions options;
     // The model of KORVENTA_MEMORY_MODEL, unless the command line names one.
     if (const char* env = std::getenv("KORVENTA_MEMORY_MODEL"); env && *env &&

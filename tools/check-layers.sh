@@ -7,7 +7,9 @@
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root/src" || exit 2
 bad=0
-for dir in term reader engine builtins output toplevel; do
+# exercise/ (the checker of programs against exercises) is called by the environment and the
+# browser, and calls only the interpreter, so it reaches no environment code either.
+for dir in term reader engine builtins output toplevel exercise; do
     if grep -n '#include "\(ide\|screen\)/' "$dir"/*; then bad=1; fi
 done
 if grep -n '#include "' platform/* | grep -v '#include "platform/'; then bad=1; fi

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "term/Atoms.h"
 #include "term/Node.h"
@@ -36,6 +37,10 @@ struct BuiltinState {
     // A test setting: programs may not open files (consult, see and tell find none), so that
     // a fuzzed program cannot touch the machine it runs on.
     bool fileAccess = true;
+    // A check's setting: when not empty, the one folder (a path) whose files programs reach.
+    // Names are looked for in it, a name with a directory part finds no file, and the printer
+    // is refused, so that a program under check writes nowhere else.
+    std::string fileFolder;
 };
 
 // The graphics screen's part of the run's state (builtins/Graphics.cpp).

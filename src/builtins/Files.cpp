@@ -38,6 +38,15 @@ std::string formFileName(const std::string& atomName) {
     return n;
 }
 
+// The file a program names, within the check's folder when there is one (fileFolder): there
+// a name with a directory part finds no file.
+platform::ResolvedName programFile(const BuiltinState& st, const std::string& name) {
+    if (!st.fileAccess) return {};
+    if (st.fileFolder.empty()) return platform::resolveFileName(name);
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return {};
+    return platform::resolveFileName(st.fileFolder + "/" + name);
+}
+
 #ifndef __EMSCRIPTEN__
 // True when a program of this name can be started from PATH.
 bool onPath(const char* program) {
@@ -378,7 +387,7 @@ void Interpreter::tell(Node* a) {
     }
     if (name == "user") return;
     if (name == "LST:") {
-        if (!fileAccess) {
+        if (!fileAccess || !fileFolder.empty()) {
             errorCode = kErrSystem;
             return;
         }
@@ -398,10 +407,10 @@ void Interpreter::tell(Node* a) {
         errorCode = kErrSystem;
         return;
     }
-    platform::ResolvedName file = platform::resolveFileName(name);
+    platform::ResolvedName file = programFile(*this, name);
     // A FIFO or a device is no file to write a program's output to: opening one could wait
     // for ever for a reader.
-    if (file.exists && platform::isSpecialFile(file.path)) {
+    if (file.path.empty() || (file.exists && platform::isSpecialFile(file.path))) {
         errorCode = kErrSystem;
         return;
     }
@@ -438,7 +447,7 @@ void Interpreter::see(Node* a) {
         return;
     }
     platform::ResolvedName file =
-        fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
+        programFile(*this, name);
     inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
@@ -611,7 +620,7 @@ void Interpreter::consult(Activation&) {
         return;
     }
     platform::ResolvedName file =
-        fileAccess ? platform::resolveFileName(name) : platform::ResolvedName{};
+        programFile(*this, name);
     const platform::TextLimits limits =
         editor ? platform::textRoom(editor->roomLines()) : platform::TextLimits{};
     platform::TextCut cut;

@@ -50,10 +50,11 @@ graphics::GraphicsDevice& Interpreter::graphicsScreen() {
     return *graphicsDevice;
 }
 
+// The picture is kept apart from the text screen, which graphics mode never touches: the text
+// goes on at its cursor, below everything written before and during graphics mode.
 void Interpreter::closeGraphics() {
     graphicsOn = false;
     if (graphicsDevice) graphicsDevice->closeGraph();
-    scr.gotoXY(1, 2);
 }
 
 std::string Interpreter::graphicsMessage() const { return graphics::graphErrorMsg(lastGraphResult); }

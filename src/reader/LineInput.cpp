@@ -15,6 +15,9 @@ const std::string kEndLine = "^^^^^^.";
 // The keys that edit the line and recall earlier ones, by their scan codes.
 constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D,
                   kScanEnd = 0x4F, kScanDown = 0x50, kScanDel = 0x53;
+// The keys that look back over the output above the prompt, a page of rows at a time.
+constexpr uint8_t kScanPgUp = 0x49, kScanPgDn = 0x51;
+constexpr int kLookBackPage = kConsoleRows - 2;
 const std::string kBreakLine = "^^^^.";
 
 // Hundredths of a second since midnight, the clock the reminder counts with.
@@ -89,11 +92,18 @@ std::string Interpreter::readKeyboardLine() {
         scr.write(line);
         pos = line.size();
     };
+    int lookedBack = 0;  // rows of output looked back over; any key but these brings it back
     while (static_cast<int>(line.size()) < kMaxLine) {
         scr.flushSink();
         uint8_t c = kbd.readKey();
         if (c == 0) {
             const uint8_t scan = kbd.readKey();
+            if (scan == kScanPgUp || scan == kScanPgDn) {
+                const int page = scan == kScanPgUp ? kLookBackPage : -kLookBackPage;
+                lookedBack = scr.lookBack(lookedBack + page);
+                continue;
+            }
+            if (lookedBack != 0) lookedBack = scr.lookBack(0);
             if (scan == platform::keyScan(kKeyF10)) {
                 lineInputResult = 1;
                 return kBreakLine;
@@ -135,6 +145,7 @@ std::string Interpreter::readKeyboardLine() {
             }
             continue;
         }
+        if (lookedBack != 0) lookedBack = scr.lookBack(0);
         if (c == 3) {
             lineInputResult = 2;
             return kBreakLine;

@@ -211,6 +211,7 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     resetRun(mode, solutions, markers);
     scr.setWindow(1, 1, output::kConsoleCols, output::kConsoleRows);
     scr.clearWindow();
+    scr.keepStatusRow(true);
     writeStatusLine();
     scr.gotoXY(1, 2);
     bool result = true;
@@ -222,6 +223,7 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
         reportError();
     }
     if (graphicsOn) closeGraphics();
+    scr.keepStatusRow(false);
     scr.flushSink();
     closeOutput();
     closeInput();

@@ -57,6 +57,8 @@ void Interpreter::closeGraphics() {
     if (graphicsDevice) graphicsDevice->closeGraph();
 }
 
+void Interpreter::showTextForTrace() {}
+
 std::string Interpreter::graphicsMessage() const { return graphics::graphErrorMsg(lastGraphResult); }
 
 void Interpreter::biInitGraph(Activation&) {

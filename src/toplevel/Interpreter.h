@@ -556,6 +556,8 @@ public:
     graphics::GraphicsDevice* drawingGoal(Activation& act, Node* (&a)[7]);
     void colourOrCentre(Activation& act, bool colour);
     void closeGraphics();  // without waiting; the snapshot is taken when one is asked for
+    // The tracer's pause: the text screen is shown where the picture stands in its place.
+    void showTextForTrace();
     std::string graphicsMessage() const;
 
     // A fresh interpreter for a run: empty store, initial atoms, tables and flags.

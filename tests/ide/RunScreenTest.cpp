@@ -89,5 +89,55 @@ TEST_F(RunScreenTest, TextAfterGraphicsGoesOnBelowWhatWasWritten) {
     EXPECT_GT(rowStarting(one, "подцель     ТОЧКА(a,1,1)"), bad) << joined(one);
 }
 
+// PgUp and PgDn at the prompt look back over the run's output and forth again; the status row
+// stays in row 1 all the while, and any other key brings the screen as it is back and acts.
+TEST_F(RunScreenTest, PgUpAtThePromptLooksBackOverTheOutput) {
+    writeBytes("L.PRO", "l(0).\r\nl(_N) :- _N > 0, write(row(_N)), nl, _M is _N - 1, l(_M).\r\n");
+    start("l.pro", "<F9>l(60).<Enter><PgUp><PgUp><PgDn><PgUp><PgUp><PgUp><PgUp>x<PgDn>");
+    const int found = indexWith("row(1) ");
+    ASSERT_GT(found, 0) << seen.back();
+    const size_t first = static_cast<size_t>(found);
+    ASSERT_GE(seen.size(), first + 10);
+    auto at = [&](size_t i) { return rows(seen[first + i]); };
+    for (size_t i = 0; i <= 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[first + i].rfind(kRunStatus, 0), 0u) << seen[first + i];
+    }
+    EXPECT_EQ(rowStarting(at(0), "row(20)"), 0);
+    EXPECT_EQ(rowStarting(at(0), "row(1)"), 19);
+    // A page is 23 rows: one row of the last page stays in sight. The rows kept start with
+    // the query; looking back stops there, and PgDn goes forth from where it stopped.
+    EXPECT_EQ(rowStarting(at(1), "row(43)"), 0) << joined(at(1));
+    EXPECT_EQ(rowStarting(at(2), "?-l(60)."), 0) << joined(at(2));
+    EXPECT_EQ(rowStarting(at(3), "row(38)"), 0) << joined(at(3));
+    for (size_t i = 4; i <= 7; ++i) EXPECT_EQ(at(i), at(2)) << i;
+    // x brings the screen as it is back, and is typed at the prompt.
+    EXPECT_EQ(at(8).back(), "?-x");
+    EXPECT_EQ(at(9), at(8));  // PgDn with nothing looked back changes nothing
+}
+
+// At a tracer's pause F10 ends the run, back in the editor, and Ctrl-T switches the tracer
+// off for the rest of the query, as the status line and the key menu say; the status line
+// stays in row 1 however far the trace lines scrolled.
+TEST_F(RunScreenTest, TracerPauseKeysAndTheStatusRow) {
+    writeBytes("D.PRO", "d(0).\r\nd(_N) :- _N > 0, _M is _N - 1, d(_M).\r\n");
+    start("d.pro", "<Esc>Оd(20).<Enter>" + std::string(40, ' ') + "<F10>");
+    EXPECT_EQ(env->nextCommand, 2);  // back in the editor, the run over
+    EXPECT_FALSE(shown("логических выводов"));
+    const std::string last = screenWith("(6)ВЫЗ");
+    ASSERT_FALSE(last.empty());
+    for (size_t i = static_cast<size_t>(indexWith("(1)ВЫЗ")); i < seen.size(); ++i) {
+        if (seen[i].find("Редактируется") != std::string::npos) break;
+        EXPECT_EQ(seen[i].rfind(" ; - Альтернат", 0), 0u) << seen[i];
+        EXPECT_NE(seen[i].find("Н)ЕТРАС"), std::string::npos) << seen[i];
+    }
+
+    seen.clear();
+    resume("<Esc>Оd(3), d(2).<Enter> <C-t><F10>");
+    EXPECT_TRUE(shown("(1)ПОВТ: d(3)")) << seen.back();
+    EXPECT_FALSE(shown("(2)ВЫЗ"));
+    EXPECT_TRUE(shown(" Да"));
+}
+
 }  // namespace
 }  // namespace korventa::ide

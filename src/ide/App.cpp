@@ -193,6 +193,8 @@ void Environment::runProgram(char mode) {
         else interp->setStackLimitHere(stackAvailable_);
         interp->setStopAfter(runStopAfter);
         interp->fileAccess = runFileAccess;
+        interp->keyBeginsNextQuery = true;
+        interp->hintOnScreen = true;
         back = interp->runTopLevel(mode, solutions, markers);
         errorPlace = interp->errorPlace;
     }

@@ -3,6 +3,7 @@
 // comment-line filter.
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toplevel/Interpreter.h"
@@ -48,7 +49,7 @@ std::string Interpreter::readKeyboardLine() {
     scr.flushSink();
     if (remindDot) {
         long start = hundredthsOfDay();
-        while (!kbd.keyPressed()) {
+        while (!carriedKey && !kbd.keyPressed()) {
             long elapsed = hundredthsOfDay() - start;
             if (elapsed < 0) elapsed += 8640000;
             if (elapsed > 500) {
@@ -95,7 +96,7 @@ std::string Interpreter::readKeyboardLine() {
     int lookedBack = 0;  // rows of output looked back over; any key but these brings it back
     while (static_cast<int>(line.size()) < kMaxLine) {
         scr.flushSink();
-        uint8_t c = kbd.readKey();
+        uint8_t c = carriedKey ? std::exchange(carriedKey, uint8_t{0}) : kbd.readKey();
         if (c == 0) {
             const uint8_t scan = kbd.readKey();
             if (scan == kScanPgUp || scan == kScanPgDn) {

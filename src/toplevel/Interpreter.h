@@ -75,6 +75,16 @@ public:
     struct ErrorPlace { int32_t line = -1; int column = -1; };
     ErrorPlace errorPlace;
 
+    // In the environment, a printable key that accepts an answer is the first character of
+    // the next query, kept here until the prompt takes it; a run of its own (--run) echoes the
+    // key and takes it, as it always has.
+    bool keyBeginsNextQuery = false;
+    uint8_t carriedKey = 0;
+    // Where the hint after a limit of the small memory model goes: into the report on the
+    // screen in the environment, else to standard error (the report on standard output stays
+    // as it is).
+    bool hintOnScreen = false;
+
     output::Console& scr;     // the run's text window and status line
     platform::Keyboard& kbd;  // keys typed, and the inner loops' poll for them
 

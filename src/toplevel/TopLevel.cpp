@@ -199,6 +199,7 @@ void Interpreter::resetRun(char mode, char solutions, char markers) {
     consultDepth = 0;
     firstLineTaken = true;
     keyboardQuery = false;
+    carriedKey = 0;
     errorCode = 0;
     fromEditor = true;
     tracing = mode == 'T';

@@ -8,6 +8,7 @@
 namespace korventa::ide {
 namespace {
 
+using test::cp;
 using test::writeBytes;
 
 constexpr const char* kRunStatus = " ; - Альтернативные решения";
@@ -137,6 +138,37 @@ TEST_F(RunScreenTest, TracerPauseKeysAndTheStatusRow) {
     EXPECT_TRUE(shown("(1)ПОВТ: d(3)")) << seen.back();
     EXPECT_FALSE(shown("(2)ВЫЗ"));
     EXPECT_TRUE(shown(" Да"));
+}
+
+// The key that accepts an answer: a printable one, a blank too, begins the next query after
+// its "?-"; Enter only accepts.
+TEST_F(RunScreenTest, APrintableKeyThatAcceptsAnAnswerBeginsTheNextQuery) {
+    writeBytes("F.PRO", cp("мать(мария, анна).\r\nбабушка(ольга, анна).\r\n"));
+    start("f.pro", "<F9>мать(_М, анна).<Enter>бабушка(_Б, _В).<Enter><Enter>мать(_М, _Д).<Enter> ");
+    const auto rs = lastRunScreen();
+    const int next = rowStarting(rs, "?-бабушка(_Б, _В).");
+    EXPECT_GT(next, rowStarting(rs, "      _М = мария")) << joined(rs);
+    EXPECT_EQ(rs[static_cast<size_t>(next) + 2], "      _Б = ольга") << joined(rs);
+    EXPECT_EQ(rowStarting(rs, "б?-"), -1) << joined(rs);
+    EXPECT_EQ(rowStarting(rs, "?-мать(_М, _Д)."), next + 6) << joined(rs);
+    EXPECT_EQ(rs[static_cast<size_t>(next) + 12], "?-") << joined(rs);  // the blank after it
+    EXPECT_FALSE(shown("Ошибка"));
+}
+
+// Past the small model's 255 call levels the report says how the large model lifts them; in
+// the large model the query runs and nothing is hinted.
+TEST_F(RunScreenTest, TheReportOfALimitOfTheSmallModelHintsAtTheLargeOne) {
+    writeBytes("R.PRO", "r(0).\r\nr(_N) :- _N > 0, _M is _N - 1, r(_M), true.\r\n");
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        seen.clear();
+        freshEnvironment();
+        env->editor.options.largeMemory = large;
+        start("r.pro", "<F9>r(300).<Enter><F10>");
+        EXPECT_EQ(shown("Ошибка  108"), !large);
+        EXPECT_EQ(shown("Подсказка: большая память (Опции, Большая память) снимает это ограничение."),
+                  !large);
+    }
 }
 
 }  // namespace

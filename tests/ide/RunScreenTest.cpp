@@ -171,5 +171,58 @@ TEST_F(RunScreenTest, TheReportOfALimitOfTheSmallModelHintsAtTheLargeOne) {
     }
 }
 
+// A display that stands where the text screen is, as the terminal's pictures do: it records
+// whether the text screen or the picture is in sight.
+class TerminalPicture final : public platform::GraphicsDisplay {
+public:
+    explicit TerminalPicture(bool& pictureShown) : shown_(pictureShown) {}
+    platform::DisplayKind kind() const override { return platform::DisplayKind::Symbols; }
+    void show() override { shown_ = true; }
+    void present(const platform::PixelFrame&) override {}
+    void hide() override { shown_ = false; }
+
+private:
+    bool& shown_;
+};
+
+// Tracing a graphics program: every pause of the tracer shows the text screen with its trace
+// lines, the picture comes back for ТЕКСТ's key, and the text screen when graphics mode ends.
+TEST_F(RunScreenTest, TheTracersPausesShowTheTextScreenOverThePicture) {
+    bool picture = false, held = false;
+    graphics::GraphicsOptions options;
+    options.makeDisplay = [&picture] { return std::make_unique<TerminalPicture>(picture); };
+    options.textScreenHeld = [&held](bool h) { held = h; };
+    graphics::GraphicsDevice device(std::move(options));
+    env->graphics = &device;
+    struct Wait {
+        std::string screen;
+        bool picture, held;
+    };
+    std::vector<Wait> waits;
+    keys.onWait = [&](size_t) { waits.push_back({test::screenText(scr), picture, held}); };
+    writeBytes("G.PRO", cp("г :- ГРАФИКА, ТОЧКА(1, 1, 2), ТЕКСТ.\r\n"));
+    start("g.pro", "<Esc>Ог.<Enter><Enter><Enter><Enter><Enter> <Enter><F10>");
+    bool sawTextKey = false;
+    for (const Wait& w : waits) {
+        if (w.screen.find("(2)ВЫЗ : ТОЧКА(1,1,2)") != std::string::npos &&
+            w.screen.find("(2)ВЫЗ : ТЕКСТ") == std::string::npos) {
+            EXPECT_FALSE(w.picture) << w.screen;
+            EXPECT_FALSE(w.held);
+        }
+        if (w.picture) {  // only ТЕКСТ's wait shows the picture
+            EXPECT_NE(w.screen.find("(2)ВЫЗ : ТЕКСТ"), std::string::npos) << w.screen;
+            EXPECT_TRUE(w.held);
+            sawTextKey = true;
+        }
+    }
+    EXPECT_TRUE(sawTextKey);
+    EXPECT_FALSE(picture);
+    EXPECT_FALSE(held);
+    // The text screen after graphics mode: the exit of the traced goal below its calls.
+    const std::string& after = waits[waits.size() - 2].screen;
+    EXPECT_GT(after.find(" (1)ВЫХ : г"), after.find("(2)ВЫЗ : ТЕКСТ")) << after;
+    EXPECT_NE(after.find(" (1)ВЫХ : г"), std::string::npos) << after;
+}
+
 }  // namespace
 }  // namespace korventa::ide

@@ -50,10 +50,15 @@ graphics::GraphicsDevice& Interpreter::graphicsScreen() {
     return *graphicsDevice;
 }
 
+// The picture is kept apart from the text screen, which graphics mode never touches: the text
+// goes on at its cursor, below everything written before and during graphics mode.
 void Interpreter::closeGraphics() {
     graphicsOn = false;
     if (graphicsDevice) graphicsDevice->closeGraph();
-    scr.gotoXY(1, 2);
+}
+
+void Interpreter::showTextForTrace() {
+    if (graphicsOn && graphicsDevice) graphicsDevice->showText();
 }
 
 std::string Interpreter::graphicsMessage() const { return graphics::graphErrorMsg(lastGraphResult); }
@@ -91,6 +96,9 @@ graphics::GraphicsDevice* Interpreter::drawingGoal(Activation& act, Node* (&a)[7
         return nullptr;
     }
     graphics::GraphicsDevice& dev = graphicsScreen();
+    // Drawing goes on past the tracer's pauses: the picture is shown again, unless the next
+    // pause is a step away.
+    if (!tracing) dev.showPicture();
     // The arguments from the third on; a goal built at run time may lack some.
     a[0] = nullptr;
     a[1] = goalArg1;
@@ -111,6 +119,7 @@ void Interpreter::biCloseGraph(Activation& act) {
     if (!dev) return;
     graphics::Framebuffer& fb = dev->fb();
     const int my = maxY;
+    dev->showPicture();  // the picture is what the key ends, traced or not
     const std::string prompt = cp("Для возврата в текстовый режим нажмите любую клавишу");
     // A display that shows it as text beside the picture keeps it readable there.
     if (!dev->caption(prompt)) fb.outTextXY(kPromptX, my - kPromptRise, prompt);

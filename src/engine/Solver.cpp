@@ -223,7 +223,10 @@ exit_:
 // The goal's clauses, or its built-in.
 [[gnu::always_inline]] inline Interpreter::Step Interpreter::lookUp(Choice& c) {
     Node* G = c.G;
-    if (tracing) [[unlikely]] tracePort(G, kPortCall, c.E);
+    if (tracing) [[unlikely]] {
+        tracePort(G, kPortCall, c.E);
+        if (errorCode > 0) return Step::Exit;  // F10 or Ctrl-C at the pause: the goal is not run
+    }
     c.builtinGoal = G->kind == NK_BUILTIN;
     if (c.builtinGoal) return Step::Builtin;
     Node* C = (G->kind == NK_STRUCT || G->kind == NK_STRUCT_V) ? firstClause(G->functor) : nullptr;

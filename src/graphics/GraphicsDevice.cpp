@@ -26,7 +26,10 @@ void GraphicsDevice::initGraph() {
     fb_.initGraph();
     if (!fb_.isOpen()) return;
     if (!display_)
-        display_ = platform::chooseDisplay(options_.display, options_.terminalFd, &reasons_);
+        display_ = options_.makeDisplay
+                       ? options_.makeDisplay()
+                       : platform::chooseDisplay(options_.display, options_.terminalFd, &reasons_);
+    textInstead_ = false;
     if (!shown_) {
         if (terminalKind() && options_.textScreenHeld) options_.textScreenHeld(true);
         display_->show();
@@ -49,7 +52,26 @@ void GraphicsDevice::closeGraph() {
         shown_ = false;
         if (terminalKind() && options_.textScreenHeld) options_.textScreenHeld(false);
     }
+    textInstead_ = false;
     keys_.clear();
+}
+
+void GraphicsDevice::showText() {
+    if (!fb_.isOpen() || !display_ || !shown_ || !terminalKind()) return;
+    display_->hide();
+    shown_ = false;
+    textInstead_ = true;
+    if (options_.textScreenHeld) options_.textScreenHeld(false);
+}
+
+void GraphicsDevice::showPicture() {
+    if (!textInstead_ || !fb_.isOpen()) return;
+    textInstead_ = false;
+    if (options_.textScreenHeld) options_.textScreenHeld(true);
+    display_->show();
+    shown_ = true;
+    presentedVersion_ = ~uint64_t{0};
+    present();
 }
 
 void GraphicsDevice::present() {

@@ -26,6 +26,8 @@ struct GraphicsOptions {
     // false after it gave it back: meanwhile the text screen's owner sends nothing to the
     // terminal (it would be drawn over the picture), and afterwards redraws it in full.
     std::function<void(bool held)> textScreenHeld;
+    // A display of the caller's making instead of the one chosen (tests).
+    std::function<std::unique_ptr<platform::GraphicsDisplay>()> makeDisplay;
 };
 
 class GraphicsDevice {
@@ -49,6 +51,12 @@ public:
     // the display. Does nothing when graphics mode is not on.
     void closeGraph();
     bool isOpen() const { return fb_.isOpen(); }
+    // The text screen in the picture's place while graphics mode goes on, for text that must be
+    // read now (the tracer's pauses); showPicture puts the picture back. Only a display that
+    // stands where the text screen is changes anything.
+    void showText();
+    void showPicture();
+    bool textShown() const { return textInstead_; }
 
     // --- the display -------------------------------------------------------------------------
     // Null until the first initGraph.
@@ -94,6 +102,7 @@ private:
     GraphicsOptions options_;
     std::unique_ptr<platform::GraphicsDisplay> display_;
     bool shown_ = false;
+    bool textInstead_ = false;  // the picture hidden for the text screen, graphics mode on
     std::string reasons_;
     PngSeries png_;
     std::string pngError_;

@@ -222,6 +222,8 @@ void Environment::runProgram(char mode) {
         interp->setStopAfter(runStopAfter);
         interp->fileAccess = runFileAccess;
         interp->suggestNames = editor.options.warnings;
+        interp->keyBeginsNextQuery = true;
+        interp->hintOnScreen = true;
         back = interp->runTopLevel(mode, solutions, markers);
         errorPlace = interp->errorPlace;
     }

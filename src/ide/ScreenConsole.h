@@ -29,6 +29,8 @@ public:
     void setWindow(int x1, int y1, int x2, int y2) override { screen_.setWindow(x1, y1, x2, y2); }
     void clearWindow() override { screen_.clearWindow(); }
     void flushSink() override { screen_.flushSink(); }
+    void keepStatusRow(bool on) override { screen_.keepStatusRow(on); }
+    int lookBack(int back) override { return screen_.lookBack(back); }
 
 private:
     screen::Screen& screen_;

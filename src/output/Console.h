@@ -31,6 +31,12 @@ public:
     virtual void clearWindow() = 0;
     // What was written reaches the user now (before a wait, or before the run ends).
     virtual void flushSink() = 0;
+    // The query screen: row 1 keeps the status line while the rows below it scroll, and the
+    // rows scrolled out are kept to look back at. Consoles without a screen keep none.
+    virtual void keepStatusRow(bool on) { (void)on; }
+    // Shows the output `back` rows up from the last row (0: as it is); gives the rows back
+    // actually shown, limited by what was kept.
+    virtual int lookBack(int back) { (void)back; return 0; }
 
 protected:
     ~Console() = default;  // never owned through this interface

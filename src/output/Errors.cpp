@@ -159,6 +159,19 @@ void Interpreter::reportError() {
             scr.write("\r\n");
         }
     }
+    // The limits of the small memory model that the large one lifts: how to lift them.
+    if ((errorCode == kErrCallLevels || errorCode == kErrRegistryFull) &&
+        store.model() != term::MemoryModel::Large) {
+        if (hintOnScreen) {
+            scr.write(cp("Подсказка: большая память (Опции, Большая память) снимает это ограничение."));
+            scr.write("\r\n\r\n");
+        } else {
+            scr.flushSink();  // the report comes first where both streams reach one terminal
+            std::fputs(
+                "korventa: подсказка: большая память (--memory-model=large) снимает это ограничение\n",
+                stderr);
+        }
+    }
     if (fromEditor) {
         scr.write("\r\n\r\n\r\n");
         scr.write(cp("  Для возврата в редактор нажмите на любую клавишу."));

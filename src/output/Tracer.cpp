@@ -9,6 +9,7 @@ using namespace term;
 namespace {
 
 const char* const kPortText[4] = {"ВЫЗ ", "ВЫХ ", "ПОВТ", "НЕУД"};
+constexpr int kTraceIndentLevels = 11;  // the deepest level that is indented further
 
 }  // namespace
 
@@ -24,8 +25,9 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
             if (spyPoints[i] == f) spied = true;
         if (!spied) return;
     }
-    int w = L <= 10 ? 2 * (L - 1) : 20;
-    if (w < 1) w = 1;
+    // Two blanks a level, one for the first, so that each level stands as far in from the
+    // one above it; from level 11 on the goals stand at the same place.
+    const int w = 2 * (L < kTraceIndentLevels ? L : kTraceIndentLevels) - 1;
     scr.write(std::string(static_cast<size_t>(w), ' '));
     std::string level = "(";
     level += std::to_string(L);
@@ -37,14 +39,35 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     displayFrame = frame;
     int16_t savedError = errorCode;
     if (errorCode > 0) errorCode = 0;
-    showTerm(goal);
+    if (isStructKind(goal->kind) && !goal->args && goal->functor != dotAtom) {
+        // A goal without arguments reads as its name, as the program wrote it.
+        const bool quote = !goal->functor->startsWithLetter();
+        if (quote) scr.write("'");
+        scr.write(goal->functor->name);
+        if (quote) scr.write("'");
+    } else {
+        showTerm(goal);
+    }
     if (errorCode <= 0) errorCode = savedError;
     displayFrame = savedDisplay;
+    // The status line stays in its row whatever the trace lines scrolled; the tracer's keys
+    // stand over its middle.
+    writeStatusLine();
     scr.writeAt(cp(" * Н)ЕТРАС  Ч)ИСТ  П)АМЯТЬ  <ПС> * "), 1, 23, 0x70);
+    showTextForTrace();
     scr.flushSink();
     uint8_t k = kbd.readKey();
     if (k == 0) {
-        kbd.readKey();
+        // F10 ends the run, back in the editor, as the status line says.
+        if (kbd.readKey() == platform::keyScan(kKeyF10)) {
+            errorCode = kStopF10;
+            successFlag = false;
+        }
+    } else if (k == 20) {  // Ctrl-T: the tracer off, as in a running query
+        tracing = false;
+    } else if (k == 3) {  // Ctrl-C: out of the system
+        errorCode = kStopCtrlC;
+        successFlag = false;
     } else if (k == 0x8D || k == 0xAD) {  // Н н
         tracing = false;
     } else if (k == 0x97 || k == 0xE7) {  // Ч ч

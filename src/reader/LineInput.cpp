@@ -3,6 +3,7 @@
 // comment-line filter.
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toplevel/Interpreter.h"
@@ -15,6 +16,9 @@ const std::string kEndLine = "^^^^^^.";
 // The keys that edit the line and recall earlier ones, by their scan codes.
 constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanLeft = 0x4B, kScanRight = 0x4D,
                   kScanEnd = 0x4F, kScanDown = 0x50, kScanDel = 0x53;
+// The keys that look back over the output above the prompt, a page of rows at a time.
+constexpr uint8_t kScanPgUp = 0x49, kScanPgDn = 0x51;
+constexpr int kLookBackPage = kConsoleRows - 2;
 const std::string kBreakLine = "^^^^.";
 
 // Hundredths of a second since midnight, the clock the reminder counts with.
@@ -45,7 +49,7 @@ std::string Interpreter::readKeyboardLine() {
     scr.flushSink();
     if (remindDot) {
         long start = hundredthsOfDay();
-        while (!kbd.keyPressed()) {
+        while (!carriedKey && !kbd.keyPressed()) {
             long elapsed = hundredthsOfDay() - start;
             if (elapsed < 0) elapsed += 8640000;
             if (elapsed > 500) {
@@ -89,11 +93,18 @@ std::string Interpreter::readKeyboardLine() {
         scr.write(line);
         pos = line.size();
     };
+    int lookedBack = 0;  // rows of output looked back over; any key but these brings it back
     while (static_cast<int>(line.size()) < kMaxLine) {
         scr.flushSink();
-        uint8_t c = kbd.readKey();
+        uint8_t c = carriedKey ? std::exchange(carriedKey, uint8_t{0}) : kbd.readKey();
         if (c == 0) {
             const uint8_t scan = kbd.readKey();
+            if (scan == kScanPgUp || scan == kScanPgDn) {
+                const int page = scan == kScanPgUp ? kLookBackPage : -kLookBackPage;
+                lookedBack = scr.lookBack(lookedBack + page);
+                continue;
+            }
+            if (lookedBack != 0) lookedBack = scr.lookBack(0);
             if (scan == platform::keyScan(kKeyF10)) {
                 lineInputResult = 1;
                 return kBreakLine;
@@ -135,6 +146,7 @@ std::string Interpreter::readKeyboardLine() {
             }
             continue;
         }
+        if (lookedBack != 0) lookedBack = scr.lookBack(0);
         if (c == 3) {
             lineInputResult = 2;
             return kBreakLine;

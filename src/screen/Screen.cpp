@@ -44,10 +44,53 @@ void Screen::gotoXY(int x, int y) {
 
 void Screen::scrollUp() {
     const int width = x2_ - x1_ + 1;
-    for (int r = y1_; r < y2_; ++r)
+    int top = y1_;
+    if (statusRow_ && y1_ == 1 && y2_ > 1) {
+        top = 2;
+        Row row;
+        std::copy_n(&cells_[index(top, 1)], kCols, row.begin());
+        kept_.push_back(row);
+        if (kept_.size() > kKeptRows) kept_.pop_front();
+    }
+    for (int r = top; r < y2_; ++r)
         std::memmove(&cells_[index(r, x1_)], &cells_[index(r + 1, x1_)], width * sizeof(Cell));
     std::fill_n(&cells_[index(y2_, x1_)], width, makeCell(' ', textAttr));
-    markRows(y1_, y2_);
+    markRows(top, y2_);
+}
+
+void Screen::keepStatusRow(bool on) {
+    lookBack(0);
+    statusRow_ = on;
+    kept_.clear();
+}
+
+int Screen::lookBack(int back) {
+    back = std::clamp(back, 0, static_cast<int>(kept_.size()));
+    if (back == back_) return back;
+    if (back_ == 0) {
+        live_ = cells_;
+        liveShape_ = shape_;
+    }
+    back_ = back;
+    if (back == 0) {
+        cells_ = live_;
+        shape_ = liveShape_;
+    } else {
+        // The rows below the status row show the kept rows followed by the screen as it is,
+        // ending `back` rows before its last row.
+        const int shown = kRows - 1;
+        const int first = static_cast<int>(kept_.size()) - back;
+        for (int i = 0; i < shown; ++i) {
+            const int line = first + i;
+            const Cell* from = line < static_cast<int>(kept_.size())
+                                   ? kept_[static_cast<size_t>(line)].data()
+                                   : &live_[index(2 + line - static_cast<int>(kept_.size()), 1)];
+            std::copy_n(from, kCols, &cells_[index(2 + i, 1)]);
+        }
+        shape_ = CursorShape::Hidden;
+    }
+    markAllDirty();
+    return back;
 }
 
 void Screen::writeChar(uint8_t ch) {
@@ -75,6 +118,7 @@ void Screen::writeChar(uint8_t ch) {
 }
 
 void Screen::write(std::string_view text) {
+    if (back_ != 0) lookBack(0);
     for (unsigned char c : text) writeChar(c);
     if (sink_ && !text.empty()) sink_->consoleBytes(text.data(), text.size());
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,19 @@ public:
     void noSound();
     void delay(unsigned ms);
 
+    // --- the query screen: its status row and the rows scrolled out below it ------------------
+    // While on, scrolling a window that starts in row 1 leaves that row (the status line) in
+    // place and moves the rows below it; each row that leaves the screen is kept, the newest
+    // kKeptRows of them. Turning it on forgets what was kept.
+    static constexpr size_t kKeptRows = 500;
+    void keepStatusRow(bool on);
+    size_t keptRows() const { return kept_.size(); }
+    // Shows the rows below the status row as they stood `back` rows up the kept rows (0: the
+    // screen as it is); gives the number of rows back actually shown. The screen as it is comes
+    // back at 0, and before any console output.
+    int lookBack(int back);
+    int lookedBack() const { return back_; }
+
     // --- what displays show -------------------------------------------------------------------
     platform::TextFrame frame() const override;
 
@@ -131,6 +145,12 @@ private:
     CursorShape shape_ = CursorShape::Normal;
     platform::ConsoleSink* sink_ = nullptr;
     platform::SoundDevice* sound_ = nullptr;
+    using Row = std::array<Cell, kCols>;
+    bool statusRow_ = false;
+    std::deque<Row> kept_;                  // oldest first
+    int back_ = 0;                          // rows looked back, 0: the screen as it is
+    std::array<Cell, kCols * kRows> live_;  // the screen as it is while looking back
+    CursorShape liveShape_ = CursorShape::Normal;
 };
 
 }  // namespace korventa::screen

@@ -47,6 +47,10 @@ void showAnswer(Interpreter& in, Frame* last) {
         in.errorCode = kStopCtrlC;
     } else if (ch == 0) {
         in.errorCode = platform::keyScan(k) == platform::keyScan(kKeyF10) ? kStopF10 : kQueryDone;
+    } else if (ch != ';' && in.keyBeginsNextQuery && keyboardAcceptable(ch)) {
+        in.carriedKey = ch;  // written when the prompt takes it, after "?-"
+        in.successFlag = true;
+        in.errorCode = kQueryDone;
     } else {
         scr.write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
         in.successFlag = ch != ';';

@@ -75,6 +75,16 @@ public:
     struct ErrorPlace { int32_t line = -1; int column = -1; };
     ErrorPlace errorPlace;
 
+    // In the environment, a printable key that accepts an answer is the first character of
+    // the next query, kept here until the prompt takes it; a run of its own (--run) echoes the
+    // key and takes it, as it always has.
+    bool keyBeginsNextQuery = false;
+    uint8_t carriedKey = 0;
+    // Where the hint after a limit of the small memory model goes: into the report on the
+    // screen in the environment, else to standard error (the report on standard output stays
+    // as it is).
+    bool hintOnScreen = false;
+
     output::Console& scr;     // the run's text window and status line
     platform::Keyboard& kbd;  // keys typed, and the inner loops' poll for them
 
@@ -559,6 +569,8 @@ public:
     graphics::GraphicsDevice* drawingGoal(Activation& act, Node* (&a)[7]);
     void colourOrCentre(Activation& act, bool colour);
     void closeGraphics();  // without waiting; the snapshot is taken when one is asked for
+    // The tracer's pause: the text screen is shown where the picture stands in its place.
+    void showTextForTrace();
     std::string graphicsMessage() const;
 
     // A fresh interpreter for a run: empty store, initial atoms, tables and flags.

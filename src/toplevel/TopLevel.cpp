@@ -199,6 +199,7 @@ void Interpreter::resetRun(char mode, char solutions, char markers) {
     consultDepth = 0;
     firstLineTaken = true;
     keyboardQuery = false;
+    carriedKey = 0;
     errorCode = 0;
     fromEditor = true;
     tracing = mode == 'T';
@@ -211,6 +212,7 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
     resetRun(mode, solutions, markers);
     scr.setWindow(1, 1, output::kConsoleCols, output::kConsoleRows);
     scr.clearWindow();
+    scr.keepStatusRow(true);
     writeStatusLine();
     scr.gotoXY(1, 2);
     bool result = true;
@@ -222,6 +224,7 @@ bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
         reportError();
     }
     if (graphicsOn) closeGraphics();
+    scr.keepStatusRow(false);
     scr.flushSink();
     closeOutput();
     closeInput();

@@ -27,8 +27,12 @@ check() {  # check WANT ENV... -- ARGS...
 }
 check '_A = 6' KORVENTA_MEMORY_MODEL=large --
 check 'Ошибка  311' KORVENTA_MEMORY_MODEL=small --
+# The hint how to lift the limit goes to standard error, the report stays as it is.
+grep -q -- '--memory-model=large' "$work/err" && ! grep -q -- 'large' "$work/out" ||
+    { echo "FAIL: no hint of the large model on standard error"; failures=$((failures + 1)); }
 check 'Ошибка  311' KORVENTA_MEMORY_MODEL=large -- --memory-model=small
 check '_A = 6' KORVENTA_MEMORY_MODEL=small -- --memory-model=large
+grep -q 'подсказка' "$work/err" && { echo "FAIL: a hint in the large model"; failures=$((failures + 1)); }
 check 'Ошибка  311' KORVENTA_MEMORY_MODEL=huge --
 grep -q 'unknown memory model huge' "$work/err" || { echo "FAIL: no report of the unknown model"; failures=$((failures + 1)); }
 { for i in $(seq 1 3000); do printf 'n(%d).\r\n' $((i % 30000)); done

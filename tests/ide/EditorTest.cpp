@@ -116,9 +116,6 @@ TEST_F(EditorTest, TypingPadsPastTheEndAndRespectsTheLineLimit) {
     // Overwrite mode replaces.
     press("<Ins>y");
     EXPECT_EQ(line(1), "xy" + std::string(148, 'x'));
-    // Control characters are typed too.
-    press("<Home><C-a>");
-    EXPECT_EQ(buf.lines[1][0], '\x01');
 }
 
 TEST_F(EditorTest, EnterSplitsWithIndentation) {

@@ -258,14 +258,21 @@ void Editor::drawTitleRow() {
     const int row = top - 1;
     scr.fillAt(width + 1, kHorizontal, row, left, kFrameAttr);
 
-    std::string name = fileName;
-    const int len = static_cast<int>(name.size());
-    if (len > width - 17) {
-        const int from = std::max(1, len - width - 17);
-        name = name.substr(static_cast<size_t>(from - 1), static_cast<size_t>(width - 14));
+    // The name as the user gave it, centred while it fits; a longer one moves left, and one
+    // longer than the room keeps its end (the file's own name) behind "...". It never runs
+    // into the comment label: one column of frame stays between them.
+    const std::string label = cp(" Редактируется: ");
+    const int room = width - 22;  // columns left .. left + width - 23
+    std::string name = diskName;
+    const int nameRoom = std::max(0, room - static_cast<int>(label.size()) - 1);
+    if (static_cast<int>(name.size()) > nameRoom) {
+        const size_t keep = static_cast<size_t>(std::max(0, nameRoom - 3));
+        name = "..." + name.substr(name.size() - keep);
     }
-    const std::string title = cp(" Редактируется: ") + name + " ";
-    scr.writeAt(title, row, width / 2 + left - static_cast<int>(title.size()) / 2, kTitleAttr);
+    const std::string title = label + name + " ";
+    const int len = static_cast<int>(title.size());
+    const int centred = width / 2 + left - len / 2;
+    scr.writeAt(title, row, std::max(left, std::min(centred, left + room - len)), kTitleAttr);
 
     scr.writeAt(cp("Комментарий:") + std::string(9, ' '), row, left + width - 21, kTitleAttr);
     const int m = options.commentMarkers;

@@ -55,7 +55,7 @@ TEST_F(FileCommandsTest, LoadAndSaveRoundTripWithCommentsUnderTheFilesOwnName) {
     const std::string comment = "#00003 00004\r\n" + cp("про d и e") + "\r\n\r\n\r\n\r\n" + cp("конец") + "\r\n";
     writeBytes("PROG.PRO", "a.\r\nb.\r\nc.\r\nd.\r\ne.\r\n" + comment);
     start("prog.pro", "x<F2>");
-    EXPECT_NE(title().find("Редактируется: PROG.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: prog.pro"), std::string::npos) << title();
     EXPECT_TRUE(env->editor.commentPane);
     ASSERT_EQ(env->editor.comments.size(), 1u);
     EXPECT_EQ(env->editor.comments[0].firstLine, 3);
@@ -101,7 +101,7 @@ TEST_F(FileCommandsTest, WildcardListShowsDiskNamesSortedAndLoadsThePick) {
     EXPECT_EQ(list.find("x.txt"), std::string::npos);
     EXPECT_EQ(line(0), "t(1).");
     EXPECT_EQ(env->editor.diskName, "two.pro");
-    EXPECT_NE(title().find("Редактируется: TWO.PRO"), std::string::npos);
+    EXPECT_NE(title().find("Редактируется: two.pro"), std::string::npos);
 }
 
 TEST_F(FileCommandsTest, EscInTheNameBoxOrTheListKeepsNameAndText) {
@@ -273,7 +273,7 @@ TEST_F(FileCommandsTest, FailedLoadOrSaveAsKeepsTheOldName) {
     start("a.pro", "<F3>trace<Enter> <F3>nodir/x.pro<Enter> ");
     EXPECT_EQ(sound.log, "bell bell");
     EXPECT_EQ(env->editor.fileName, "A.PRO");
-    EXPECT_NE(title().find("Редактируется: A.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: a.pro"), std::string::npos) << title();
     resume("<Esc>ФКnodir/y.pro<Enter> <Esc>q<F2>");
     EXPECT_EQ(env->editor.diskName, "a.pro");
     EXPECT_EQ(readBytes("a.pro"), "qa(1).\r\n");
@@ -287,7 +287,7 @@ TEST_F(FileCommandsTest, StartOnANewFileTakesEveryKeyAndTheFirstSaveCreatesIt) {
     start("new.pro", "x(1).<Enter>y.<F2>");
     EXPECT_FALSE(shown("Невозможно открыть файл !!!"));
     EXPECT_EQ(sound.log, "");
-    EXPECT_NE(title().find("Редактируется: NEW.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: new.pro"), std::string::npos) << title();
     EXPECT_EQ(readBytes("new.pro"), "x(1).\r\ny.\r\n");
 }
 

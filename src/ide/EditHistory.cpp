@@ -127,7 +127,8 @@ bool EditHistory::undo(std::vector<std::string>& lines, Applied& out) {
     const Step& s = steps_[--pos_];
     replaceLines(lines, s.first, s.after.size(), s.before);
     replaceLines(seen_, s.first, s.after.size(), s.before);
-    out = {s.first, s.viewBefore, s.blockBefore, saved_ == static_cast<long>(pos_)};
+    out = {s.first, static_cast<int32_t>(s.before.size()), s.viewBefore, s.blockBefore,
+           saved_ == static_cast<long>(pos_)};
     lastView_ = s.viewBefore;
     lastBlock_ = s.blockBefore;
     joinable_ = false;
@@ -139,7 +140,8 @@ bool EditHistory::redo(std::vector<std::string>& lines, Applied& out) {
     const Step& s = steps_[pos_++];
     replaceLines(lines, s.first, s.before.size(), s.after);
     replaceLines(seen_, s.first, s.before.size(), s.after);
-    out = {s.first, s.viewAfter, s.blockAfter, saved_ == static_cast<long>(pos_)};
+    out = {s.first, static_cast<int32_t>(s.after.size()), s.viewAfter, s.blockAfter,
+           saved_ == static_cast<long>(pos_)};
     lastView_ = s.viewAfter;
     lastBlock_ = s.blockAfter;
     joinable_ = false;

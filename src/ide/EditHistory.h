@@ -51,6 +51,7 @@ public:
     // What an undo or redo changed and where the editor is to stand afterwards.
     struct Applied {
         int32_t firstLine;  // the first line the step changed
+        int32_t lineCount;  // and how many lines its text takes now
         EditView view;
         TextBlock block;
         bool saved;         // the text is now the one on disk

@@ -853,8 +853,11 @@ void Editor::stepHistory(bool back) {
     cursorRow = static_cast<int>(line - topLine);
     cursorCol = std::clamp(a.view.cursorCol, 0, buf.maxLineLength);
     hScroll = std::max(0, a.view.hScroll);
+    // A cursor away from the changed lines (a block changed from elsewhere) goes to them when
+    // they are out of sight.
     const int32_t first = std::min(a.firstLine, buf.lastLine());
-    if (first < topLine || first > topLine + height) showPlace(first, 0);
+    const bool atChange = line >= first && line < first + std::max(1, a.lineCount);
+    if (!atChange && (first < topLine || first > topLine + height)) showPlace(first, 0);
     redrawText();
 }
 
@@ -868,8 +871,10 @@ void Editor::pasteFromKeys() {
     bool afterCr = false, overflow = false;
     size_t length = 0, longest = 0;
     for (;;) {
+        // Escapes inside a paste never come as keys: an Esc is the user's, and ends a paste
+        // whose end was lost.
         const KeyCode k = kbd.readKeyCode();
-        if (k == 0 || k == platform::key::PasteEnd) break;
+        if (k == 0 || k == platform::key::PasteEnd || k == platform::key::Esc) break;
         const uint8_t c = platform::keyChar(k);
         // CR, LF and CR LF each break the line once.
         if (c == '\n' && afterCr) {

@@ -55,6 +55,7 @@ TEST_F(EditorTest, PasteGoesInAsItIsAndIsOneUndoStep) {
         EXPECT_FALSE(ed.modified);
         press("<C-u>");
         EXPECT_EQ(buf.lines, cpLines(program));
+        EXPECT_EQ(ed.cursorLine(), static_cast<int32_t>(program.size()) - 1);  // the paste's end
     }
 }
 

@@ -827,10 +827,6 @@ void Editor::restoreDeletedLine() {
     redrawText();
 }
 
-}  // namespace korventa::ide
-
-namespace korventa::ide {
-
 // ---- undo and redo ---------------------------------------------------------------------------------------
 
 void Editor::undo() { stepHistory(true); }

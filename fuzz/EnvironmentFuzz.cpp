@@ -14,6 +14,10 @@
 //   0x03 N          one of the scratch folder's file names typed (kTypedNames)
 //   0x04 N          a small program typed, line by line (kPrograms)
 //   0x05 N          the next key typed N % 64 + 2 times
+//   0x06 L ...      a paste from the terminal of the L bytes that follow (CR, LF, TAB and
+//                   other control bytes as they are, '/' as '\')
+//   0x07 N M        a paste of 1 + 12 N lines of M characters each, between CR LF: long
+//                   lines and more lines than the text has room for
 //   0x00            keys from here on wait, typed ahead (keyWaiting), or no longer
 //   0x08 BS, 0x09 Tab, 0x0D Enter, 0x1B Esc, 0x7F Del; other control bytes Ctrl and a letter.
 #include <signal.h>
@@ -219,7 +223,8 @@ std::vector<KeyCode> makeAllKeys() {
         keys.push_back(platform::unicodeKey(static_cast<char32_t>(c), platform::kModAlt));
     namespace k = platform::key;
     for (KeyCode c : {k::CtrlEnter, k::CtrlJ, k::CtrlBackspace, k::ShiftTab, k::CtrlF1, k::CtrlF4,
-                      k::AltF1, k::AltF5, k::CtrlC, k::CtrlS, k::CtrlQ, k::CtrlT})
+                      k::AltF1, k::AltF5, k::CtrlC, k::CtrlS, k::CtrlQ, k::CtrlT, k::CtrlU,
+                      k::CtrlZ, k::CtrlShiftZ, k::PasteBegin, k::PasteEnd})
         keys.push_back(c);
     return distinct(keys);
 }
@@ -231,7 +236,7 @@ std::vector<KeyCode> makeCommonKeys() {
         k::F1, k::F2, k::F3, k::F4, k::F5, k::F9, k::F10, k::AltF1, k::AltF5, k::CtrlF1, k::AltX,
         k::Up, k::Down, k::Left, k::Right, k::Home, k::End, k::PgUp, k::PgDn, k::CtrlPgUp,
         k::CtrlPgDn, k::CtrlLeft, k::CtrlRight, k::Ins, k::Del, k::Enter, k::Esc, k::Tab,
-        k::ShiftTab, k::Backspace, k::CtrlBackspace,
+        k::ShiftTab, k::Backspace, k::CtrlBackspace, k::CtrlShiftZ,
         platform::namedKey(NamedKey::Home, platform::kModCtrl),
         platform::namedKey(NamedKey::End, platform::kModCtrl),
         platform::namedKey(NamedKey::F6), platform::namedKey(NamedKey::F7),
@@ -265,6 +270,19 @@ void typeText(const std::string& cp866, std::vector<Step>& out) {
         if (c == '/') c = '\\';
         out.push_back({Step::Key, c == '\n' ? platform::key::Enter : platform::charKey(c)});
     }
+}
+
+// A paste as the terminal backend gives it: its begin, a key for each byte of the text, and its
+// end, which always comes, the text shortened to leave room for it within the session.
+void pasteText(const std::string& bytes, std::vector<Step>& out) {
+    if (out.size() + 2 > kMaxKeys) return;
+    out.push_back({Step::Key, platform::key::PasteBegin});
+    for (unsigned char c : bytes) {
+        if (out.size() + 1 >= kMaxKeys) break;
+        if (c == 0x1B) continue;  // the backend drops escapes inside a paste
+        out.push_back({Step::Key, platform::charKey(c == '/' ? '\\' : c)});
+    }
+    out.push_back({Step::Key, platform::key::PasteEnd});
 }
 
 bool cyrillic(uint8_t b) { return (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1); }
@@ -303,6 +321,20 @@ std::vector<Step> decode(const uint8_t* data, size_t size) {
             case 0x03: typeText(cp(kTypedNames[next() % std::size(kTypedNames)]), out); break;
             case 0x04: typeText(cp(kPrograms[next() % std::size(kPrograms)]), out); break;
             case 0x05: repeat = next() % 64 + 2; break;
+            case 0x06: {
+                std::string text;
+                for (size_t n = next(); n > 0 && i < size; --n) text.push_back(static_cast<char>(next()));
+                pasteText(text, out);
+                break;
+            }
+            case 0x07: {
+                const size_t lines = 1 + size_t{next()} * 12, length = next();
+                std::string text;
+                for (size_t l = 0; l < lines && text.size() < kMaxKeys; ++l)
+                    text += (l ? "\r\n" : "") + std::string(length, static_cast<char>('a' + l % 26));
+                pasteText(text, out);
+                break;
+            }
             case 0x08: pushKey(platform::key::Backspace); break;
             case 0x09: pushKey(platform::key::Tab); break;
             case 0x0D: pushKey(platform::key::Enter); break;

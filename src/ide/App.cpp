@@ -181,12 +181,14 @@ void Environment::fileMenu() {
 void Environment::searchMenu() {
     static const std::string lines[] = {
         cp("[^Поиск            ]"), cp("[^Замена           ]"), cp("[Найти ^след.      ]"),
-        cp("[Переход ^на строку]")};
+        cp("[Переход ^на строку]"), cp("[^Отменить         ]"), cp("[По^вторить        ]")};
     switch (win.menu(10, 2, lines, 1)) {
     case 1: search(SearchRequest::Find); break;
     case 2: search(SearchRequest::Replace); break;
     case 3: search(SearchRequest::FindNext); break;
     case 4: search(SearchRequest::GoToLine); break;
+    case 5: editor.undo(); break;
+    case 6: editor.redo(); break;
     default: break;
     }
 }

@@ -47,8 +47,16 @@ enum : uint8_t {
     kScanL = 0x26,  // the L key, whatever letter the layout gives it
 };
 
-// Ctrl-K and Ctrl-Q, the prefixes of the block and bookmark commands.
-constexpr uint8_t kCtrlK = 11, kCtrlQ = 17;
+// Ctrl-K and Ctrl-Q, the prefixes of the block and bookmark commands; Ctrl-S saves, Ctrl-Z
+// undoes and Ctrl-U redoes.
+constexpr uint8_t kCtrlK = 11, kCtrlQ = 17, kCtrlS = 19, kCtrlU = 21, kCtrlZ = 26;
+
+// The characters typing puts into the text: control characters are no text (the file would
+// show them as glyphs, and Ctrl-Z would end it when read back); TAB is.
+bool typedIntoText(uint8_t c) { return c == '\t' || (c >= 0x20 && c != 0x7F); }
+
+// The mark of a text that differs from the file, on the bottom frame row left of the status.
+constexpr char kModifiedMark = '*';
 
 // The comment markers' switches, as the options keep them.
 constexpr int kMarkerAmp = 1, kMarkerAt = 2, kMarkerDollar = 4;
@@ -126,6 +134,7 @@ void Editor::setText(platform::ProgramText text, const platform::FileForm& form)
     resetView();
     if (editorOpen) reopenWindow();
     modified = false;
+    history.reset(buf.lines, view(), block, true);
 }
 
 platform::ProgramText Editor::programText() const {
@@ -249,14 +258,21 @@ void Editor::drawTitleRow() {
     const int row = top - 1;
     scr.fillAt(width + 1, kHorizontal, row, left, kFrameAttr);
 
-    std::string name = fileName;
-    const int len = static_cast<int>(name.size());
-    if (len > width - 17) {
-        const int from = std::max(1, len - width - 17);
-        name = name.substr(static_cast<size_t>(from - 1), static_cast<size_t>(width - 14));
+    // The name as the user gave it, centred while it fits; a longer one moves left, and one
+    // longer than the room keeps its end (the file's own name) behind "...". It never runs
+    // into the comment label: one column of frame stays between them.
+    const std::string label = cp(" Редактируется: ");
+    const int room = width - 22;  // columns left .. left + width - 23
+    std::string name = diskName;
+    const int nameRoom = std::max(0, room - static_cast<int>(label.size()) - 1);
+    if (static_cast<int>(name.size()) > nameRoom) {
+        const size_t keep = static_cast<size_t>(std::max(0, nameRoom - 3));
+        name = "..." + name.substr(name.size() - keep);
     }
-    const std::string title = cp(" Редактируется: ") + name + " ";
-    scr.writeAt(title, row, width / 2 + left - static_cast<int>(title.size()) / 2, kTitleAttr);
+    const std::string title = label + name + " ";
+    const int len = static_cast<int>(title.size());
+    const int centred = width / 2 + left - len / 2;
+    scr.writeAt(title, row, std::max(left, std::min(centred, left + room - len)), kTitleAttr);
 
     scr.writeAt(cp("Комментарий:") + std::string(9, ' '), row, left + width - 21, kTitleAttr);
     const int m = options.commentMarkers;
@@ -303,6 +319,8 @@ void Editor::showStatus() {
                          std::to_string(code) + "]" + std::string(6, kHorizontal);
     if (status.size() > 50) status.resize(50);
     scr.writeAt(status, bottom, left + 3, kFrameAttr);
+    scr.writeAt(std::string(1, modified ? kModifiedMark : kHorizontal), bottom, left + 1,
+                modified ? kTitleAttr : kFrameAttr);
 
     // The bars' thumbs: positions 2 up to the bar's last shaded cell.
     const int hCells = width - 26;
@@ -345,6 +363,17 @@ EditorExit Editor::editLoop() {
 }
 
 bool Editor::handleKey(KeyCode key, EditorExit& exit) {
+    // Changes made between keys (the menus' commands) are a step of their own.
+    recordChanges(EditKind::Between);
+    EditKind kind = EditKind::Other;
+    const bool leaves = actOnKey(key, exit, kind);
+    recordChanges(kind);
+    return leaves;
+}
+
+void Editor::recordChanges(EditKind kind) { history.record(buf.lines, view(), block, kind, !modified); }
+
+bool Editor::actOnKey(KeyCode key, EditorExit& exit, EditKind& kind) {
     if (found.line >= 0) {
         // The key after a search: the found text looks like any other again.
         const int32_t row = found.line - topLine;
@@ -355,12 +384,21 @@ bool Editor::handleKey(KeyCode key, EditorExit& exit) {
         exit = EditorExit::Menu;
         return true;
     }
+    if (key == platform::key::PasteBegin || key == platform::key::CtrlShiftZ) {
+        if (key == platform::key::PasteBegin) pasteFromKeys();
+        else redo();
+        showStatus();
+        return false;
+    }
     const uint8_t ch = platform::keyChar(key), scan = platform::keyScan(key);
     if (ch != 0) {
         switch (ch) {
         case 13: enter(); break;
         case 10: insertLineAbove(); break;
-        case 8: backspace(); break;
+        case 8:
+            backspace();
+            kind = EditKind::Deleting;
+            break;
         case 127: deleteToLineStart(); break;
         case 5: deleteToLineEnd(); break;
         case 25: deleteLine(); break;
@@ -372,10 +410,19 @@ bool Editor::handleKey(KeyCode key, EditorExit& exit) {
             else if (c != 0 && platform::keyScan(next) == kScanL) restoreDeletedLine();
             break;
         }
+        case kCtrlS: fileCommand(*this, FC_SAVE); break;
+        case kCtrlZ: undo(); break;
+        case kCtrlU: redo(); break;
         case 27:
             exit = EditorExit::Menu;
             return true;
-        default: typeChar(ch); break;
+        default:
+            // Keys without a command type nothing.
+            if (typedIntoText(ch)) {
+                typeChar(ch);
+                kind = EditKind::Typing;
+            }
+            break;
         }
         showStatus();
         return false;
@@ -394,7 +441,10 @@ bool Editor::handleKey(KeyCode key, EditorExit& exit) {
     case kScanCtrlLeft: wordLeft(); break;
     case kScanCtrlRight: wordRight(); break;
     case kScanIns: toggleInsert(); break;
-    case kScanDel: del(); break;
+    case kScanDel:
+        del();
+        kind = EditKind::Deleting;
+        break;
     case kScanF1:
         if (host) host->help(HelpRequest::Index, {});
         break;
@@ -774,6 +824,137 @@ void Editor::restoreDeletedLine() {
     enter();
     up();
     buf.lines[static_cast<size_t>(cursorLine())] = lastDeletedLine;
+    redrawText();
+}
+
+// ---- undo and redo ---------------------------------------------------------------------------------------
+
+void Editor::undo() { stepHistory(true); }
+void Editor::redo() { stepHistory(false); }
+
+void Editor::stepHistory(bool back) {
+    recordChanges(EditKind::Between);  // what the text is now is the last step's end
+    EditHistory::Applied a;
+    if (!(back ? history.undo(buf.lines, a) : history.redo(buf.lines, a))) {
+        bell();
+        return;
+    }
+    block = a.block;
+    found = Found{};
+    modified = !a.saved;
+    // The cursor where it stood when the text was so; the changed lines in sight.
+    const int32_t line = std::clamp<int32_t>(a.view.topLine + a.view.cursorRow, 0, buf.lastLine());
+    cursorRow = std::clamp(a.view.cursorRow, 0, std::max(0, height));
+    topLine = std::max<int32_t>(0, line - cursorRow);
+    cursorRow = static_cast<int>(line - topLine);
+    cursorCol = std::clamp(a.view.cursorCol, 0, buf.maxLineLength);
+    hScroll = std::max(0, a.view.hScroll);
+    // A cursor away from the changed lines (a block changed from elsewhere) goes to them when
+    // they are out of sight.
+    const int32_t first = std::min(a.firstLine, buf.lastLine());
+    const bool atChange = line >= first && line < first + std::max(1, a.lineCount);
+    if (!atChange && (first < topLine || first > topLine + height)) showPlace(first, 0);
+    redrawText();
+}
+
+// ---- pasting ---------------------------------------------------------------------------------------------
+
+void Editor::pasteFromKeys() {
+    // No text that fits into the editor is longer than this: past it the paste is only
+    // read to its end, and counted, so that a huge paste takes no more memory than a text.
+    const size_t room = static_cast<size_t>(buf.maxLines) * (static_cast<size_t>(buf.maxLineLength) + 1);
+    std::string text;
+    bool afterCr = false, overflow = false;
+    size_t length = 0, longest = 0;
+    for (;;) {
+        // Escapes inside a paste never come as keys: an Esc is the user's, and ends a paste
+        // whose end was lost.
+        const KeyCode k = kbd.readKeyCode();
+        if (k == 0 || k == platform::key::PasteEnd || k == platform::key::Esc) break;
+        const uint8_t c = platform::keyChar(k);
+        // CR, LF and CR LF each break the line once.
+        if (c == '\n' && afterCr) {
+            afterCr = false;
+            continue;
+        }
+        afterCr = c == '\r';
+        char put;
+        if (c == '\r' || c == '\n') {
+            put = '\n';
+            length = 0;
+        } else if (typedIntoText(c)) {
+            put = static_cast<char>(c);
+            longest = std::max(longest, ++length);
+        } else {
+            continue;  // what typing would not put into the text either
+        }
+        if (text.size() < room) text.push_back(put);
+        else overflow = true;
+    }
+    if (overflow) sayPasteRefused(longest > static_cast<size_t>(buf.maxLineLength));
+    else paste(text);
+}
+
+void Editor::sayPasteRefused(bool lineTooLong) {
+    const std::string text =
+        lineTooLong ? "Вставка не выполнена: в ней строка длиннее " +
+                          std::to_string(buf.maxLineLength) + " символов"
+                    : "Вставка не выполнена: в тексте не может быть больше " +
+                          std::to_string(buf.maxLines) + " строк";
+    win.messageBox(0, 0, cp(text.c_str()));
+}
+
+void Editor::paste(std::string_view text) {
+    if (text.empty()) return;
+    std::vector<std::string_view> pieces;
+    for (size_t from = 0;;) {
+        const size_t nl = text.find('\n', from);
+        pieces.push_back(text.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from));
+        if (nl == std::string_view::npos) break;
+        from = nl + 1;
+    }
+    const int32_t at = cursorLine();
+    const std::string& line = buf.lines[static_cast<size_t>(at)];
+    const size_t col = static_cast<size_t>(cursorCol);
+    std::string before = line.substr(0, std::min(col, line.size()));
+    before.resize(col, ' ');  // past the end of the line, as typing there pads it
+    const std::string after = line.substr(std::min(col, line.size()));
+
+    const size_t breaks = pieces.size() - 1;
+    if (static_cast<size_t>(buf.lastLine()) + 1 + breaks > static_cast<size_t>(buf.maxLines)) {
+        sayPasteRefused(false);
+        return;
+    }
+    std::vector<std::string> made(pieces.begin(), pieces.end());
+    made.front().insert(0, before);
+    made.back() += after;
+    for (const std::string& l : made)
+        if (l.size() > static_cast<size_t>(buf.maxLineLength)) {
+            sayPasteRefused(true);
+            return;
+        }
+
+    // The block's marks after the cursor go with the text they stood at.
+    const int firstLen = static_cast<int>(pieces.front().size());
+    const int lastLen = static_cast<int>(pieces.back().size());
+    const int32_t n = static_cast<int32_t>(breaks);
+    auto follow = [&](int32_t& markLine, int& markCol, bool isStart) {
+        if (markLine > at) {
+            markLine += n;
+        } else if (markLine == at && (isStart ? markCol >= cursorCol : markCol > cursorCol)) {
+            markCol = n == 0 ? markCol + firstLen : markCol - cursorCol + lastLen;
+            markLine += n;
+        }
+    };
+    follow(block.startLine, block.startCol, true);
+    follow(block.endLine, block.endCol, false);
+
+    const int endCol = n == 0 ? cursorCol + firstLen : lastLen;
+    buf.lines[static_cast<size_t>(at)] = std::move(made.front());
+    buf.lines.insert(buf.lines.begin() + at + 1, std::make_move_iterator(made.begin() + 1),
+                     std::make_move_iterator(made.end()));
+    modified = true;
+    showPlace(at + n, endCol);
     redrawText();
 }
 

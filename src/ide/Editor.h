@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ide/Blocks.h"
+#include "ide/EditHistory.h"
 #include "ide/EditorBuffer.h"
 #include "platform/Devices.h"
 #include "platform/FileNames.h"
@@ -111,6 +112,8 @@ public:
     struct Found { int32_t line = -1; int from = 0, to = 0; };
     Found found;
     Bookmarks bookmarks;
+    // Undo and redo: every command's change of the text, since the text was loaded.
+    EditHistory history;
 
     // ---- the view ---------------------------------------------------------------------------
     // The text area starts at column `left`, row `top`, and shows width + 1 columns and
@@ -134,6 +137,7 @@ public:
     EditorExit editLoop();
     // One key, as the loop acts on it; returns true when the key leaves the editor.
     bool handleKey(platform::KeyCode key, EditorExit& exit);
+    EditView view() const { return {topLine, cursorRow, cursorCol, hScroll}; }
 
     // The window: saved area, frame(s) and decorations; reopening puts back what lay beneath
     // first, so that the window gains the comment pane when it has come on.
@@ -190,12 +194,27 @@ public:
     void wordLeft();
     void wordRight();
     void toggleInsert();
+    // Ctrl-Z and Ctrl-U (or Ctrl-Shift-Z), and the menu's items: the text as it was before the
+    // last change, or again as it was after it; the cursor where the change was.
+    void undo();
+    void redo();
+    // A paste: the text inserted at the cursor as it is, without indentation; '\n' breaks a
+    // line. A paste that would make a line longer than the limit, or the text longer than its
+    // room, is refused as a whole and the user told why.
+    void paste(std::string_view text);
 
     screen::Screen& scr;
     platform::Keyboard& kbd;
     screen::Windows& win;
 
 private:
+    bool actOnKey(platform::KeyCode key, EditorExit& exit, EditKind& kind);
+    // Records what the last command changed as a step of the history.
+    void recordChanges(EditKind kind);
+    void stepHistory(bool back);
+    // Reads the keys of a paste up to its end and pastes their text.
+    void pasteFromKeys();
+    void sayPasteRefused(bool lineTooLong);
     // A new line is made only within the text's room (buf.maxLines); a command that cannot make
     // its line does nothing but mark the text modified, and says why.
     bool canMakeLine();

@@ -175,6 +175,8 @@ Decoded csi(std::string_view s, bool timedOut) {
             KeyCode c = unicodeKey(static_cast<char32_t>(p.v[2][0]), m.bits);
             return c ? key(length, c) : skip(length);
         }
+        if (p.count == 1 && n == 200) return key(length, key::PasteBegin);
+        if (p.count == 1 && n == 201) return key(length, key::PasteEnd);
         Mods m = modsOf(p, 1);
         if (m.release) return skip(length);
         KeyCode c;
@@ -315,6 +317,25 @@ Decoded decodeRaw(std::string_view s, bool timedOut, const DecoderOptions& opt) 
     return k ? key(ch.length, k) : skip(ch.length);
 }
 
+Decoded pastedChar(std::string_view bytes, bool timedOut) {
+    static constexpr std::string_view kEnd = "\x1b[201~";
+    const uint8_t b = static_cast<uint8_t>(bytes[0]);
+    if (b == ESC) {
+        if (bytes.substr(0, kEnd.size()) == kEnd) return key(kEnd.size(), key::PasteEnd);
+        if (kEnd.substr(0, bytes.size()) == bytes && !timedOut) return needMore();
+        // An Esc alone after the wait is the user's key: a paste whose end never came ends
+        // there instead of taking every later key as its text.
+        if (bytes.size() == 1) return key(1, key::PasteEnd);
+        return skip(1);  // an Esc inside the text is no character of it
+    }
+    if (b < 0x20 || b == 0x7F) return key(1, charKey(b));
+    Decoded ch = utf8Char(bytes, 0);
+    if (ch.kind == DecodeKind::NeedMore) return timedOut ? skip(bytes.size()) : ch;
+    if (ch.kind != DecodeKind::Key) return ch;
+    const KeyCode k = unicodeKey(ch.code, 0);
+    return k ? key(ch.length, k) : skip(ch.length);
+}
+
 }  // namespace
 
 Decoded decodeKey(std::string_view bytes, bool timedOut, const DecoderOptions& options) {
@@ -326,6 +347,8 @@ Decoded decodeKey(std::string_view bytes, bool timedOut, const DecoderOptions& o
     }
     return d;
 }
+
+Decoded decodePasted(std::string_view bytes, bool timedOut) { return pastedChar(bytes, timedOut); }
 
 bool consoleModifiable(KeyCode k) {
     if (keyChar(k) != 0) return false;

@@ -35,6 +35,12 @@ struct DecoderOptions {
 // the Esc wait: a lone Esc is then the Esc key, and an unfinished sequence is given up.
 Decoded decodeKey(std::string_view bytes, bool timedOut, const DecoderOptions& options = {});
 
+// Decodes the first character of a paste's text, which the terminal sends between ESC [200~
+// (decoded by decodeKey as key::PasteBegin) and ESC [201~: every byte is text, CR, LF and TAB
+// included, each given as the key that types it; the end comes as key::PasteEnd. Escapes inside
+// the text are dropped, and so are characters code page 866 lacks.
+Decoded decodePasted(std::string_view bytes, bool timedOut);
+
 // True when a key is one whose Ctrl, Alt and Shift forms the Linux console does not send, so the
 // modifiers have to be asked of the kernel: the function keys and the navigation block.
 bool consoleModifiable(KeyCode k);

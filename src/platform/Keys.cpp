@@ -140,6 +140,7 @@ KeyCode unicodeKey(char32_t cp, unsigned mods) {
         uint8_t scan = latin ? scanOf(latin) : 0;
         if (scan == 0) return 0;
         if (mods & kModAlt) return altOf(scan);
+        if ((mods & kModShift) && latin == 'z') return key::CtrlShiftZ;
         KeyCode c = ctrlOf(latin, scan);
         if (c) return c;
         mods = 0;  // Ctrl with a key that has no control code types the key itself
@@ -174,8 +175,17 @@ KeyCode alternativeKey(KeyCode k) {
     }
 }
 
+// Names of the system's own keys, for texts and key scripts alike.
+constexpr struct { KeyCode code; const char* name; const char* scriptName; } kOwnKeys[] = {
+    {key::CtrlShiftZ, "Ctrl-Shift-Z", "C-S-z"},
+    {key::PasteBegin, "PasteBegin", "PasteBegin"},
+    {key::PasteEnd, "PasteEnd", "PasteEnd"},
+};
+
 std::string keyName(KeyCode k) {
     if (k == 0x3920) return "Space";
+    for (const auto& own : kOwnKeys)
+        if (own.code == k) return own.name;
     for (const KeyRow& r : kNamedKeys) {
         if (k == r.plain) return r.name;
         if (k == r.ctrl) return std::string("Ctrl-") + r.name;
@@ -207,6 +217,8 @@ std::string keyName(KeyCode k) {
 
 KeyCode parseKeyName(std::string_view name) {
     if (name == "lt") return charKey('<');
+    for (const auto& own : kOwnKeys)
+        if (name == own.scriptName) return own.code;
     if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
         unsigned v = 0;
         for (char c : name.substr(2)) {

@@ -27,7 +27,13 @@ constexpr KeyCode Esc = 0x011B, Enter = 0x1C0D, CtrlEnter = 0x1C0A, CtrlJ = 0x24
                   CtrlLeft = 0x7300, CtrlRight = 0x7400, CtrlPgDn = 0x7600, CtrlPgUp = 0x8400,
                   AltX = 0x2D00, Alt0 = 0x8100, Alt1 = 0x7800, Alt2 = 0x7900, Alt4 = 0x7B00,
                   Alt5 = 0x7C00, Alt7 = 0x7E00, CtrlC = 0x2E03, CtrlS = 0x1F13, CtrlQ = 0x1011,
-                  CtrlT = 0x1414;
+                  CtrlT = 0x1414, CtrlU = 0x1615, CtrlZ = 0x2C1A;
+// Keys the PC keyboard has no code for, given scan codes no BIOS key uses, so that everything
+// that does not know them ignores them as an unknown extended key. Ctrl-Shift-Z, which the BIOS
+// reports as Ctrl-Z, arrives told apart from terminals that say so (kitty's protocol,
+// modifyOtherKeys) and from the graphics window. A paste from the terminal comes as its text
+// between PasteBegin and PasteEnd.
+constexpr KeyCode CtrlShiftZ = 0xF200, PasteBegin = 0xF000, PasteEnd = 0xF100;
 }  // namespace key
 
 // A non-modifier key of the keyboard that is not a character key: F1..F12, the navigation

@@ -46,13 +46,17 @@ constexpr char kEnterXterm[] =
     "\x1b[?1036h"
     "\x1b[>4;1m"    // modifyOtherKeys level 1: Ctrl-Enter and the like told apart
     "\x1b[>1u"      // kitty keyboard protocol, disambiguate: Esc and Ctrl keys told apart
+    "\x1b[?2004h"   // bracketed paste: a paste comes as text, not as typed keys
     "\x1b[0m\x1b[H\x1b[2J";  // terminals that print unknown modes have it wiped
+// Bracketed paste goes off first: a shell left with it on shows every paste wrapped in
+// ESC [200~ ... ESC [201~.
 constexpr char kLeaveXterm[] =
-    "\x1b[<u\x1b[>4m\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+    "\x1b[?2004l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 // The Linux console knows none of the key modes and has no alternate screen: it is cleared
-// on leaving instead, and its cursor size is reset with CSI ? 0 c.
-constexpr char kEnterLinux[] = "\x1b[0m\x1b[H\x1b[2J";
-constexpr char kLeaveLinux[] = "\x1b[0m\x1b[?0c\x1b[?25h\x1b[H\x1b[2J";
+// on leaving instead, and its cursor size is reset with CSI ? 0 c. Bracketed paste is asked
+// for all the same: consoles without it ignore the mode.
+constexpr char kEnterLinux[] = "\x1b[?2004h\x1b[0m\x1b[H\x1b[2J";
+constexpr char kLeaveLinux[] = "\x1b[?2004l\x1b[0m\x1b[?0c\x1b[?25h\x1b[H\x1b[2J";
 
 void writeAll(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -268,6 +272,7 @@ unsigned Terminal::consoleShiftState() const {
 
 void Terminal::readerLoop() {
     std::string pending;
+    bool pasting = false;  // between a paste's begin and end every byte is text
     char buf[512];
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
@@ -302,11 +307,15 @@ void Terminal::readerLoop() {
         }
         size_t pos = 0;
         while (pos < pending.size()) {
-            Decoded d = decodeKey(std::string_view(pending).substr(pos), timedOut, decoderOptions_);
+            const std::string_view rest = std::string_view(pending).substr(pos);
+            Decoded d = pasting ? decodePasted(rest, timedOut)
+                                : decodeKey(rest, timedOut, decoderOptions_);
             if (d.kind == DecodeKind::NeedMore) break;
             if (d.kind == DecodeKind::Key) {
                 KeyCode code = d.code;
-                if (linuxConsole_ && consoleModifiable(code))
+                if (code == key::PasteBegin) pasting = true;
+                if (code == key::PasteEnd) pasting = false;
+                if (!pasting && linuxConsole_ && consoleModifiable(code))
                     code = alternativeKey(withModifiers(code, consoleShiftState()));
                 std::lock_guard<std::mutex> lock(mutex_);
                 keys_.push_back({code, pending.substr(pos, d.length)});

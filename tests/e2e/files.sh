@@ -43,7 +43,7 @@ sleep 0.5
 
 # A change, then F9 and Ctrl-C at the prompt: the program ends and keeps the text aside.
 keys 1b
-wait_for "Редактируется: МОЙ РОД.PRO"
+wait_for "Редактируется: мой род.pro"
 keys 1b 5b 48
 text "x"
 keys 1b 5b 32 30 7e

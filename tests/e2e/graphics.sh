@@ -13,7 +13,7 @@ wait_skip="Рисунок не показан"  # built without pictures in the 
 
 cp "$examples/HOUSE.PRO" "$work/HOUSE.PRO"
 cd "$work" || exit 1
-T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color \
+T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color -e HOME="$work" \
     -e KORVENTA_GRAPHICS=symbols "'$korventa' HOUSE.PRO; echo EXIT=\$?; sleep 60"
 T set -s escape-time 0
 

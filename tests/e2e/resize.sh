@@ -9,7 +9,7 @@ socket="korventa-e2e-resize-$$"
 
 cd "$work" || exit 1
 printf 'a.\r\n' > P.PRO
-T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color \
+T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color -e HOME="$work" \
     "'$korventa' P.PRO; echo EXIT=\$?; sleep 60"
 T set -s escape-time 0
 T set -g window-size manual

@@ -11,7 +11,7 @@ socket="korventa-e2e-runscreen-$$"
 
 printf 'p(1).\r\nl(0).\r\nl(_N) :- _N > 0, write(row(_N)), nl, _M is _N - 1, l(_M).\r\n' > "$work/G.PRO"
 cd "$work" || exit 1
-T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color \
+T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color -e HOME="$work" \
     -e KORVENTA_GRAPHICS=none "'$korventa' G.PRO; echo EXIT=\$?; sleep 60"
 T set -s escape-time 0
 

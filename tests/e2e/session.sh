@@ -13,7 +13,7 @@ socket="korventa-e2e-$$"
 
 cp "$examples/FAMILY.PRO" "$work/FAMILY.PRO"
 cd "$work" || exit 1
-T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color \
+T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color -e HOME="$work" \
     "'$korventa' FAMILY.PRO; echo EXIT=\$?; sleep 60"
 T set -s escape-time 0
 

@@ -11,7 +11,7 @@ socket="korventa-e2e-warnings-$$"
 cd "$work" || exit 1
 printf '%s\r\n' 'член(_X, [_X|_]).' 'член(_X, [_|_Хвост]) :- член(_X, _Хв).' \
     'привет :- writ(мир), ПС.' | iconv -f UTF-8 -t CP866 > W.PRO
-T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color \
+T new-session -d -s e2e -x 80 -y 25 -e LANG=C.UTF-8 -e TERM=xterm-256color -e HOME="$work" \
     "'$korventa' W.PRO; echo EXIT=\$?; sleep 60"
 T set -s escape-time 0
 wait_for "Редактируется: W.PRO" 10

@@ -31,6 +31,9 @@ protected:
         for (const auto& l : lines) buf.lines.push_back(cp(l));
         if (buf.lines.empty()) buf.lines.emplace_back();
         buf.maxLineLength = 150;
+        ed.history = EditHistory{};  // the text is new: the first key starts its history
+        ed.block = TextBlock{};
+        ed.modified = false;
         ed.editorOpen = true;
         ed.resetView();
         ed.openWindow();
@@ -40,6 +43,21 @@ protected:
         keys.reset(script);
         ed.editLoop();
         EXPECT_EQ(keys.script.overruns(), 1) << "the script left the editor early: " << script;
+    }
+    // The keys of a terminal's paste of `utf8`: its text between the paste's begin and end,
+    // every character as the key that types it.
+    static std::string pasteKeys(const std::string& utf8) {
+        std::string s = "<PasteBegin>";
+        for (char c : utf8) {
+            switch (c) {
+            case '\r': s += "<Enter>"; break;
+            case '\n': s += "<C-j>"; break;
+            case '\t': s += "<Tab>"; break;
+            case '<': s += "<lt>"; break;
+            default: s += c; break;
+            }
+        }
+        return s + "<PasteEnd>";
     }
     std::string line(int i) const { return utf(buf.lines[static_cast<size_t>(i)]); }
     std::vector<std::string> text() const {

@@ -59,9 +59,9 @@ TEST_F(EditorTest, WindowShowsTitleMarkersStatusBarsAndKeyLine) {
     ed.setFileName("prog.pro");
     ed.options.highlighting = false;  // the plain colours; highlighting has its own tests
     open({"abc"});
-    // Row 1: the frame with the upper-cased name centred, the marker indicators on the right.
+    // Row 1: the frame with the name as typed centred, the marker indicators on the right.
     const std::string top = row(1);
-    EXPECT_NE(top.find(" Редактируется: PROG.PRO "), std::string::npos) << top;
+    EXPECT_NE(top.find("══ Редактируется: prog.pro ══"), std::string::npos) << top;
     EXPECT_EQ(row(1, 58, 78), "Комментарий: % @ $ & ");
     EXPECT_EQ(attrAt(1, 71), 0x70);
     EXPECT_EQ(attrAt(1, 77), 0x70);
@@ -93,6 +93,27 @@ TEST_F(EditorTest, WindowShowsTitleMarkersStatusBarsAndKeyLine) {
     EXPECT_EQ(row(24, 5, 18), "═ 0:4 [0]═════");
 }
 
+// A long name moves left and then loses its beginning, never the comment label's room.
+TEST_F(EditorTest, TheTitleShowsTheNameAsTypedAndFitsBesideTheCommentLabel) {
+    struct Case { std::string name; std::string shown; };
+    const std::string dirs = "/home/student/programs/prolog/44/";
+    const Case cases[] = {
+        {"a.pro", "══ Редактируется: a.pro ══"},
+        {"examples/House.pro", "══ Редактируется: examples/House.pro ═К"},  // moved left
+        {dirs + "x.pro", "╒ Редактируется: " + dirs + "x.pro ═К"},  // 38 characters fit
+        {dirs + "xy.pro", "╒ Редактируется: ..." + (dirs + "xy.pro").substr(4) + " ═К"},
+    };
+    for (const Case& c : cases) {
+        ed.setFileName(c.name);
+        open({""});
+        const std::string top = row(1);
+        EXPECT_NE(top.find(c.shown), std::string::npos) << top;
+        // One column of frame between the title and the label.
+        EXPECT_EQ(row(1, 57, 69), "═Комментарий:") << top;
+        ed.closeWindow();
+    }
+}
+
 TEST_F(EditorTest, TabAtLineStartShowsGlyphAndNextCharacterAtColumnNine) {
     open({""});
     press("<Tab>x");
@@ -116,9 +137,6 @@ TEST_F(EditorTest, TypingPadsPastTheEndAndRespectsTheLineLimit) {
     // Overwrite mode replaces.
     press("<Ins>y");
     EXPECT_EQ(line(1), "xy" + std::string(148, 'x'));
-    // Control characters are typed too.
-    press("<Home><C-a>");
-    EXPECT_EQ(buf.lines[1][0], '\x01');
 }
 
 TEST_F(EditorTest, EnterSplitsWithIndentation) {

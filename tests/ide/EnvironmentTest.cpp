@@ -24,7 +24,7 @@ constexpr const char* kRunStatus =
 TEST_F(EnvTest, BannerStaysOnTheUserScreenAndNonameReadsNothing) {
     writeBytes("NONAME.PRO", "n(1).\r\n");
     start("noname.pro", "<A-F5> ");
-    EXPECT_EQ(test::rowText(scr, 1).find("Редактируется: NONAME.PRO") != std::string::npos, true);
+    EXPECT_EQ(test::rowText(scr, 1).find("Редактируется: noname.pro") != std::string::npos, true);
     EXPECT_EQ(line(0), "");
     // Two empty lines, then the banner: it starts row 3.
     const std::string user = screenWith("-- KORVENTA v1.1 --");
@@ -118,7 +118,7 @@ TEST_F(EnvTest, OtladkaRunsUnderTheTracer) {
     EXPECT_TRUE(shown("Н)ЕТРАС"));
     EXPECT_TRUE(shown("ВЫЗ"));
     EXPECT_TRUE(shown("_X = 1"));
-    EXPECT_NE(title().find("Редактируется: P.PRO"), std::string::npos);
+    EXPECT_NE(title().find("Редактируется: p.pro"), std::string::npos);
 }
 
 TEST_F(EnvTest, CtrlCInARunEndsTheProgramDeletesTheTempFileAndKeepsTheText) {

@@ -55,7 +55,7 @@ TEST_F(FileCommandsTest, LoadAndSaveRoundTripWithCommentsUnderTheFilesOwnName) {
     const std::string comment = "#00003 00004\r\n" + cp("про d и e") + "\r\n\r\n\r\n\r\n" + cp("конец") + "\r\n";
     writeBytes("PROG.PRO", "a.\r\nb.\r\nc.\r\nd.\r\ne.\r\n" + comment);
     start("prog.pro", "x<F2>");
-    EXPECT_NE(title().find("Редактируется: PROG.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: prog.pro"), std::string::npos) << title();
     EXPECT_TRUE(env->editor.commentPane);
     ASSERT_EQ(env->editor.comments.size(), 1u);
     EXPECT_EQ(env->editor.comments[0].firstLine, 3);
@@ -101,7 +101,7 @@ TEST_F(FileCommandsTest, WildcardListShowsDiskNamesSortedAndLoadsThePick) {
     EXPECT_EQ(list.find("x.txt"), std::string::npos);
     EXPECT_EQ(line(0), "t(1).");
     EXPECT_EQ(env->editor.diskName, "two.pro");
-    EXPECT_NE(title().find("Редактируется: TWO.PRO"), std::string::npos);
+    EXPECT_NE(title().find("Редактируется: two.pro"), std::string::npos);
 }
 
 TEST_F(FileCommandsTest, EscInTheNameBoxOrTheListKeepsNameAndText) {
@@ -274,7 +274,7 @@ TEST_F(FileCommandsTest, FailedLoadOrSaveAsKeepsTheOldName) {
     start("a.pro", "<F3>adir<Enter> <F3>nodir/x.pro<Enter> ");
     EXPECT_EQ(sound.log, "bell bell");
     EXPECT_EQ(env->editor.fileName, "A.PRO");
-    EXPECT_NE(title().find("Редактируется: A.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: a.pro"), std::string::npos) << title();
     resume("<Esc>ФКnodir/y.pro<Enter> <Esc>q<F2>");
     EXPECT_EQ(env->editor.diskName, "a.pro");
     EXPECT_EQ(readBytes("a.pro"), "qa(1).\r\n");
@@ -288,7 +288,7 @@ TEST_F(FileCommandsTest, StartOnANewFileTakesEveryKeyAndTheFirstSaveCreatesIt) {
     start("new.pro", "x(1).<Enter>y.<F2>");
     EXPECT_FALSE(shown("Невозможно открыть файл !!!"));
     EXPECT_EQ(sound.log, "");
-    EXPECT_NE(title().find("Редактируется: NEW.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: new.pro"), std::string::npos) << title();
     EXPECT_EQ(readBytes("new.pro"), "x(1).\r\ny.\r\n");
 }
 
@@ -334,7 +334,7 @@ TEST_F(FileCommandsTest, NamesWithRussianLettersAndBlanks) {
     std::filesystem::create_directory("Мои программы");
     start("", "<F3>род.pro<Enter>");
     EXPECT_EQ(line(0), "отец(иван).");
-    EXPECT_NE(title().find("Редактируется: РОД.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: род.pro"), std::string::npos) << title();
     resume("<Esc>ФКмои программы/новый род.pro<Enter>");
     // The file was UTF-8, and so are the files its text goes to.
     EXPECT_EQ(readBytes("Мои программы/новый род.pro"), "отец(иван).\r\n");
@@ -349,7 +349,7 @@ TEST_F(FileCommandsTest, LoadOfANewNameStartsANewText) {
     writeBytes("a.pro", "a(1).\r\n");
     start("a.pro", "<F3>new.pro<Enter>n(1).<F2>");
     EXPECT_FALSE(shown("Невозможно открыть файл"));
-    EXPECT_NE(title().find("Редактируется: NEW.PRO"), std::string::npos) << title();
+    EXPECT_NE(title().find("Редактируется: new.pro"), std::string::npos) << title();
     EXPECT_EQ(readBytes("new.pro"), "n(1).\r\n");
     EXPECT_EQ(readBytes("a.pro"), "a(1).\r\n");
     resume("<F3>nodir/b.pro<Enter> ");

@@ -167,6 +167,57 @@ TEST(KeyDecoder, TerminalRepliesAreNotKeys) {
     EXPECT_EQ(decodeKey("\xc3\xb8", false).kind, DecodeKind::Skip);
 }
 
+// Ctrl-Shift-Z is Ctrl-Z to a legacy terminal; where the terminal tells them apart, so do we.
+TEST(KeyDecoder, CtrlShiftZIsToldApartWhereTheTerminalSaysSo) {
+    const Case cases[] = {
+        {"all", "\x1a", key::CtrlZ},
+        {"all", "\x15", key::CtrlU},
+        {"kitty+u", "\x1b[122;5u", key::CtrlZ},
+        {"kitty+u", "\x1b[122;6u", key::CtrlShiftZ},
+        {"kitty+u russian", "\x1b[1103:1071:122;6u", key::CtrlShiftZ},  // Ctrl-Shift-Я
+        {"xterm+mok", "\x1b[27;6;90~", key::CtrlShiftZ},
+        {"kitty+u", "\x1b[120;6u", 0x2D18},  // Ctrl-Shift-X stays Ctrl-X
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeKey(c.bytes, false).code, c.expected) << c.terminal << ": " << hex(c.bytes);
+}
+
+// Decodes a paste as the terminal backend does: keys, then the paste's text once it has begun.
+std::vector<KeyCode> decodeWithPastes(std::string_view bytes, bool timedOutAtEnd = true) {
+    std::vector<KeyCode> keys;
+    bool pasting = false;
+    while (!bytes.empty()) {
+        Decoded d = pasting ? decodePasted(bytes, false) : decodeKey(bytes, false);
+        if (d.kind == DecodeKind::NeedMore) {
+            if (!timedOutAtEnd) break;
+            d = pasting ? decodePasted(bytes, true) : decodeKey(bytes, true);
+        }
+        if (d.kind == DecodeKind::Key) {
+            keys.push_back(d.code);
+            if (d.code == key::PasteBegin) pasting = true;
+            if (d.code == key::PasteEnd) pasting = false;
+        }
+        bytes.remove_prefix(d.length);
+    }
+    return keys;
+}
+
+TEST(KeyDecoder, APasteIsTextBetweenItsBeginAndEnd) {
+    // CR, LF and TAB are the keys that type them; UTF-8 is CP866; an Esc inside is dropped,
+    // and so is a character CP866 lacks; control bytes come as themselves, not as keys' codes.
+    EXPECT_EQ(decodeWithPastes("x\x1b[200~a\r\n\t\xd0\xb1\x1bq\xe2\x98\x83\x08\x7f\x1b[A\x1b[201~y"),
+              (std::vector<KeyCode>{0x2D78, key::PasteBegin, 0x1E61, key::Enter, key::CtrlJ,
+                                    key::Tab, 0x33A1, 0x1071, key::Backspace, 0x007F, 0x1A5B,
+                                    0x1E41, key::PasteEnd, 0x1579}));
+    // The end split over two reads waits for its rest.
+    EXPECT_EQ(decodePasted("\x1b[20", false).kind, DecodeKind::NeedMore);
+    EXPECT_EQ(decodePasted("\xd0", false).kind, DecodeKind::NeedMore);
+    // A paste whose end never comes: the user's lone Esc ends it.
+    EXPECT_EQ(decodeWithPastes("\x1b[200~ab\x1b"),
+              (std::vector<KeyCode>{key::PasteBegin, 0x1E61, 0x3062, key::PasteEnd}));
+    // Outside a paste a stray end is a key nothing uses.
+    EXPECT_EQ(decodeKey("\x1b[201~", false).code, key::PasteEnd);
+}
+
 TEST(KeyDecoder, BackspaceFollowsTheTerminalsEraseCharacter) {
     DecoderOptions ctrlH;
     ctrlH.backspaceIsCtrlH = true;
@@ -195,6 +246,8 @@ TEST(KeyNames, NamesAndScriptNamesRoundTrip) {
         {"S-F1", 0x5400, "Shift-F1"},      {"A-7", key::Alt7, "Alt-7"},
         {"lt", 0x333C, "<"},               {"0x1F13", key::CtrlS, "Ctrl-S"},
         {"C-j", key::CtrlJ, "Ctrl-J"},
+        {"C-S-z", key::CtrlShiftZ, "Ctrl-Shift-Z"}, {"C-z", key::CtrlZ, "Ctrl-Z"},
+        {"PasteBegin", key::PasteBegin, "PasteBegin"}, {"PasteEnd", key::PasteEnd, "PasteEnd"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseKeyName(c.script), c.code) << c.script;

@@ -46,7 +46,15 @@ public:
         vterm_screen_reset(screen_, 1);
     }
     ~Emulator() { vterm_free(vt_); }
-    void feed(std::string_view s) { vterm_input_write(vt_, s.data(), s.size()); }
+    void feed(std::string_view s) {
+        vterm_input_write(vt_, s.data(), s.size());
+        received_ += s;
+    }
+    // Bracketed paste, which the emulator does not keep: the mode the bytes asked for last.
+    bool bracketedPaste() const {
+        const size_t on = received_.rfind("\x1b[?2004h"), off = received_.rfind("\x1b[?2004l");
+        return on != std::string::npos && (off == std::string::npos || off < on);
+    }
     void resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
     VTermScreenCell cell(int row, int col) const {  // from 1, as the model counts
         VTermScreenCell c;
@@ -71,6 +79,7 @@ public:
     bool altScreen = false;
 
 private:
+    std::string received_;
     VTerm* vt_;
     VTermScreen* screen_;
 };
@@ -270,6 +279,7 @@ TEST(TerminalBackend, RawKeysReachTheProgramAndTheEndRestores) {
     Emulator emu;
     ASSERT_TRUE(pump(master, emu, [&] { return emu.rowText(1, 6) == "Привет"; }));
     EXPECT_TRUE(emu.altScreen);
+    EXPECT_TRUE(emu.bracketedPaste());
     EXPECT_FALSE(cookedAgain(master));
     // Ctrl-S and Ctrl-C: flow control and the interrupt key in a cooked terminal.
     ASSERT_EQ(::write(master, "\x13\x03", 2), 2);
@@ -288,6 +298,7 @@ TEST(TerminalBackend, RawKeysReachTheProgramAndTheEndRestores) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     pump(master, emu, [] { return false; }, 200);
     EXPECT_FALSE(emu.altScreen);
+    EXPECT_FALSE(emu.bracketedPaste());
     EXPECT_TRUE(emu.cursorVisible);
     EXPECT_TRUE(cookedAgain(master));
     ::close(master);
@@ -309,6 +320,7 @@ TEST(TerminalBackend, AnEndingSignalRestoresTheTerminal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     pump(master, emu, [] { return false; }, 200);
     EXPECT_FALSE(emu.altScreen);
+    EXPECT_FALSE(emu.bracketedPaste());
     EXPECT_TRUE(emu.cursorVisible);
     EXPECT_TRUE(cookedAgain(master));
     ::close(master);

@@ -96,10 +96,8 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
         struct stat st;
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return std::fopen(path.c_str(), "rb");
     }
-    if (platform::readsAsUtf8(bytes)) {
-        platform::FileForm form;
-        bytes = platform::decodeFileBytes(bytes, form);
-    }
+    platform::FileForm form;
+    bytes = platform::decodeFileBytes(bytes, form);
     std::FILE* text = std::tmpfile();
     if (!text) return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), text);

@@ -94,7 +94,7 @@ void Interpreter::raiseWithChain(int16_t code) {
     errorCode = code;
 }
 
-void Interpreter::reportError() {
+void Interpreter::reportError(std::string_view where) {
     if (graphicsOn) closeGraphics();
     if (readPastEnd) {
         errorCode = kErrNoDotAtEnd;
@@ -119,6 +119,10 @@ void Interpreter::reportError() {
             scr.write(graphicsMessage());
             scr.write("\r\n");
         }
+    }
+    if (!where.empty()) {
+        scr.write(where);
+        scr.write("\r\n");
     }
     if (fromEditor) {
         scr.write("\r\n\r\n\r\n");

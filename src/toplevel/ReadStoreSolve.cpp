@@ -51,8 +51,7 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
             store.promoteSince(lineMark);
             if (store.pendingError) takeStoreError();
             addClause(head, head->link, true);  // the reader links the body to the head
-            if (errorCode > 0) source.clauseRefused();
-            return Step::Go;
+            return errorCode > 0 ? source.clauseRefused() : Step::Go;
         }
         pendingText.clear();
         pendingTextStart = 0;

@@ -30,8 +30,9 @@ struct ClauseSource {
     virtual LineTake firstLine() = 0;
     // After the reader: a stop code or an error it left in errorCode.
     virtual LoopStep afterRead() = 0;
-    // A clause the store refused (its error in errorCode).
-    virtual void clauseRefused() = 0;
+    // A clause the store refused (its error in errorCode): reports it and says whether the loop
+    // goes on.
+    virtual LoopStep clauseRefused() = 0;
     // A query ended in an error (in errorCode, below kQueryDone): reports it and says whether
     // the loop ends once the query's store is released.
     virtual bool queryFailed() = 0;

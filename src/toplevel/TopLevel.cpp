@@ -308,7 +308,15 @@ public:
         return LoopStep::Retry;  // a line typed in error is typed again
     }
 
-    void clauseRefused() override { in.reportError(); }
+    // The store is full: every clause after this one would be refused in turn, so the report
+    // is made once, and the editor shows the line where the room ran out.
+    LoopStep clauseRefused() override {
+        const Interpreter::ErrorPlace place = placeOfError(in, false);
+        in.reportError();
+        if (!in.fromEditor) return LoopStep::Go;
+        in.errorPlace = place;
+        return end(true);
+    }
 
     bool queryFailed() override {
         const Interpreter::ErrorPlace place = placeOfError(in, false);

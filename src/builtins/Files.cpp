@@ -553,12 +553,13 @@ public:
         return LoopStep::End;
     }
 
-    // The store is full: the clauses after this one would each be refused in turn.
-    LoopStep clauseRefused() override {
+    void clauseRefused() override {
         in.reportError(notLoaded(lv.lineNumber));
         failure = in.errorCode;
-        return LoopStep::End;
     }
+
+    // The store is full: the clauses after this one would each be refused in turn.
+    LoopStep afterRefusal() override { return LoopStep::End; }
 
     bool queryFailed() override {
         // An error of a file this query consulted was shown where it occurred.

@@ -308,13 +308,13 @@ public:
         return LoopStep::Retry;  // a line typed in error is typed again
     }
 
-    // The store is full: every clause after this one would be refused in turn, so the report
-    // is made once, and the editor shows the line where the room ran out.
-    LoopStep clauseRefused() override {
-        const Interpreter::ErrorPlace place = placeOfError(in, false);
-        in.reportError();
+    void clauseRefused() override { in.reportError(); }
+
+    // The store is full: the report is made once, and the editor shows the line where the room
+    // ran out.
+    LoopStep afterRefusal() override {
         if (!in.fromEditor) return LoopStep::Go;
-        in.errorPlace = place;
+        in.errorPlace = placeOfError(in, false);
         return end(true);
     }
 

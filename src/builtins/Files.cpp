@@ -106,10 +106,8 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
         struct stat st;
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return std::fopen(path.c_str(), "rb");
     }
-    if (platform::readsAsUtf8(bytes)) {
-        platform::FileForm form;
-        bytes = platform::decodeFileBytes(bytes, form);
-    }
+    platform::FileForm form;
+    bytes = platform::decodeFileBytes(bytes, form);
     std::FILE* text = std::tmpfile();
     if (!text) return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), text);
@@ -534,11 +532,13 @@ void Interpreter::restoreSolverState(const SolverState& s) {
 
 namespace {
 
-// A consulted file's clauses, line by line to its end. An error in the file ends the consult; a
+// A consulted file's clauses, line by line to its end. An error in the file ends the consult,
+// and its report names the file and the line, since the report's own line is the editor's; a
 // stop code ends only the file's own query.
 class ConsultSource final : public ClauseSource {
 public:
-    ConsultSource(Interpreter& in, ConsultLevel& lv) : in(in), lv(lv) {}
+    ConsultSource(Interpreter& in, ConsultLevel& lv, const std::string& name)
+        : in(in), lv(lv), name(name) {}
 
     int16_t failure = 0;  // an error that ended the consult, shown already
 
@@ -554,10 +554,12 @@ public:
     LineTake firstLine() override {
         if (in.pendingTextStart > 0) {
             lv.pendingFirst = in.pendingText;
+            lv.pendingFirstLine = lv.lineNumber;
             in.pendingText.clear();
             in.pendingTextStart = 0;
         } else {
             in.readFileLine(lv.file, lv.pendingFirst, lv.ended);
+            lv.pendingFirstLine = lv.linesRead++;
             if (in.errorCode > 0) {
                 failure = in.errorCode;
                 return LineTake::End;
@@ -574,19 +576,22 @@ public:
 
     LoopStep afterRead() override {
         if (in.errorCode <= 0) return LoopStep::Go;
-        if (in.errorCode < kQueryDone) in.reportError();
+        if (in.errorCode < kQueryDone) in.reportError(notLoaded(lv.errorLine));
         failure = in.errorCode;
         return LoopStep::End;
     }
 
     void clauseRefused() override {
-        in.reportError();
-        in.errorCode = 0;
+        in.reportError(notLoaded(lv.lineNumber));
+        failure = in.errorCode;
     }
+
+    // The store is full: the clauses after this one would each be refused in turn.
+    LoopStep afterRefusal() override { return LoopStep::End; }
 
     bool queryFailed() override {
         // An error of a file this query consulted was shown where it occurred.
-        if (!in.errorShown) in.reportError();
+        if (!in.errorShown) in.reportError(notLoaded(lv.lineNumber));
         failure = in.errorCode;
         return true;
     }
@@ -602,8 +607,15 @@ public:
     LoopStep memoryRefused() override { return LoopStep::End; }
 
 private:
+    // Where the error that ends the consult stands, and that the rest of the file was not read.
+    std::string notLoaded(int32_t line) const {
+        return cp("Файл ") + name + cp(", строка ") + std::to_string(line) +
+               cp(" (с 0): остаток файла не загружен.");
+    }
+
     Interpreter& in;   // the run that consults
     ConsultLevel& lv;  // the file's level: its stream and the first line handed to the reader
+    const std::string name;  // the file's name as the reports give it
 };
 
 }  // namespace
@@ -644,12 +656,13 @@ void Interpreter::consult(Activation&) {
     ConsultLevel& lv = levels[consultDepth];
     lv.file = f;
     lv.ended = false;
+    lv.linesRead = lv.lineNumber = lv.errorLine = 0;
     for (auto& b : fileCommentSet) b = false;
     for (uint8_t c : {'$', '%', '&', '@'}) fileCommentSet[c] = true;
     pendingTextStart = 0;
     pendingText.clear();
 
-    ConsultSource source(*this, lv);
+    ConsultSource source(*this, lv, name);
     // The level is given up the same way however the file's loop ends, also when the machine
     // refuses memory and the refusal passes on to the line that called consult.
     auto leaveLevel = [&] {

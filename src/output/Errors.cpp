@@ -127,7 +127,7 @@ std::string Interpreter::nearUndefined() const {
     return didYouMean(nearNames(undefinedName, undefinedArity, candidates));
 }
 
-void Interpreter::reportError() {
+void Interpreter::reportError(std::string_view where) {
     if (graphicsOn) closeGraphics();
     if (readPastEnd) {
         errorCode = kErrNoDotAtEnd;
@@ -158,6 +158,10 @@ void Interpreter::reportError() {
             scr.write(graphicsMessage());
             scr.write("\r\n");
         }
+    }
+    if (!where.empty()) {
+        scr.write(where);
+        scr.write("\r\n");
     }
     // The limits of the small memory model that the large one lifts: how to lift them.
     if ((errorCode == kErrCallLevels || errorCode == kErrRegistryFull) &&

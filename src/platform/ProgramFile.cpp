@@ -67,14 +67,31 @@ int sequenceAt(std::string_view s, size_t i, char32_t& cp) {
 // read as UTF-8, and what no Russian text holds.
 bool misreadMark(char32_t cp) { return cp >= 0x400 && cp <= 0x4FF && fileByteFor(cp) < 0; }
 
-// True when `s` can be part of a UTF-8 program text; `cut` lets it end inside a sequence.
+// A character that CP866 text spells by accident: its bytes all read in CP866 as Cyrillic
+// letters (a lower-case letter from р to я leads three bytes, the other letters follow it), so
+// that a CP866 word such as "чай" or "так" is valid UTF-8, and it lies in none of the blocks a
+// program text holds: it is CJK, Hangul, Braille, an Indic script, private use and the like.
+// The punctuation, symbols, box drawing and emoji that UTF-8 program files do hold have such
+// bytes too (€ is "тВм" in CP866, 😀 "ЁЯША"), but no Russian word spells them.
+bool accidentalCharacter(std::string_view bytes, char32_t cp) {
+    auto letter = [](unsigned char c) { return (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF7); };
+    if (bytes.size() < 3 || !std::all_of(bytes.begin(), bytes.end(), letter)) return false;
+    const bool symbol = (cp >= 0x2000 && cp <= 0x27FF)      // punctuation to dingbats: € — → ═ ✓
+                        || (cp >= 0x2B00 && cp <= 0x2B5F)   // arrows and shapes: ⬅ ⬛ ⭐ ⭕
+                        || (cp >= 0x1F000 && cp <= 0x1FAFF);  // emoji and pictographs
+    return !symbol;
+}
+
+// True when `s` can be part of a UTF-8 program text; `cut` lets it end inside a sequence. This is
+// the one judgement of a file's encoding, for every way a file is read.
 bool scanUtf8(std::string_view s, bool cut, bool& nonAscii) {
     size_t i = 0;
     while (i < s.size()) {
         char32_t cp;
         const int n = sequenceAt(s, i, cp);
         if (n < 0) return cut;
-        if (n == 0 || misreadMark(cp)) return false;
+        if (n == 0 || misreadMark(cp) || accidentalCharacter(s.substr(i, static_cast<size_t>(n)), cp))
+            return false;
         if (cp >= 0x80) nonAscii = true;
         i += static_cast<size_t>(n);
     }

@@ -173,9 +173,10 @@ struct EncodedFile {
 EncodedFile encodeProgramFile(const ProgramText& text, const FileForm& form);
 
 // True for bytes that read as UTF-8: valid UTF-8 (no overlong forms, no surrogates) with at
-// least one character beyond ASCII, holding no Cyrillic letter that CP866 lacks. A CP866 text
-// whose box-drawing characters stand before letters ("╨А") can form valid UTF-8, but then
-// spells such letters (Ѐ), which no Russian text holds: it is read as the CP866 it is.
+// least one character beyond ASCII, and plausible as the text of a program. A CP866 text can
+// form valid UTF-8 by accident, but then spells what no Russian text holds: box-drawing
+// characters before letters ("╨А") spell Cyrillic letters that CP866 lacks (Ѐ), and words of
+// three letters such as "чай" spell CJK, Hangul or Braille. Such text is read as the CP866 it is.
 bool readsAsUtf8(std::string_view bytes);
 // The CP866 byte a file's UTF-8 character is read as, or -1 when it has none: the glyphs that
 // CP866 shows for its control codes (☺, ♪, →) are no such byte, since in a file those bytes

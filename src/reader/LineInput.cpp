@@ -259,12 +259,14 @@ void Interpreter::nextLine() {
             if (!lv.firstDelivered) {
                 line = lv.pendingFirst;
                 lv.firstDelivered = true;
+                lv.lineNumber = lv.pendingFirstLine;
             } else if (lv.ended) {
                 line = kEndLine;
                 readPastEnd = true;
                 ++endLinesDelivered;
             } else {
                 readFileLine(lv.file, line, lv.ended);
+                lv.lineNumber = lv.linesRead++;
             }
             if (line.empty() || blankLine(line) ||
                 fileCommentSet[static_cast<uint8_t>(line[0])])

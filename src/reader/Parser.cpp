@@ -285,6 +285,8 @@ Node* Interpreter::readClause() {
     }
     if (failed()) {
         atoms.truncate(savedTail);
+        // The skip to the dot below may read on: a file's error is placed where it was met.
+        if (consultDepth > 0) levels[consultDepth].errorLine = levels[consultDepth].lineNumber;
         if (kind != TK_END && curChar != '.') {
             while (curChar != '.' && lineInputResult == 0) {
                 if (pollWanted()) {  // the skip may read a long file: keep the keys in reach

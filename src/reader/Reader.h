@@ -63,12 +63,17 @@ struct OpEntry {
     Atom* atom = nullptr;                            // the operator's name
 };
 
-// One consult level: its file, pending first line and flags.
+// One consult level: its file, pending first line and flags, and where in the file the reader
+// is, for the reports of its errors. Lines are counted from 0, as the editor counts them.
 struct ConsultLevel {
     std::FILE* file = nullptr;      // the file being consulted
     std::string pendingFirst;       // a line read ahead, to be delivered first
     bool firstDelivered = true;     // pendingFirst has been handed out
     bool ended = true;              // the file has no more lines
+    int32_t linesRead = 0;          // lines of the file read so far
+    int32_t pendingFirstLine = 0;   // the line pendingFirst is (or is the rest of)
+    int32_t lineNumber = 0;         // the line under the reader's cursor
+    int32_t errorLine = 0;          // the line where the reader met the last clause's error
 };
 
 // Blanks and then a "%%" comment to the line's end: a line, or the rest of one after a clause's

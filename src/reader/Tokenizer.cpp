@@ -245,9 +245,11 @@ restart:
             int p = inputPos + 1;  // 1-based column of the blank after the dot
             int len = static_cast<int>(inputLine.size());
             while (p <= len && inputLine[p - 1] == ' ') ++p;
-            // The blank appended to every line is no text of its own, and a comment that
-            // ends the line holds no clause.
-            if (p > len || onlyComment(std::string_view(inputLine).substr(static_cast<size_t>(p - 1)))) {
+            // The blank appended to every line is no text of its own, and what follows the dot
+            // holds no clause when a line beginning so would be a comment line: a "%" there
+            // (one or two) is a comment to the line's end, on the last line as on any other.
+            const bool* comments = consultDepth > 0 ? fileCommentSet : commentSet;
+            if (p > len || comments[static_cast<uint8_t>(inputLine[p - 1])]) {
                 pendingTextStart = 0;
                 pendingText.clear();
             } else {

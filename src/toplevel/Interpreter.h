@@ -558,7 +558,9 @@ public:
 
     // ---- errors (output/Errors.cpp) -------------------------------------------------------------
     [[gnu::cold]] void raiseWithChain(int16_t code);
-    void reportError();
+    // `where`: a line said after the message, naming the place of an error that the report's
+    // own line cannot show (a consulted file's line).
+    void reportError(std::string_view where = {});
     static std::string errorMessage(int code);  // CP866 message, empty when the number has none
     std::string nearUndefined() const;
 

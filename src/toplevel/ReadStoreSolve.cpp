@@ -51,8 +51,9 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
             store.promoteSince(lineMark);
             if (store.pendingError) takeStoreError();
             addClause(head, head->link, true);  // the reader links the body to the head
-            if (errorCode > 0) source.clauseRefused();
-            return Step::Go;
+            if (errorCode <= 0) return Step::Go;
+            source.clauseRefused();
+            return source.afterRefusal();
         }
         pendingText.clear();
         pendingTextStart = 0;

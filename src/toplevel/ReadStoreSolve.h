@@ -32,6 +32,9 @@ struct ClauseSource {
     virtual LoopStep afterRead() = 0;
     // A clause the store refused (its error in errorCode).
     virtual void clauseRefused() = 0;
+    // After a refused clause: whether the loop goes on. The store stays full, so a source that
+    // reads on would have every clause after it refused in turn.
+    virtual LoopStep afterRefusal() { return LoopStep::Go; }
     // A query ended in an error (in errorCode, below kQueryDone): reports it and says whether
     // the loop ends once the query's store is released.
     virtual bool queryFailed() = 0;

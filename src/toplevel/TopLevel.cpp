@@ -313,6 +313,14 @@ public:
 
     void clauseRefused() override { in.reportError(); }
 
+    // The store is full: the report is made once, and the editor shows the line where the room
+    // ran out.
+    LoopStep afterRefusal() override {
+        if (!in.fromEditor) return LoopStep::Go;
+        in.errorPlace = placeOfError(in, false);
+        return end(true);
+    }
+
     bool queryFailed() override {
         const Interpreter::ErrorPlace place = placeOfError(in, false);
         if (!in.errorShown) in.reportError();

@@ -55,8 +55,36 @@ TEST(ProgramFile, Utf8IsRecognisedOnlyWhenValidAndNotPlainAscii) {
         {"% \xE2\x82\xAC \xD0\xBC", true},     // "€ м": CP866 lacks the euro, which is kept aside
         // "╨А ╤П" in CP866 bytes is valid UTF-8 too, but spells "Ѐ я": no Russian text holds Ѐ.
         {"% \xD0\x80 \xD1\x8F", false},
+        // CP866 words of three letters from р..я, then two of А..п, are valid UTF-8 as well,
+        // spelling CJK ("чай", "сад", "сок"), Hangul ("яма"), Samaritan ("рак"), Braille ("так").
+        {"?- _X = \xE7\xA0\xA9, write(_X).", false},
+        {"\xE1\xA0\xA4 \xE1\xAE\xAA \xEF\xAC\xA0 \xE0\xA0\xAA \xE2\xA0\xAA", false},
+        // What UTF-8 program files do hold, though its bytes too read as CP866 letters.
+        {"% \xE2\x80\x94 \xE2\x84\x96 \xE2\x86\x92 \xE2\x95\x90 \xE2\x9C\x93 \xE2\xAD\x90", true},
+        {"% \xF0\x9F\x98\x80 \xE7\xA0\xA9", false},  // an emoji does not make "чай" UTF-8
     };
     for (const auto& [bytes, utf8] : cases) EXPECT_EQ(readsAsUtf8(bytes), utf8) << bytes;
+}
+
+TEST(ProgramFile, ShortAndLongFilesReadInTheirOwnEncoding) {
+    // CP866 whose every Cyrillic word happens to be valid UTF-8, a line of it and many.
+    const std::string words = "f(\xE7\xA0\xA9). f(\xE1\xA0\xA4). f(\xEF\xAC\xA0). % \xE0\xA0\xAA\r\n";
+    std::string cp866Long;
+    for (int i = 0; i < 500; ++i) cp866Long += words;
+    // Russian written today: letters, €, —, emoji and box drawing.
+    const std::string utf8Line = "% Цена — 5 € 😀 ╔═╗ «чай»\nчай(зелёный).\n";
+    std::string utf8Long;
+    for (int i = 0; i < 500; ++i) utf8Long += utf8Line;
+    const std::pair<std::string, bool> cases[] = {
+        {words, false}, {cp866Long, false}, {utf8Line, true}, {utf8Long, true},
+    };
+    for (const auto& [file, utf8] : cases) {
+        const FileText t = readProgramBytes(file);
+        EXPECT_EQ(t.form.utf8, utf8) << file.substr(0, 40);
+        EXPECT_EQ(encodeProgramFile(t.text, t.form).bytes, file) << file.substr(0, 40);
+    }
+    EXPECT_EQ(readProgramBytes(words).text.lines[0], words.substr(0, words.size() - 2));
+    EXPECT_EQ(readProgramBytes(utf8Line).text.lines[1], "\xE7\xA0\xA9(\xA7\xA5\xAB\xF1\xAD\xEB\xA9).");
 }
 
 TEST(ProgramFile, BothReadingsOfAFileGiveItsTextBack) {

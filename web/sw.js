@@ -11,6 +11,12 @@
 const VERSION = 'dev';
 const FILES = [];
 const CACHE = 'korventa-' + VERSION;
+// What the site's _headers ask of a host, for the hosts that send nothing.
+const SECURITY = {
+  'Content-Security-Policy': "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data: blob:; object-src 'none'; base-uri 'none'; form-action 'self'",
+  'X-Content-Type-Options': 'nosniff',
+  'Referrer-Policy': 'no-referrer',
+};
 
 self.addEventListener('install', (event) => {
   self.skipWaiting();
@@ -42,6 +48,7 @@ function isolated(response) {
   headers.set('Cross-Origin-Opener-Policy', 'same-origin');
   headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
   headers.set('Cross-Origin-Resource-Policy', 'same-origin');
+  for (const [name, value] of Object.entries(SECURITY)) if (!headers.has(name)) headers.set(name, value);
   return new Response(response.body, {status: response.status, statusText: response.statusText, headers});
 }
 

@@ -123,6 +123,19 @@ const cases = {
       assert.match(text, /╒═+ Редактируется/);  // the frame's corner and line, joined
       assert.deepEqual(page.errors, []);
       console.log(`  banner after ${bannerMs} ms, editor after ${Date.now() - start} ms`);
+      // The service worker gives a plain server's files the site's security headers, and the
+      // page keeps to them: a script of its own making does not run.
+      const headers = await page.evaluate(async () => Object.fromEntries((await fetch('index.html')).headers));
+      assert.match(headers['content-security-policy'], /script-src 'self' 'wasm-unsafe-eval'/);
+      assert.equal(headers['x-content-type-options'], 'nosniff');
+      assert.equal(headers['referrer-policy'], 'no-referrer');
+      assert.equal(await page.evaluate(() => {
+        const s = document.createElement('script');
+        s.textContent = 'window.injected = true;';
+        document.body.append(s);
+        return !!window.injected;
+      }), false);
+      page.errors.length = 0;  // the refused script's report
       // Alt with a letter, taken from the browser: Alt-X ends the program.
       await page.keyboard.down('Alt');
       await page.keyboard.press('KeyX');

@@ -96,11 +96,16 @@
   function fit() {
     // The whole screen in the window, its proportions kept: the 4:3 of the display it was made for.
     const stage = document.getElementById('stage');
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const scale = Math.max(0.25, Math.min(w / 640, h / 480));
+    // A whole number of the display's own pixels for each pixel of the picture, so that every
+    // pixel shows alike, unless that would leave the screen much smaller than there is room
+    // for (a phone): then the pixels are shared out.
+    const w = stage.clientWidth, h = stage.clientHeight, ratio = window.devicePixelRatio || 1;
+    const fitting = Math.min(w / 640, h / 480) * ratio;
+    const whole = Math.floor(fitting);
+    const scale = (whole >= 1 && whole / fitting >= 0.75 ? whole : Math.max(0.25, fitting)) / ratio;
     for (const c of [textCanvas, pictureCanvas]) {
-      c.style.width = Math.floor(640 * scale) + 'px';
-      c.style.height = Math.floor(480 * scale) + 'px';
+      c.style.width = 640 * scale + 'px';
+      c.style.height = 480 * scale + 'px';
     }
   }
 
@@ -120,6 +125,23 @@
       rows.push(s);
     }
     return rows;
+  }
+
+  // The rows behind the canvas, and the cursor's row spoken when it changes; a while after the
+  // last screen, so that a reader is not flooded while the program draws.
+  const mirror = document.getElementById('mirror'), spoken = document.getElementById('spoken');
+  const mirrorRows = [];
+  for (let r = 0; r < ROWS; ++r) mirrorRows.push(mirror.appendChild(document.createElement('div')));
+  let mirrorTimer = 0;
+  function mirrorLater() {
+    if (mirrorTimer) return;
+    mirrorTimer = setTimeout(() => {
+      mirrorTimer = 0;
+      const rows = screenRows();
+      rows.forEach((text, r) => { if (mirrorRows[r].textContent !== text) mirrorRows[r].textContent = text; });
+      const line = cursor.kind !== 2 && cursor.row >= 1 && cursor.row <= ROWS ? rows[cursor.row - 1].trim() : '';
+      if (line && spoken.textContent !== line) spoken.textContent = line;
+    }, 300);
   }
 
   // ---- keys ----------------------------------------------------------------------------------
@@ -165,6 +187,7 @@
     if (name.startsWith('A-')) { mods.altKey = true; key = name.slice(2); }
     if (name.startsWith('C-')) { mods.ctrlKey = true; key = name.slice(2); }
     if (key === 'Esc') key = 'Escape';
+    if (key === 'Del') key = 'Delete';
     const code = key.length === 1 ? 'Key' + key.toUpperCase() : key;
     return keyBytes(key, code, mods);
   }
@@ -242,7 +265,7 @@
     sendText(text);
   });
 
-  for (const b of document.querySelectorAll('#keys button')) {
+  for (const b of document.querySelectorAll('#keys button, #moves button')) {
     // The screen keeps the keyboard: the buttons never take the focus.
     b.addEventListener('mousedown', (e) => e.preventDefault());
     b.addEventListener('click', () => { const s = namedKey(b.dataset.key); if (s) sendChunk(s); });
@@ -432,6 +455,7 @@
         cells = m.cells;
         cursor = {row: m.row, col: m.col, kind: m.cursor};
         blinkOn = true;
+        mirrorLater();
         // Drawn once a display frame, however many screens came meanwhile.
         if (!graphicsOn && !drawPending) {
           drawPending = true;

@@ -645,6 +645,70 @@ const cases = {
     });
   },
 
+  async 'on a phone the screen and the rows of keys fit, and the touch keys edit'() {
+    await withBrowser(async (browser) => {
+      const page = await browser.newPage();
+      await page.emulate({viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+                          userAgent: await browser.userAgent()});
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      const layout = await page.evaluate(() => {
+        const box = (id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return {left: r.left, right: r.right, width: r.width, bottom: r.bottom};
+        };
+        return {page: document.documentElement.scrollWidth, screen: box('text'), keys: box('keys'), moves: box('moves'), files: box('files')};
+      });
+      assert.ok(layout.page <= 390, `the page is ${layout.page} px wide`);
+      assert.ok(layout.screen.left >= 0 && layout.screen.right <= 390 && layout.screen.width >= 370, JSON.stringify(layout.screen));
+      for (const row of ['keys', 'moves', 'files']) assert.ok(layout[row].bottom <= 844, `${row} below the screen`);
+      const tap = (key) => page.tap(`#moves button[data-key="${key}"]`);
+      await type(page, 'abc');
+      await tap('ArrowLeft');
+      await tap('ArrowLeft');
+      await tap('Del');
+      await tap('Home');
+      await type(page, 'X');
+      await tap('End');
+      await type(page, 'Z');
+      await h.waitForScreen(page, '│XacZ ', 'the line edited by touch');
+    });
+  },
+
+  async 'the screen scales by whole display pixels where there is room'() {
+    await withBrowser(async (browser) => {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1280, height: 900, deviceScaleFactor: 2});
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      const width = await page.$eval('#text', (c) => c.getBoundingClientRect().width * devicePixelRatio);
+      assert.ok(width >= 1280 && width % 640 === 0, `${width} display pixels`);
+    });
+  },
+
+  async 'a screen reader finds the screen as text, and no control without a name'() {
+    const axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+    const findings = (page) => page.evaluate(async () => (await window.axe.run(document, {resultTypes: ['violations']}))
+      .violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await type(page, 'вывод(1).');
+      await page.waitForFunction(() => document.getElementById('spoken').textContent.includes('вывод(1).'), {timeout: 3000});
+      await page.waitForFunction(() => [...document.querySelectorAll('#mirror div')].map((d) => d.textContent).join('\n') ===
+                                       window.korventa.screen().join('\n'), {timeout: 3000});
+      await page.evaluate(axe);
+      assert.deepEqual(await findings(page), []);
+      // The page's own question, too.
+      await page.evaluate(() => { window.korventa.upload('HOUSE.PRO', new Uint8Array([0x61])); });
+      await page.waitForFunction(() => document.getElementById('ask').open, {timeout: 5000});
+      assert.deepEqual(await findings(page), []);
+      await answer(page, 'HOUSE.PRO', 'no');
+    });
+  },
+
   async 'Ctrl-C in a run ends the program keeping the changed text, and the page starts it again'() {
     await withBrowser(async (browser) => {
       const page = await editor(browser);

@@ -397,6 +397,20 @@
     else if (m.t === 'unlink') mail(MAIL_REMOVED, m.name);
   };
 
+  // Every page of the site holds a share of one lock while it is open; true when other pages
+  // held it before this one.
+  let othersOpen = false;
+  async function holdPageLock() {
+    if (!navigator.locks) return false;
+    try {
+      const others = (await navigator.locks.query()).held.filter((l) => l.name === 'korventa-open').length;
+      navigator.locks.request('korventa-open', {mode: 'shared'}, () => new Promise(() => {}));
+      return others > 0;
+    } catch (e) {
+      return false;
+    }
+  }
+
   // ---- questions the page asks ----------------------------------------------------------------
   const askDialog = document.getElementById('ask');
   let askChain = Promise.resolve();
@@ -532,7 +546,8 @@
   async function offerKept() {
     const folder = await folderFiles();
     const names = folder.map(([name]) => name).filter((n) => /\.save$/i.test(n));
-    if (names.length === 0) return;
+    // While another page of the site is open, the copies may be its texts, still in its editor.
+    if (names.length === 0 || othersOpen) return;
     const name = names[0];
     const fileName = name.replace(/\.save$/i, '');
     notice.replaceChildren(`Сохранён изменённый текст: ${name} `);
@@ -701,6 +716,7 @@
     drawText();
     await openFolder();
     await firstStart();
+    othersOpen = await holdPageLock();
     await offerKept();
     const file = params.get('file');
     const run = params.get('run');

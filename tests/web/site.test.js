@@ -392,6 +392,12 @@ const cases = {
       await page.click('#notice button');
       // The copy's text, under its file's own name: F2 writes the file, and the copy goes.
       await h.waitForScreen(page, 'несохранённое(слово).', 'the kept text');
+      // A page opened beside it does not offer the copy: it may be the other page's text.
+      const beside = await h.openPage(browser, `${base}/index.html?banner=0`);
+      await h.waitForScreen(beside, 'Редактируется');
+      assert.ok(await beside.$eval('#notice', (n) => n.hidden), 'another page\'s copy offered');
+      await beside.close();
+      await page.bringToFront();
       assert.match(await h.screenText(page), /Редактируется: NONAME\.PRO /);
       await page.keyboard.press('F2');
       await page.waitForFunction(async () => !(await window.korventa.files()).includes('NONAME.PRO.save'), {timeout: 5000});

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "ide/App.h"
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
+#include "ide/FileCommands.h"
 #include "ide/Rescue.h"
 #include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
@@ -42,7 +44,34 @@ size_t stackSize() { return emscripten_stack_get_base() - emscripten_stack_get_e
 
 // Tells the page where the input block is, in the memory it shares with the worker.
 void announce(platform::WebConsole& console) {
-    EM_ASM(postMessage({t: 'ready', memory: wasmMemory.buffer, input: $0}), &console.input());
+    EM_ASM({
+        korventaAnnounce($0);
+        postMessage({t: 'ready', memory: wasmMemory.buffer, input: $0});
+    }, &console.input());
+}
+
+// What the page needs to know of the environment: the file in the editor (the next visit
+// starts on it, and an upload over it asks what to do with the editor's text), whether that
+// text is changed and whether a run is going (closing the page asks first). Sent when it
+// changes.
+struct EditorState {
+    std::string name;
+    bool modified = false, running = false, sent = false;
+    void report(const ide::Environment& env) {
+        const std::string now = platform::cp866ToUtf8(env.editor.diskName);
+        const bool isModified = env.editor.modified, isRunning = env.editorScreen != nullptr;
+        if (sent && now == name && isModified == modified && isRunning == running) return;
+        name = now;
+        modified = isModified;
+        running = isRunning;
+        sent = true;
+        EM_ASM(postMessage({t: 'state', name: UTF8ToString($0), modified: !!$1, running: !!$2}),
+               name.c_str(), modified, running);
+    }
+};
+
+bool sameFile(const std::string& a, const std::string& b) {
+    return platform::resolveFileName(a).path == platform::resolveFileName(b).path;
 }
 
 // The rescue copy the page keeps for a reload: written while the text is changed and not yet
@@ -68,12 +97,28 @@ struct KeptCopy {
 void takeMail(ide::Environment& env, KeptCopy& kept, platform::WebMail kind, const std::string& name,
               const std::string& data) {
     switch (kind) {
-    case platform::WebMail::PutFile: {
+    case platform::WebMail::PutFile:
+    case platform::WebMail::PutAndLoad: {
         if (name.empty() || name.find('/') != std::string::npos) return;
-        const platform::WriteStatus status = platform::saveFile(platform::utf8ToCp866(name), data);
-        (void)status;
+        const std::string file = platform::utf8ToCp866(name);
+        // The page asked the user already: the upload replaces the file without a question.
+        EM_ASM(korventaForced(true));
+        const platform::WriteStatus status = platform::saveFile(file, data);
+        EM_ASM(korventaForced(false));
+        if (status != platform::WriteStatus::Ok || !sameFile(file, env.editor.diskName)) break;
+        if (kind == platform::WebMail::PutAndLoad && env.editorScreen == nullptr)
+            ide::fileCommand(env.editor, ide::FC_LOAD_CURRENT);
+        else
+            env.editor.modified = true;  // the text kept is no longer what the file holds
         break;
     }
+    case platform::WebMail::Changed:
+        EM_ASM(korventaFolderChanged(UTF8ToString($0), new Uint8Array(wasmMemory.buffer, $1, $2).slice()),
+               name.c_str(), data.data(), data.size());
+        break;
+    case platform::WebMail::Removed:
+        EM_ASM(korventaFolderChanged(UTF8ToString($0), null), name.c_str());
+        break;
     case platform::WebMail::Download: {
         const ide::Editor& ed = env.editor;
         const std::string bytes = platform::encodeProgramFile(ed.programText(), ed.fileForm).bytes;
@@ -107,11 +152,26 @@ int runEnvironment(const std::string& file, unsigned bannerMs) {
     env->bannerDelayMs = bannerMs;
     KeptCopy kept;
     kept.editor = &env->editor;
+    EditorState state;
     console.onIdle = [&] { kept.update(); };
+    console.onPoll = [&] { state.report(*env); };
     console.onMail = [&](platform::WebMail kind, const std::string& name, const std::string& data) {
         takeMail(*env, kept, kind, name, data);
     };
     announce(console);
+    // The editor opens NONAME.PRO as a new text, the other names from their files. The page
+    // starts on the file edited last, which may be that one: its text is put in beforehand.
+    std::string upper = file;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "NONAME.PRO") {
+        const platform::ResolvedName start = platform::resolveFileName(file);
+        platform::FileText read;
+        if (start.exists && platform::readProgramFile(start.path, read, platform::textRoom(env->buffer.maxLines)) ==
+                                platform::LoadStatus::Ok) {
+            env->editor.setFileName(file);
+            env->editor.setText(std::move(read.text), read.form);
+        }
+    }
     const int code = env->run(file);
     // Ctrl-C in a run ends the program without the save question: a changed text is kept.
     if (env->ended == ide::EndReason::CtrlC) kept.update();

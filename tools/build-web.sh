@@ -5,8 +5,54 @@
 # setup-debian.sh. The last line printed is the site folder.
 #
 # usage: tools/build-web.sh [BUILD-DIR]      (default: build-web; the site is BUILD-DIR/site)
+#        tools/build-web.sh --stamp FILES-DIR SITE-DIR
+#
+# The site's files but the page's address (index.html), the service worker and the examples go
+# into a folder named after their contents, v/VERSION/, which index.html and sw.js name: a
+# deployment reaches the browser whole, and no page mixes the files of two. --stamp does only
+# that step, from a folder of the files as they are in web/ and the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+stamp() {
+    python3 - "$1" "$2" <<'PY'
+import hashlib, json, os, re, shutil, sys
+files, site = sys.argv[1], sys.argv[2]
+unversioned = {"index.html", "sw.js", "_headers", ".htaccess", "examples"}
+versioned = sorted(n for n in os.listdir(files) if n not in unversioned)
+digest = hashlib.sha256()
+for name in versioned:
+    digest.update(name.encode() + b"\0" + open(os.path.join(files, name), "rb").read() + b"\0")
+version = digest.hexdigest()[:12]
+if os.path.exists(site):
+    shutil.rmtree(site)
+os.makedirs(os.path.join(site, "v", version))
+for name in versioned:
+    shutil.copy2(os.path.join(files, name), os.path.join(site, "v", version, name))
+for name in unversioned - {"index.html", "sw.js"}:
+    source = os.path.join(files, name)
+    if os.path.isdir(source):
+        shutil.copytree(source, os.path.join(site, name))
+    elif os.path.exists(source):
+        shutil.copy2(source, os.path.join(site, name))
+page = open(os.path.join(files, "index.html"), encoding="utf-8").read()
+page = re.sub(r'(src|href)="([^"/:]+)"',
+              lambda m: '%s="%s"' % (m.group(1), "v/%s/%s" % (version, m.group(2)) if m.group(2) in versioned else m.group(2)),
+              page)
+open(os.path.join(site, "index.html"), "w", encoding="utf-8").write(page)
+worker = open(os.path.join(files, "sw.js"), encoding="utf-8").read()
+precached = ["index.html"] + ["v/%s/%s" % (version, n) for n in versioned]
+worker, n1 = re.subn(r"^const VERSION = .*;$", "const VERSION = %s;" % json.dumps(version), worker, flags=re.M)
+worker, n2 = re.subn(r"^const FILES = .*;$", "const FILES = %s;" % json.dumps(precached), worker, flags=re.M)
+assert n1 == 1 and n2 == 1, "build-web: sw.js names no VERSION or FILES"
+open(os.path.join(site, "sw.js"), "w", encoding="utf-8").write(worker)
+PY
+}
+
+if [ "${1:-}" = "--stamp" ]; then
+    stamp "$2" "$3"
+    exit 0
+fi
 out=$(realpath -m "${1:-$root/build-web}")
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -32,7 +78,7 @@ c++ -std=c++20 -O2 -I"$root/src" -o "$out/tools/helpc" "$root/tools/helpc/helpc.
 emcmake cmake -S "$root" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release -DKORVENTA_WEB_STACK=1048576 >/dev/null
 cmake --build "$out/wasm" -j"$jobs"
 
-site="$out/site"
+site="$out/files"
 rm -rf "$site"
 mkdir -p "$site/examples"
 cp "$out/wasm/korventa.js" "$out/wasm/korventa.wasm" "$site/"
@@ -54,4 +100,5 @@ open(os.path.join(site, "cp866.js"), "w").write(
 names = sorted(os.listdir(os.path.join(site, "examples")))
 json.dump(names, open(os.path.join(site, "examples", "index.json"), "w"))
 PY
-echo "$site"
+stamp "$site" "$out/site"
+echo "$out/site"

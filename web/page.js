@@ -8,9 +8,13 @@
   const DOS = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
                0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
   // Offsets in the input block the program shares (platform/WebConsole.h).
-  const IN_KEYS = 0, IN_WAKE = 4, IN_HEAD = 8, IN_TAIL = 12, IN_MAIL = 16, IN_NAME = 20, IN_DATA = 24;
+  const IN_KEYS = 0, IN_WAKE = 4, IN_HEAD = 8, IN_TAIL = 12, IN_MAIL = 16, IN_NAME = 20, IN_DATA = 24,
+        IN_STORED = 28;
   const RING_AT = 32, RING_SIZE = 8192, MAIL_AT = RING_AT + RING_SIZE, MAIL_SIZE = 4 << 20;
-  const MAIL_PUT = 1, MAIL_DOWNLOAD = 2, MAIL_KEEP = 3;
+  const MAIL_PUT = 1, MAIL_DOWNLOAD = 2, MAIL_KEEP = 3, MAIL_PUT_AND_LOAD = 4, MAIL_CHANGED = 5, MAIL_REMOVED = 6;
+  const STORE_OK = 1, STORE_FAILED = 2, STORE_DECLINED = 3;
+  // The site's files of this version sit beside this script; the page itself may be older.
+  const HERE = new URL('.', document.currentScript.src);
 
   const params = new URLSearchParams(location.search);
   const textCanvas = document.getElementById('text');
@@ -28,7 +32,10 @@
   let blinkOn = true;
   let graphicsOn = false;
   let worker = null, shared = null, inputAt = 0;
-  let pendingKeys = [];                    // chunks typed before the program was ready
+  // Chunks typed and not yet in the ring: a paste far longer than the ring waits here, and
+  // goes in as the program takes what is before it.
+  let keyQueue = [], keyPumpTimer = 0;
+  let drawPending = false;
   let mailQueue = [], mailBusy = false;
   let downloadWaiter = null;
   let db = null;
@@ -36,6 +43,12 @@
   let readyResolve;
   const ready = new Promise((resolve) => { readyResolve = resolve; });
   const log = [];
+  // What the program last said of its editor: the file, whether its text is changed, whether a
+  // run is going.
+  let editorState = {name: '', modified: false, running: false};
+  let startCopy = null;    // the kept copy this start opened, removed once its file is saved
+  // Every page of the site shares one folder: what one stores, the others put in place.
+  const folderChannel = 'BroadcastChannel' in self ? new BroadcastChannel('korventa-folder') : null;
 
   // ---- colours and drawing ---------------------------------------------------------------------
   const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
@@ -83,11 +96,16 @@
   function fit() {
     // The whole screen in the window, its proportions kept: the 4:3 of the display it was made for.
     const stage = document.getElementById('stage');
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const scale = Math.max(0.25, Math.min(w / 640, h / 480));
+    // A whole number of the display's own pixels for each pixel of the picture, so that every
+    // pixel shows alike, unless that would leave the screen much smaller than there is room
+    // for (a phone): then the pixels are shared out.
+    const w = stage.clientWidth, h = stage.clientHeight, ratio = window.devicePixelRatio || 1;
+    const fitting = Math.min(w / 640, h / 480) * ratio;
+    const whole = Math.floor(fitting);
+    const scale = (whole >= 1 && whole / fitting >= 0.75 ? whole : Math.max(0.25, fitting)) / ratio;
     for (const c of [textCanvas, pictureCanvas]) {
-      c.style.width = Math.floor(640 * scale) + 'px';
-      c.style.height = Math.floor(480 * scale) + 'px';
+      c.style.width = 640 * scale + 'px';
+      c.style.height = 480 * scale + 'px';
     }
   }
 
@@ -107,6 +125,23 @@
       rows.push(s);
     }
     return rows;
+  }
+
+  // The rows behind the canvas, and the cursor's row spoken when it changes; a while after the
+  // last screen, so that a reader is not flooded while the program draws.
+  const mirror = document.getElementById('mirror'), spoken = document.getElementById('spoken');
+  const mirrorRows = [];
+  for (let r = 0; r < ROWS; ++r) mirrorRows.push(mirror.appendChild(document.createElement('div')));
+  let mirrorTimer = 0;
+  function mirrorLater() {
+    if (mirrorTimer) return;
+    mirrorTimer = setTimeout(() => {
+      mirrorTimer = 0;
+      const rows = screenRows();
+      rows.forEach((text, r) => { if (mirrorRows[r].textContent !== text) mirrorRows[r].textContent = text; });
+      const line = cursor.kind !== 2 && cursor.row >= 1 && cursor.row <= ROWS ? rows[cursor.row - 1].trim() : '';
+      if (line && spoken.textContent !== line) spoken.textContent = line;
+    }, 300);
   }
 
   // ---- keys ----------------------------------------------------------------------------------
@@ -134,8 +169,9 @@
     // Ctrl and Alt with a letter or a digit: the key's place on the keyboard counts, not the
     // layout, as with the DOS scan codes (Ctrl-Y is Ctrl-Y on the Russian layout too).
     const letter = /^Key([A-Z])$/.exec(code), digit = /^Digit([0-9])$/.exec(code);
-    // Ctrl-Shift-V is left to the browser: it pastes, and the text comes as typed keys.
-    if (e.ctrlKey && e.shiftKey && code === 'KeyV') return null;
+    // Ctrl-V and Ctrl-Shift-V are left to the browser: it pastes, and the text comes as typed
+    // keys. The editor's own Ctrl-V (insert or overwrite) is the Insert key.
+    if (e.ctrlKey && !e.altKey && code === 'KeyV') return null;
     if (e.ctrlKey && !e.altKey && letter) return String.fromCharCode(letter[1].charCodeAt(0) - 64);
     if (e.altKey && !e.ctrlKey && letter) return '\x1b' + letter[1].toLowerCase();
     if (e.altKey && !e.ctrlKey && digit) return '\x1b' + digit[1];
@@ -151,6 +187,7 @@
     if (name.startsWith('A-')) { mods.altKey = true; key = name.slice(2); }
     if (name.startsWith('C-')) { mods.ctrlKey = true; key = name.slice(2); }
     if (key === 'Esc') key = 'Escape';
+    if (key === 'Del') key = 'Delete';
     const code = key.length === 1 ? 'Key' + key.toUpperCase() : key;
     return keyBytes(key, code, mods);
   }
@@ -158,30 +195,65 @@
   function sendChunk(text) {
     const bytes = encoder.encode(text);
     if (bytes.length === 0 || bytes.length > 255) return;
-    if (!shared) { pendingKeys.push(text); return; }
+    keyQueue.push(bytes);
+    pumpKeys();
+  }
+  function sendText(text) {
+    for (const ch of text.replace(/\r\n?/g, '\n')) sendChunk(ch === '\n' ? '\r' : ch);
+  }
+  // Moves queued chunks into the ring while there is room, in order; looks again shortly while
+  // some are left.
+  function pumpKeys() {
+    if (!shared || keyQueue.length === 0) return;
     const words = new Int32Array(shared, inputAt, 8);
     const ring = new Uint8Array(shared, inputAt + RING_AT, RING_SIZE);
-    const head = Atomics.load(words, IN_HEAD / 4) >>> 0, tail = Atomics.load(words, IN_TAIL / 4) >>> 0;
-    if (((head - tail) >>> 0) + bytes.length + 1 > RING_SIZE) return;  // typed far ahead: dropped
-    ring[head % RING_SIZE] = bytes.length;
-    for (let i = 0; i < bytes.length; ++i) ring[(head + 1 + i) % RING_SIZE] = bytes[i];
-    Atomics.store(words, IN_HEAD / 4, (head + bytes.length + 1) | 0);
-    Atomics.add(words, IN_KEYS / 4, 1);
-    Atomics.add(words, IN_WAKE / 4, 1);
-    Atomics.notify(words, IN_WAKE / 4);
+    let head = Atomics.load(words, IN_HEAD / 4) >>> 0;
+    const tail = Atomics.load(words, IN_TAIL / 4) >>> 0;
+    let taken = 0, chunks = 0;
+    for (; taken < keyQueue.length; ++taken) {
+      const bytes = keyQueue[taken];
+      if (((head - tail) >>> 0) + bytes.length + 1 > RING_SIZE) break;
+      ring[head % RING_SIZE] = bytes.length;
+      for (let i = 0; i < bytes.length; ++i) ring[(head + 1 + i) % RING_SIZE] = bytes[i];
+      head = (head + bytes.length + 1) >>> 0;
+      ++chunks;
+    }
+    if (chunks > 0) {
+      keyQueue = keyQueue.slice(taken);
+      // The chunks are counted before the new head is seen, so the count never runs short.
+      Atomics.add(words, IN_KEYS / 4, chunks);
+      Atomics.store(words, IN_HEAD / 4, head | 0);
+      Atomics.add(words, IN_WAKE / 4, 1);
+      Atomics.notify(words, IN_WAKE / 4);
+    }
+    if (keyQueue.length > 0 && !keyPumpTimer) keyPumpTimer = setTimeout(() => { keyPumpTimer = 0; pumpKeys(); }, 5);
   }
 
   document.addEventListener('keydown', (e) => {
-    if (e.isComposing || e.target instanceof HTMLInputElement) return;
+    if (e.isComposing || e.target instanceof HTMLInputElement || askDialog.open) return;
     const bytes = keyBytes(e.key, e.code, e);
     if (bytes === null) return;
     e.preventDefault();
     sendChunk(bytes);
   });
-  // What keydown could not tell (on-screen keyboards, input methods) arrives as text.
+  // What keydown could not tell (on-screen keyboards, input methods) arrives as text. An input
+  // method shows a word while it is being composed, and changes it, before it gives it: only
+  // what it gives is typed, once. On-screen keyboards that compose whole words do the same.
   const typing = document.getElementById('typing');
-  typing.addEventListener('input', () => {
-    for (const ch of typing.value) sendChunk(ch === '\n' ? '\r' : ch);
+  let composing = false;
+  typing.addEventListener('compositionstart', () => { composing = true; });
+  typing.addEventListener('compositionend', (e) => {
+    composing = false;
+    if (e.data) sendText(e.data);
+    typing.value = '';
+  });
+  typing.addEventListener('input', (e) => {
+    if (composing || e.isComposing || e.inputType === 'insertCompositionText' || e.inputType === 'insertFromComposition') return;
+    if (e.inputType === 'insertText' || e.inputType === 'insertReplacementText') { if (e.data) sendText(e.data); }
+    else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') sendChunk('\r');
+    else if (e.inputType === 'deleteContentBackward') sendChunk('\x7f');
+    else if (e.inputType === 'deleteContentForward') sendChunk('\x1b[3~');
+    else if (!e.inputType) sendText(typing.value);
     typing.value = '';
   });
   for (const c of [textCanvas, pictureCanvas]) c.addEventListener('pointerdown', (e) => { e.preventDefault(); typing.focus(); });
@@ -190,10 +262,10 @@
     const text = e.clipboardData && e.clipboardData.getData('text/plain');
     if (!text) return;
     e.preventDefault();
-    for (const ch of text.replace(/\r\n?/g, '\n')) sendChunk(ch === '\n' ? '\r' : ch);
+    sendText(text);
   });
 
-  for (const b of document.querySelectorAll('#keys button')) {
+  for (const b of document.querySelectorAll('#keys button, #moves button')) {
     // The screen keeps the keyboard: the buttons never take the focus.
     b.addEventListener('mousedown', (e) => e.preventDefault());
     b.addEventListener('click', () => { const s = namedKey(b.dataset.key); if (s) sendChunk(s); });
@@ -252,15 +324,114 @@
     else return request(store('files', 'readwrite').delete(name));
   }
 
+  async function getMeta(key) { return memoryFolder ? undefined : request(store('meta', 'readonly').get(key)); }
+  async function setMeta(key, value) { if (!memoryFolder) return request(store('meta', 'readwrite').put(value, key)); }
+
   async function firstStart() {
-    // The examples are there the first time; afterwards the folder is the user's own.
-    if (!memoryFolder && await request(store('meta', 'readonly').get('seeded'))) return;
-    const names = await (await fetch('examples/index.json')).json();
-    for (const name of names) {
-      const bytes = new Uint8Array(await (await fetch('examples/' + encodeURIComponent(name))).arrayBuffer());
-      await putFile(name, bytes);
+    // The examples are there the first time; afterwards the folder is the user's own. A storage
+    // too full for them leaves the folder as it is: the page starts all the same.
+    if (!memoryFolder && await getMeta('seeded')) return;
+    const fetchBytes = async (url) => {
+      const r = await fetch(url, {cache: 'no-cache'});
+      if (!r.ok) throw new Error(`${r.status} ${url}`);
+      return new Uint8Array(await r.arrayBuffer());
+    };
+    try {
+      const names = JSON.parse(new TextDecoder().decode(await fetchBytes('examples/index.json')));
+      const files = await Promise.all(names.map((n) => fetchBytes('examples/' + encodeURIComponent(n))));
+      for (let i = 0; i < names.length; ++i)
+        if (await readFile(names[i]) === undefined) await putFile(names[i], files[i]);
+      await setMeta('seeded', true);
+    } catch (e) {
+      say(storageFull(e) ? 'Хранилище браузера переполнено: примеры не записаны' : 'Примеры не загружены: ' + e.message);
     }
-    if (!memoryFolder) await request(store('meta', 'readwrite').put(true, 'seeded'));
+  }
+
+  function storageFull(e) { return e && (e.name === 'QuotaExceededError' || /quota/i.test(String(e.message))); }
+  function sameBytes(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // The program waits until its file is stored (or not): it fails the save as a full disk
+  // would, and its text stays changed.
+  async function storeForProgram(m) {
+    let answer = STORE_OK;
+    try {
+      if (m.check) {
+        const now = await readFile(m.name);
+        if (now !== undefined && !sameBytes(now, m.base) && !sameBytes(now, m.bytes)) {
+          const text = m.known
+            ? `Файл ${m.name} изменён после того, как он был прочитан (в другой вкладке?). Заменить его?`
+            : `Файл ${m.name} уже есть в папке. Заменить его?`;
+          if (await ask(text, [['yes', 'Заменить'], ['no', 'Не заменять']]) !== 'yes') answer = STORE_DECLINED;
+        }
+      }
+      if (answer === STORE_OK) {
+        await putFile(m.name, m.bytes);
+        if (folderChannel) folderChannel.postMessage({t: 'file', name: m.name, bytes: m.bytes});
+        if (startCopy && startCopy.name === m.name) { const copy = startCopy.copy; startCopy = null; await removeFileEverywhere(copy); }
+      } else {
+        say(`Не сохранено: ${m.name} не заменён`);
+      }
+    } catch (e) {
+      answer = STORE_FAILED;
+      say(storageFull(e) ? `Ошибка на диске: ${m.name} не сохранён, хранилище браузера переполнено`
+                         : `Ошибка на диске: ${m.name} не сохранён (${e.message || e})`);
+    }
+    if (!shared) return;
+    const words = new Int32Array(shared, inputAt, 8);
+    Atomics.store(words, IN_STORED / 4, answer);
+    Atomics.notify(words, IN_STORED / 4);
+  }
+  async function removeFileEverywhere(name) {
+    try {
+      await removeFile(name);
+      if (folderChannel) folderChannel.postMessage({t: 'unlink', name});
+    } catch (e) { /* stays: offered again */ }
+  }
+  if (folderChannel) folderChannel.onmessage = (e) => {
+    const m = e.data;
+    if (m.t === 'file') mail(MAIL_CHANGED, m.name, m.bytes);
+    else if (m.t === 'unlink') mail(MAIL_REMOVED, m.name);
+  };
+
+  // Every page of the site holds a share of one lock while it is open; true when other pages
+  // held it before this one.
+  let othersOpen = false;
+  async function holdPageLock() {
+    if (!navigator.locks) return false;
+    try {
+      const others = (await navigator.locks.query()).held.filter((l) => l.name === 'korventa-open').length;
+      navigator.locks.request('korventa-open', {mode: 'shared'}, () => new Promise(() => {}));
+      return others > 0;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // ---- questions the page asks ----------------------------------------------------------------
+  const askDialog = document.getElementById('ask');
+  let askChain = Promise.resolve();
+  // One question at a time; the answer is the value of the button taken, '' for Esc.
+  function ask(text, choices) {
+    const answer = askChain.then(() => new Promise((resolve) => {
+      const buttons = choices.map(([value, label]) => {
+        const b = document.createElement('button');
+        b.value = value;
+        b.textContent = label;
+        return b;
+      });
+      askDialog.querySelector('p').textContent = text;
+      askDialog.querySelector('menu').replaceChildren(...buttons.map((b) => { const li = document.createElement('li'); li.append(b); return li; }));
+      askDialog.returnValue = '';
+      askDialog.addEventListener('close', () => { resolve(askDialog.returnValue); typing.focus(); }, {once: true});
+      askDialog.showModal();
+      buttons[0].focus();
+    }));
+    askChain = answer.catch(() => {});
+    return answer;
   }
 
   // ---- the program's worker -------------------------------------------------------------------
@@ -298,21 +469,29 @@
         cells = m.cells;
         cursor = {row: m.row, col: m.col, kind: m.cursor};
         blinkOn = true;
-        if (!graphicsOn) drawText();
+        mirrorLater();
+        // Drawn once a display frame, however many screens came meanwhile.
+        if (!graphicsOn && !drawPending) {
+          drawPending = true;
+          requestAnimationFrame(() => { drawPending = false; if (!graphicsOn) drawText(); });
+        }
         break;
       case 'picture': drawPicture(m); break;
       case 'graphics': showGraphics(m.on); break;
       case 'ready':
         shared = m.memory;
         inputAt = m.input;
-        for (const k of pendingKeys) sendChunk(k);
-        pendingKeys = [];
+        pumpKeys();
         pumpMail();
         readyResolve();
         break;
       case 'mailDone': mailBusy = false; pumpMail(); break;
-      case 'file': putFile(m.name, m.bytes); break;
-      case 'unlink': removeFile(m.name); break;
+      case 'store': storeForProgram(m); break;
+      case 'unlink': removeFileEverywhere(m.name); break;
+      case 'state':
+        editorState = {name: m.name.replace(/^\/files\//, ''), modified: m.modified, running: m.running};
+        if (!m.running && editorState.name && !params.get('run')) setMeta('last', editorState.name).catch(() => {});
+        break;
       case 'download':
         if (downloadWaiter) { downloadWaiter(m); downloadWaiter = null; }
         else downloadBytes(m.name, m.bytes);
@@ -329,6 +508,7 @@
   function ended(text) {
     worker = null;
     shared = null;
+    editorState = {name: '', modified: false, running: false};
     tone(0);
     notice.replaceChildren(text + ' ');
     const again = document.createElement('button');
@@ -338,31 +518,48 @@
     notice.hidden = false;
   }
 
-  async function start(args) {
+  // `startText`: the text the editor starts on, under its file's name, in place of what the
+  // folder holds under that name (a kept copy).
+  let startsAsked = 0;
+  async function start(args, startText) {
+    const mine = ++startsAsked;
+    // The folder as the storage holds it now: other pages of the site may have changed it.
     const [help, files] = await Promise.all([
-      fetch('korv.hlp').then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b)), folderFiles()]);
+      fetch(new URL('korv.hlp', HERE)).then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b)), folderFiles()]);
+    if (mine !== startsAsked) return;  // a later start was asked meanwhile: it is the one
     if (worker) worker.terminate();
     shared = null;
-    pendingKeys = [];  // typed at the program that ended
+    keyQueue = [];  // typed at the program that ended
     mailBusy = false;
     mailQueue = [];
+    startCopy = startText ? {name: startText.name, copy: startText.copy} : null;
     const banner = params.get('banner');
     const fullArgs = (banner !== null ? ['--banner=' + banner] : []).concat(args);
-    worker = new Worker('worker.js');
+    worker = new Worker(new URL('worker.js', HERE));
     worker.onmessage = (e) => onMessage(e.data);
     worker.onerror = (e) => ended('Сбой программы: ' + e.message);
-    worker.postMessage({t: 'start', args: fullArgs, help, files});
+    worker.postMessage({t: 'start', args: fullArgs, help, files, startText});
   }
 
-  // The copy of a changed text that a closed page kept is offered at the next start.
+  // The copy of a changed text that a closed page kept is offered at the next start. Opened,
+  // it is the text of its own file: a save writes the file, and the copy goes.
   async function offerKept() {
-    const names = (await folderFiles()).map(([name]) => name).filter((n) => /\.save$/i.test(n));
-    if (names.length === 0) return;
+    const folder = await folderFiles();
+    const names = folder.map(([name]) => name).filter((n) => /\.save$/i.test(n));
+    // While another page of the site is open, the copies may be its texts, still in its editor.
+    if (names.length === 0 || othersOpen) return;
     const name = names[0];
+    const fileName = name.replace(/\.save$/i, '');
     notice.replaceChildren(`Сохранён изменённый текст: ${name} `);
     const open = document.createElement('button');
     open.textContent = 'Открыть';
-    open.onclick = () => { notice.hidden = true; start([name]); };
+    open.onclick = async () => {
+      notice.hidden = true;
+      const bytes = await readFile(name);
+      const stored = folder.find(([n]) => n.toLowerCase() === fileName.toLowerCase());
+      const own = stored ? stored[0] : fileName;
+      start([own], {name: own, bytes, base: stored ? await readFile(own) : null, copy: name});
+    };
     const later = document.createElement('button');
     later.textContent = 'Не сейчас';
     later.onclick = () => { notice.hidden = true; };
@@ -390,9 +587,25 @@
     }
     uploadInput.value = '';
   };
+  // A file of that name (the folder's names are case-blind) is replaced only when the user
+  // says so; when it is the editor's file, the user chooses between its new text and the
+  // editor's.
   async function uploadFile(name, bytes) {
     name = name.replace(/[\\/]/g, '_');
-    mail(MAIL_PUT, name, bytes);
+    const folder = await folderFiles();
+    const old = folder.find(([n]) => n.toLowerCase() === name.toLowerCase());
+    if (old && !sameBytes(old[1], bytes) &&
+        await ask(`Файл ${old[0]} уже есть в папке. Заменить его загруженным?`, [['yes', 'Заменить'], ['no', 'Не заменять']]) !== 'yes') {
+      say(`Не загружен: ${name}`);
+      return;
+    }
+    let kind = MAIL_PUT;
+    if (old && editorState.name.toLowerCase() === old[0].toLowerCase() && !editorState.running) {
+      const choice = await ask(`${old[0]} открыт в редакторе. Какой текст оставить в редакторе?`,
+                               [['load', 'Загруженный'], ['keep', 'Редактируемый']]);
+      if (choice === 'load') kind = MAIL_PUT_AND_LOAD;
+    }
+    mail(kind, name, bytes);
     say(`Загружен ${name}`);
   }
   document.getElementById('download').onclick = () => mail(MAIL_DOWNLOAD, '');
@@ -401,6 +614,29 @@
   };
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') mail(MAIL_KEEP, '');
+  });
+  // Closing the page while the text is changed, or while a run goes, asks first.
+  window.addEventListener('beforeunload', (e) => {
+    if (!worker || !(editorState.modified || editorState.running)) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+  // The whole screen, and where the browser lets a page have it, the keys it keeps for itself
+  // (Ctrl-W, Ctrl-N, Ctrl-T, the function keys) go to the editor.
+  const fullButton = document.getElementById('fullscreen');
+  fullButton.onclick = async () => {
+    try {
+      if (document.fullscreenElement) { await document.exitFullscreen(); return; }
+      await document.documentElement.requestFullscreen();
+      if (navigator.keyboard && navigator.keyboard.lock) await navigator.keyboard.lock();
+    } catch (e) {
+      say('Браузер не дал странице весь экран');
+    }
+    typing.focus();
+  };
+  document.addEventListener('fullscreenchange', () => {
+    fullButton.textContent = document.fullscreenElement ? 'Выйти из полного экрана' : 'Во весь экран';
+    if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
   });
   window.addEventListener('resize', fit);
   // The cursor and blinking characters blink; only their cells are drawn again.
@@ -420,6 +656,7 @@
   window.korventa = {
     screen: () => screenRows(),
     cursor: () => ({...cursor}),
+    state: () => ({...editorState}),
     graphics: () => graphicsOn,
     ready,
     log,
@@ -443,30 +680,53 @@
         notice.hidden = false;
         return;
       }
-      if (!('serviceWorker' in navigator) || sessionStorage.getItem('korventa-isolating')) {
-        notice.textContent = 'Этот браузер не даёт странице общей памяти (нужны заголовки COOP/COEP).';
+      if (!('serviceWorker' in navigator)) {
+        notice.textContent = 'Этот браузер не даёт странице общей памяти: нужен адрес https:// или сервер, ' +
+          'посылающий заголовки COOP/COEP.';
         notice.hidden = false;
         return;
       }
-      sessionStorage.setItem('korventa-isolating', '1');
-      await navigator.serviceWorker.register('sw.js');
-      await navigator.serviceWorker.ready;
-      location.reload();
+      // A reload that passed the service worker by (Shift or Ctrl with the reload) gets a page
+      // without the headers: one more reload, an ordinary one, brings them back. Should that
+      // not help, the user is told what to do instead of a black screen.
+      const tried = Number(sessionStorage.getItem('korventa-isolating')) || 0;
+      if (Date.now() - tried < 15000) {
+        notice.replaceChildren('Страница открылась без общей памяти, которая нужна программе (так бывает после ' +
+          'перезагрузки с Shift или Ctrl-F5). Обновите страницу обычным образом: ');
+        const again = document.createElement('button');
+        again.textContent = 'Обновить';
+        again.onclick = () => { sessionStorage.removeItem('korventa-isolating'); location.replace(location.href); };
+        notice.append(again);
+        notice.hidden = false;
+        return;
+      }
+      sessionStorage.setItem('korventa-isolating', String(Date.now()));
+      const installed = (async () => {
+        await navigator.serviceWorker.register('sw.js');
+        await navigator.serviceWorker.ready;
+      })();
+      await Promise.race([installed, new Promise((resolve) => setTimeout(resolve, 5000))]).catch(() => {});
+      // Not a reload: after one that passed the service worker by, a reload passes it again.
+      location.replace(location.href);
       return;
     }
     sessionStorage.removeItem('korventa-isolating');
     if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
-    font = new Uint8Array(await (await fetch('font8x16.bin')).arrayBuffer());
+    font = new Uint8Array(await (await fetch(new URL('font8x16.bin', HERE))).arrayBuffer());
     drawText();
     await openFolder();
     await firstStart();
+    othersOpen = await holdPageLock();
     await offerKept();
     const file = params.get('file');
     const run = params.get('run');
     const png = params.get('png');
     const runArgs = () => ['--run', run].concat(png ? ['--graphics-png=' + png] : [],
                                                 params.has('trace') ? ['--trace'] : [], params.has('all') ? ['--all'] : []);
-    await start(run ? runArgs() : file ? [file] : []);
+    // Without a file named, the page starts on the file edited last.
+    let last = file || run ? null : await getMeta('last').catch(() => null);
+    if (last && await readFile(last) === undefined) last = null;
+    await start(run ? runArgs() : file ? [file] : last ? [last] : []);
     typing.focus();
   }
   main().catch((e) => { console.error('korventa:', e); say(String(e)); });

@@ -62,7 +62,10 @@ bool WebConsole::takeChunks() {
 }
 
 bool WebConsole::keyWaiting() {
-    if ((++pollCount_ & 63) == 0) presentRateLimited();
+    if ((++pollCount_ & 63) == 0) {
+        presentRateLimited();
+        if (onPoll) onPoll();
+    }
     if (!decoded_.empty()) return true;
     if (input_->keys.load(std::memory_order_relaxed) == 0) return false;
     takeChunks();
@@ -70,19 +73,23 @@ bool WebConsole::keyWaiting() {
 }
 
 KeyCode WebConsole::waitKey() {
-    present();
+    if (onPoll) onPoll();
     bool idleDone = false;
     for (;;) {
         const int32_t seen = input_->wake.load(std::memory_order_acquire);
         takeChunks();
         if (!decoded_.empty()) {
+            // Keys typed ahead (a paste) are taken without showing every screen between them.
+            presentRateLimited();
             const KeyCode k = decoded_.front();
             decoded_.pop_front();
             input_->keys.fetch_sub(1, std::memory_order_relaxed);
             return k;
         }
+        present();
         if (input_->mailKind.load(std::memory_order_acquire) != 0) {
             handleMail();
+            if (onPoll) onPoll();
             present();
             continue;
         }

@@ -27,7 +27,7 @@ struct WebInputBlock {
     std::atomic<int32_t> mailKind{0};   // 0: the mailbox is free; else the letter's kind
     uint32_t mailNameSize = 0;          // bytes of the name at the start of `mail`
     uint32_t mailDataSize = 0;          // bytes of data after the name
-    uint32_t reserved = 0;
+    std::atomic<int32_t> stored{0};     // the page's answer to the worker's last file to store
     uint8_t ring[kRingSize];
     uint8_t mail[kMailSize];
 };
@@ -37,6 +37,9 @@ enum class WebMail : int32_t {
     PutFile = 1,   // a file uploaded into the working folder
     Download = 2,  // the editor's text, as a save would write it
     Keep = 3,      // the page is being hidden: keep a changed text now
+    PutAndLoad = 4,  // an uploaded file that replaces the editor's: the editor loads it
+    Changed = 5,   // another page of the site stored this file
+    Removed = 6,   // another page of the site removed this file
 };
 
 class WebConsole final : public KeySource, public ConsoleSink, public SoundDevice {
@@ -53,6 +56,8 @@ public:
     std::function<void(WebMail, const std::string&, const std::string&)> onMail;
     // The user paused: no key for a second after the last one.
     std::function<void()> onIdle;
+    // Before every key wait, and now and then while a run computes.
+    std::function<void()> onPoll;
 
     // --- KeySource ----------------------------------------------------------------------------
     KeyCode waitKey() override;

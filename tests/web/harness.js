@@ -13,22 +13,27 @@ const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css
                '.json': 'application/json', '.png': 'image/png'};
 
 // `isolating`: the server sends the cross-origin isolation headers itself, as a host
-// configured by the site's .htaccess or _headers does.
-function serve(site, isolating = false) {
+// configured by the site's .htaccess or _headers does. `dated`: each file goes with its
+// Last-Modified date, from which browsers guess how long to keep it (python3 -m http.server
+// sends it). The folder served is `server.site`, which a test may change: a new deployment.
+function serve(site, isolating = false, dated = false) {
   const isolation = isolating ? {'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp'} : {};
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     server.requests.push(url.pathname);
-    let file = path.join(site, decodeURIComponent(url.pathname));
-    if (!file.startsWith(site)) { res.writeHead(403); res.end(); return; }
+    const root = server.site;
+    let file = path.join(root, decodeURIComponent(url.pathname));
+    if (!file.startsWith(root)) { res.writeHead(403); res.end(); return; }
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     fs.readFile(file, (err, data) => {
       if (err) { res.writeHead(404); res.end(); return; }
-      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...isolation});
+      const date = dated ? {'Last-Modified': fs.statSync(file).mtime.toUTCString()} : {};
+      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...isolation, ...date});
       res.end(data);
     });
   });
   server.requests = [];  // the paths asked for, in order
+  server.site = site;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -55,6 +60,9 @@ async function openPage(browser, url) {
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
   page.on('pageerror', (e) => page.errors.push(String(e)));
   page.on('response', (r) => { if (r.status() >= 400) page.errors.push(`${r.status()} ${r.url()}`); });
+  // Leaving a page with a changed text asks; the tests leave all the same.
+  page.dialogs = [];
+  page.on('dialog', (d) => { page.dialogs.push(d.type()); d.accept(); });
   await page.goto(url);
   await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
   await page.evaluate(() => window.korventa.ready);

@@ -51,6 +51,44 @@ async function type(page, text) {
   await cdp.detach();
 }
 
+// Text pasted as the browser gives it: one paste event on the page.
+function paste(page, text) {
+  return page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.getElementById('typing').dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true}));
+  }, text);
+}
+
+async function waitForFile(page, name, test, timeout = 10000) {
+  const start = Date.now();
+  for (;;) {
+    const f = await fileText(page, name);
+    if (test(f)) return f;
+    if (Date.now() - start > timeout) throw new Error(`${name} never became as expected: ${f}`);
+    await sleep(50);
+  }
+}
+
+const fileText = async (page, name) => {
+  const bytes = await page.evaluate(async (n) => { const f = await window.korventa.file(n); return f ? [...f] : null; }, name);
+  return bytes && Buffer.from(bytes);
+};
+
+// Waits for the page's question and answers it with the button of that value.
+async function answer(page, question, value) {
+  await page.waitForFunction((q) => { const d = document.getElementById('ask'); return d.open && d.textContent.includes(q); },
+                             {timeout: 10000}, question);
+  await page.click(`#ask button[value="${value}"]`);
+  await page.waitForFunction(() => !document.getElementById('ask').open, {timeout: 3000});
+}
+
+async function reload(page) {
+  await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
+  await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+  await page.evaluate(() => window.korventa.ready);
+}
+
 async function withBrowser(fn) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-web-'));
   const browser = await h.launch(profile);
@@ -85,6 +123,19 @@ const cases = {
       assert.match(text, /╒═+ Редактируется/);  // the frame's corner and line, joined
       assert.deepEqual(page.errors, []);
       console.log(`  banner after ${bannerMs} ms, editor after ${Date.now() - start} ms`);
+      // The service worker gives a plain server's files the site's security headers, and the
+      // page keeps to them: a script of its own making does not run.
+      const headers = await page.evaluate(async () => Object.fromEntries((await fetch('index.html')).headers));
+      assert.match(headers['content-security-policy'], /script-src 'self' 'wasm-unsafe-eval'/);
+      assert.equal(headers['x-content-type-options'], 'nosniff');
+      assert.equal(headers['referrer-policy'], 'no-referrer');
+      assert.equal(await page.evaluate(() => {
+        const s = document.createElement('script');
+        s.textContent = 'window.injected = true;';
+        document.body.append(s);
+        return !!window.injected;
+      }), false);
+      page.errors.length = 0;  // the refused script's report
       // Alt with a letter, taken from the browser: Alt-X ends the program.
       await page.keyboard.down('Alt');
       await page.keyboard.press('KeyX');
@@ -100,7 +151,7 @@ const cases = {
       const page = await h.openPage(browser, `http://127.0.0.1:${isolating.address().port}/index.html?banner=0`);
       await h.waitForScreen(page, 'Редактируется');
       assert.ok(await page.evaluate(() => window.crossOriginIsolated));
-      assert.equal(isolating.requests.filter((p) => p === '/index.html').length, 1, isolating.requests.join(' '));
+      assert.equal(await page.evaluate(() => performance.getEntriesByType('navigation')[0].type), 'navigate');
       assert.deepEqual(page.errors, []);
     });
     isolating.close();
@@ -339,7 +390,328 @@ const cases = {
       const notice = await page.$eval('#notice', (n) => n.textContent);
       assert.match(notice, /NONAME\.PRO\.save/);
       await page.click('#notice button');
+      // The copy's text, under its file's own name: F2 writes the file, and the copy goes.
       await h.waitForScreen(page, 'несохранённое(слово).', 'the kept text');
+      // A page opened beside it does not offer the copy: it may be the other page's text.
+      const beside = await h.openPage(browser, `${base}/index.html?banner=0`);
+      await h.waitForScreen(beside, 'Редактируется');
+      assert.ok(await beside.$eval('#notice', (n) => n.hidden), 'another page\'s copy offered');
+      await beside.close();
+      await page.bringToFront();
+      assert.match(await h.screenText(page), /Редактируется: NONAME\.PRO /);
+      await page.keyboard.press('F2');
+      await page.waitForFunction(async () => !(await window.korventa.files()).includes('NONAME.PRO.save'), {timeout: 5000});
+      assert.match((await fileText(page, 'NONAME.PRO')).toString('latin1'), /\r\n/);
+      await page.close();
+      page = await h.openPage(browser, `${base}/index.html?banner=0`);
+      await h.waitForScreen(page, 'несохранённое(слово).', 'the saved text at the next start');
+      assert.ok(await page.$eval('#notice', (n) => n.hidden), 'the copy is offered again');
+    });
+  },
+
+  async 'a long paste arrives whole and in order, during the banner and in the editor'() {
+    await withBrowser(async (browser) => {
+      // 10,000 characters while the banner shows, typed ahead of the editor.
+      let page = await h.openPage(browser, `${base}/index.html?banner=1500`);
+      const short = Array.from({length: 1000}, (_, i) => `p${String(i).padStart(4, '0')}(x).`);
+      await paste(page, short.join('\n'));
+      await page.keyboard.press('F2');
+      const want = (lines) => Buffer.from(lines.join('\r\n') + '\r\n');
+      await page.waitForFunction(async () => !!(await window.korventa.file('NONAME.PRO')), {timeout: 60000});
+      assert.equal((await fileText(page, 'NONAME.PRO')).toString(), want(short).toString());
+      // 94,000 characters in the editor.
+      page = await editor(browser, 'banner=0&file=BIG.PRO');
+      const long = Array.from({length: 2000}, (_, i) => `q${String(i).padStart(4, '0')}(${'y'.repeat(38)}).`);
+      await paste(page, long.join('\n'));
+      await page.keyboard.press('F2');
+      await page.waitForFunction(async () => !!(await window.korventa.file('BIG.PRO')), {timeout: 120000});
+      const got = (await fileText(page, 'BIG.PRO')).toString();
+      assert.equal(got, want(long).toString());
+    });
+  },
+
+  async 'an input method types only the words it gives, once'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      const cdp = await page.target().createCDPSession();
+      for (const word of ['мама', 'fact']) {
+        for (let i = 1; i <= word.length; ++i)
+          await cdp.send('Input.imeSetComposition', {text: word.slice(0, i), selectionStart: i, selectionEnd: i});
+        await cdp.send('Input.insertText', {text: word});
+        await type(page, ' ');
+      }
+      await type(page, '!');
+      await h.waitForScreen(page, '!', 'the end of the words');
+      assert.equal((await h.screen(page))[1].slice(1, 40).trimEnd(), 'мама fact !');
+    });
+  },
+
+  async 'two tabs share one folder, and a save over a file changed elsewhere asks'() {
+    await withBrowser(async (browser) => {
+      const a = await editor(browser), b = await editor(browser);
+      await a.bringToFront();
+      await type(a, 'общий(1).\n');
+      await a.keyboard.press('F2');
+      await a.waitForFunction(async () => !!(await window.korventa.file('NONAME.PRO')), {timeout: 5000});
+      // The other tab sees the file, though it started before it was there.
+      await b.bringToFront();
+      await b.keyboard.press('F3');
+      await sleep(300);
+      await type(b, 'NONAME.PRO\n');
+      await h.waitForScreen(b, 'общий(1).', 'the first tab\'s file in the second');
+      await type(b, 'второй(2).\n');
+      await b.keyboard.press('F2');
+      const first = await fileText(a, 'NONAME.PRO');
+      const second = await waitForFile(b, 'NONAME.PRO', (f) => f && !f.equals(first));
+      // The first tab's text is older than the file now: its save asks, and declined keeps it.
+      await a.bringToFront();
+      await type(a, 'первый(3).\n');
+      await a.keyboard.press('F2');
+      await answer(a, 'изменён', 'no');
+      await h.waitForScreen(a, 'Ошибка на диске', 'the failed save');
+      assert.ok((await fileText(a, 'NONAME.PRO')).equals(second), 'the other tab\'s save was replaced');
+      assert.equal((await a.evaluate(() => window.korventa.state())).modified, true);
+      await a.keyboard.press('Escape');
+      await a.keyboard.press('F2');
+      await answer(a, 'изменён', 'yes');
+      await waitForFile(a, 'NONAME.PRO', (f) => f && !f.equals(second));
+      assert.equal((await a.evaluate(() => window.korventa.state())).modified, false);
+    });
+  },
+
+  async 'a storage too small for the site\'s copy starts the page all the same'() {
+    await withBrowser(async (browser) => {
+      const page = await browser.newPage();
+      const cdp = await page.target().createCDPSession();
+      await cdp.send('Storage.overrideQuotaForOrigin', {origin: base, quotaSize: 300 * 1024});
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      assert.ok(await page.$eval('#notice', (n) => n.hidden || !/Сбой/.test(n.textContent)));
+    });
+  },
+
+  async 'a save the storage refuses says so, and the text stays changed'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await page.evaluate(() => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (value, key) {
+          if (key === 'NONAME.PRO') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+          return put.apply(this, arguments);
+        };
+      });
+      await type(page, 'потеря(1).\n');
+      await page.keyboard.press('F2');
+      await h.waitForScreen(page, 'Ошибка на диске !!!', 'the desktop\'s message of a failed save');
+      assert.match(await page.$eval('#status', (n) => n.textContent), /NONAME\.PRO не сохранён, хранилище браузера переполнено/);
+      assert.equal((await page.evaluate(() => window.korventa.state())).modified, true);
+      assert.equal(await fileText(page, 'NONAME.PRO'), null);
+    });
+  },
+
+  async 'a new version reaches the page whole at the next load, its old copies dropped'() {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korventa-deploy-'));
+    // The version deployed first, a week old; the next one changes the page's three files.
+    const old = path.join(work, 'old');
+    fs.cpSync(site, old, {recursive: true});
+    const weekAgo = new Date(Date.now() - 7 * 86400000);
+    const age = (dir) => { for (const f of fs.readdirSync(dir, {recursive: true})) fs.utimesSync(path.join(dir, f), weekAgo, weekAgo); };
+    age(old);
+    const files = path.join(work, 'files');
+    fs.cpSync(path.join(site, '..', 'files'), files, {recursive: true});
+    fs.appendFileSync(path.join(files, 'page.js'), '\nwindow.korventaBuild = "new";\n');
+    fs.appendFileSync(path.join(files, 'page.css'), '\n#stage { --build: new; }\n');
+    fs.writeFileSync(path.join(files, 'index.html'),
+                     fs.readFileSync(path.join(files, 'index.html'), 'utf8').replace('<title>', '<meta name="build" content="new">\n<title>'));
+    const fresh = path.join(work, 'new');
+    execFileSync(path.join(__dirname, '..', '..', 'tools', 'build-web.sh'), ['--stamp', files, fresh]);
+    const dated = await h.serve(old, false, true);
+    const origin = `http://127.0.0.1:${dated.address().port}`;
+    await withBrowser(async (browser) => {
+      const page = await h.openPage(browser, `${origin}/index.html?banner=0`);
+      await h.waitForScreen(page, 'Редактируется');
+      dated.site = fresh;
+      await reload(page);
+      await h.waitForScreen(page, 'Редактируется');
+      const seen = await page.evaluate(() => ({
+        page: document.querySelector('meta[name="build"]')?.content, script: window.korventaBuild,
+        style: getComputedStyle(document.getElementById('stage')).getPropertyValue('--build').trim(),
+        versions: [...new Set(performance.getEntriesByType('resource').map((r) => (/\/v\/([^/]+)\//.exec(r.name) || [])[1]).filter(Boolean))],
+      }));
+      const version = fs.readdirSync(path.join(fresh, 'v'))[0];
+      assert.deepEqual(seen, {page: 'new', script: 'new', style: 'new', versions: [version]});
+      await page.waitForFunction(async (v) => {
+        const names = await caches.keys();
+        return names.length === 1 && names[0] === 'korventa-' + v;
+      }, {timeout: 10000}, version);
+    });
+    dated.close();
+    fs.rmSync(work, {recursive: true, force: true});
+  },
+
+  async 'a reload past the service worker brings the editor back'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      const cdp = await page.target().createCDPSession();
+      await Promise.all([page.waitForNavigation(), cdp.send('Page.reload', {ignoreCache: true})]);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 15000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+    });
+  },
+
+  async 'the page starts on the file edited last, and a save over a file it did not read asks'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await type(page, 'первый(1).\n');
+      await page.keyboard.press('F2');
+      const first = await waitForFile(page, 'NONAME.PRO', (f) => f);
+      await sleep(300);
+      await reload(page);
+      await h.waitForScreen(page, 'первый(1).', 'the file edited last');
+      // A visit that remembers no file starts on a new text, not the one in the folder.
+      await page.evaluate(async () => {
+        const db = await new Promise((r) => { const o = indexedDB.open('korventa'); o.onsuccess = () => r(o.result); });
+        await new Promise((r) => { const t = db.transaction('meta', 'readwrite'); t.objectStore('meta').delete('last'); t.oncomplete = r; });
+      });
+      await reload(page);
+      await h.waitForScreen(page, 'Редактируется: NONAME.PRO');
+      await type(page, 'второй(2).\n');
+      await page.keyboard.press('F2');
+      await answer(page, 'уже есть', 'no');
+      await h.waitForScreen(page, 'Ошибка на диске', 'the save not done');
+      assert.ok((await fileText(page, 'NONAME.PRO')).equals(first));
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('F2');
+      await answer(page, 'уже есть', 'yes');
+      await waitForFile(page, 'NONAME.PRO', (f) => f && !f.equals(first));
+    });
+  },
+
+  async 'an upload over a file asks, and over the editor\'s file lets the user keep either text'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser, 'banner=0&file=FAMILY.PRO');
+      await h.waitForScreen(page, 'Редактируется: FAMILY.PRO');
+      const upload = (name, text) => page.evaluate((n, t) => { window.korventa.upload(n, new TextEncoder().encode(t)); }, name, text);
+      const house = await fileText(page, 'HOUSE.PRO');
+      await upload('house.pro', 'дом(1).\r\n');
+      await answer(page, 'HOUSE.PRO уже есть', 'no');
+      await sleep(300);
+      assert.ok((await fileText(page, 'HOUSE.PRO')).equals(house));
+      await upload('family.pro', 'новый(1).\r\n');
+      await answer(page, 'FAMILY.PRO уже есть', 'yes');
+      await answer(page, 'открыт в редакторе', 'load');
+      await h.waitForScreen(page, 'новый(1).', 'the uploaded text in the editor');
+      assert.equal((await page.evaluate(() => window.korventa.state())).modified, false);
+      await upload('FAMILY.PRO', 'третий(3).\r\n');
+      await answer(page, 'FAMILY.PRO уже есть', 'yes');
+      await answer(page, 'открыт в редакторе', 'keep');
+      await waitForFile(page, 'FAMILY.PRO', (f) => f && f.toString().includes('третий'));
+      await page.waitForFunction(() => window.korventa.state().modified, {timeout: 3000});
+      assert.match(await h.screenText(page), /новый\(1\)\./);
+    });
+  },
+
+  async 'Ctrl-V is the browser\'s paste, and closing a changed text asks'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await page.evaluate(() => {
+        window.ctrlV = null;
+        window.addEventListener('keydown', (e) => { if (e.code === 'KeyV') window.ctrlV = e.defaultPrevented; });
+      });
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyV');
+      await page.keyboard.up('Control');
+      assert.equal(await page.evaluate(() => window.ctrlV), false, 'Ctrl-V taken from the browser');
+      // Closing asks only while the text is changed.
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      assert.deepEqual(page.dialogs, []);
+      await type(page, 'x(1).');
+      await page.waitForFunction(() => window.korventa.state().modified, {timeout: 3000});
+      await page.close({runBeforeUnload: true});
+      for (let i = 0; i < 100 && !page.dialogs.length; ++i) await sleep(30);
+      assert.deepEqual(page.dialogs, ['beforeunload']);
+    });
+  },
+
+  async 'the full-screen button takes the keyboard where the browser lets it'() {
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await page.evaluate(() => {
+        window.locked = false;
+        if (!navigator.keyboard) Object.defineProperty(navigator, 'keyboard', {value: {}});
+        navigator.keyboard.lock = async () => { window.locked = true; };
+      });
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => window.locked && document.fullscreenElement, {timeout: 3000});
+    });
+  },
+
+  async 'on a phone the screen and the rows of keys fit, and the touch keys edit'() {
+    await withBrowser(async (browser) => {
+      const page = await browser.newPage();
+      await page.emulate({viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+                          userAgent: await browser.userAgent()});
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется');
+      const layout = await page.evaluate(() => {
+        const box = (id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return {left: r.left, right: r.right, width: r.width, bottom: r.bottom};
+        };
+        return {page: document.documentElement.scrollWidth, screen: box('text'), keys: box('keys'), moves: box('moves'), files: box('files')};
+      });
+      assert.ok(layout.page <= 390, `the page is ${layout.page} px wide`);
+      assert.ok(layout.screen.left >= 0 && layout.screen.right <= 390 && layout.screen.width >= 370, JSON.stringify(layout.screen));
+      for (const row of ['keys', 'moves', 'files']) assert.ok(layout[row].bottom <= 844, `${row} below the screen`);
+      const tap = (key) => page.tap(`#moves button[data-key="${key}"]`);
+      await type(page, 'abc');
+      await tap('ArrowLeft');
+      await tap('ArrowLeft');
+      await tap('Del');
+      await tap('Home');
+      await type(page, 'X');
+      await tap('End');
+      await type(page, 'Z');
+      await h.waitForScreen(page, '│XacZ ', 'the line edited by touch');
+    });
+  },
+
+  async 'the screen scales by whole display pixels where there is room'() {
+    await withBrowser(async (browser) => {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1280, height: 900, deviceScaleFactor: 2});
+      await page.goto(`${base}/index.html?banner=0`);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      const width = await page.$eval('#text', (c) => c.getBoundingClientRect().width * devicePixelRatio);
+      assert.ok(width >= 1280 && width % 640 === 0, `${width} display pixels`);
+    });
+  },
+
+  async 'a screen reader finds the screen as text, and no control without a name'() {
+    const axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+    const findings = (page) => page.evaluate(async () => (await window.axe.run(document, {resultTypes: ['violations']}))
+      .violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      await type(page, 'вывод(1).');
+      await page.waitForFunction(() => document.getElementById('spoken').textContent.includes('вывод(1).'), {timeout: 3000});
+      await page.waitForFunction(() => [...document.querySelectorAll('#mirror div')].map((d) => d.textContent).join('\n') ===
+                                       window.korventa.screen().join('\n'), {timeout: 3000});
+      await page.evaluate(axe);
+      assert.deepEqual(await findings(page), []);
+      // The page's own question, too.
+      await page.evaluate(() => { window.korventa.upload('HOUSE.PRO', new Uint8Array([0x61])); });
+      await page.waitForFunction(() => document.getElementById('ask').open, {timeout: 5000});
+      assert.deepEqual(await findings(page), []);
+      await answer(page, 'HOUSE.PRO', 'no');
     });
   },
 

@@ -14,6 +14,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/ThreadStack.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 #include "toplevel/ReadStoreSolve.h"
 
 namespace korventa::exercise {
@@ -232,11 +233,13 @@ struct Runner {
     Outcome* outcome = nullptr;  // the query's, while it runs
 
     Runner() {
+        korventa::RunSettings settings;
+        settings.text = &text;
         // The interpreter runs on the caller's thread: its depth is watched against that
         // thread's stack, as the top level's is.
-        if (const void* lowest = platform::threadStackBottom()) in.setStackBottom(lowest);
-        else in.setStackLimitHere(size_t(4) << 20);
-        in.editor = &text;
+        settings.stackBottom = platform::threadStackBottom();
+        settings.stackAvailable = size_t(4) << 20;
+        configureRun(in, settings);
     }
 
     void finishRun() {
@@ -320,12 +323,17 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
     if (test)
         for (const std::string& l : test->input) r.keys.keys += l + "\r";
 
-    in.resetRun('N', 'M', '0');
+    korventa::RunSettings run;
+    run.text = &r.text;
+    run.fileAccess = !settings.fileFolder.empty();
+    run.fileFolder = settings.fileFolder;
+    run.stopAfter = test && test->budget ? test->budget : ex.budget;
+    configureRun(in, run);
+    RunMode mode;
+    mode.allSolutions = true;
+    in.resetRun(mode);
     // The same program gives the same report on every run: its random numbers too.
     in.random.seed(1);
-    in.fileAccess = !settings.fileFolder.empty();
-    in.fileFolder = settings.fileFolder;
-    in.setStopAfter(test && test->budget ? test->budget : ex.budget);
     console.target = &discard;
     console.cut = &discardCut;
 

@@ -36,9 +36,9 @@ bool blankLine(const std::string& s) {
 
 }  // namespace
 
-void Interpreter::setCommentMarkers(char digit) {
+void Interpreter::setCommentMarkers(uint8_t markers) {
     for (auto& b : commentSet) b = false;
-    int d = (digit >= '0' && digit <= '7') ? digit - '0' : 0;
+    const int d = markers;
     commentSet[static_cast<uint8_t>('%')] = true;
     commentSet[static_cast<uint8_t>('&')] = !(d & 1);
     commentSet[static_cast<uint8_t>('@')] = !(d & 2);

@@ -27,6 +27,7 @@
 #include "term/Node.h"
 #include "term/Store.h"
 #include "term/Trail.h"
+#include "toplevel/RunSettings.h"
 
 namespace korventa::graphics {
 class GraphicsDevice;
@@ -66,9 +67,8 @@ public:
     Interpreter& operator=(const Interpreter&) = delete;
 
     // ---- one run (toplevel/TopLevel.cpp) ------------------------------------------------------
-    // mode 'T' or 'N', solutions 'M' or 'S', markers '0'..'7'. True: back to the editor; false:
-    // the user asked to leave the system.
-    bool runTopLevel(char mode, char solutions, char markers);
+    // True: back to the editor; false: the user asked to leave the system.
+    bool runTopLevel(const RunMode& mode);
     reader::LineSource* editor = nullptr;  // the program text a run reads; set before it
     // Where the error that ended the run lies in the editor's text: line from 0, column from 0
     // (-1 where only the line is known); line -1 when the run did not end on such an error.
@@ -186,7 +186,7 @@ public:
         if (inputPos > len) { nextLine(); return; }
         curChar = static_cast<uint8_t>(inputLine[inputPos - 1]);
     }
-    void setCommentMarkers(char digit);
+    void setCommentMarkers(uint8_t markers);  // RunMode::markers
     void installLine(std::string line);
     bool readFileLine(std::FILE* f, std::string& line, bool& ended);
 
@@ -576,7 +576,7 @@ public:
     std::string graphicsMessage() const;
 
     // A fresh interpreter for a run: empty store, initial atoms, tables and flags.
-    void resetRun(char mode, char solutions, char markers);
+    void resetRun(const RunMode& mode);
 
     // Reads clauses from `source` and stores each, or solves it as a query, until the source
     // has no more or says the loop ends.

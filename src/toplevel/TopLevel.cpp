@@ -7,6 +7,7 @@
 
 #include "toplevel/Interpreter.h"
 #include "toplevel/ReadStoreSolve.h"
+#include "toplevel/RunSettings.h"
 
 #include "graphics/GraphicsDevice.h"
 #include "platform/Cp866.h"
@@ -85,6 +86,25 @@ void Interpreter::setMemoryModel(term::MemoryModel model) {
     levelLimit = kLargeLevelLimit;
 }
 
+void configureRun(Interpreter& in, const RunSettings& settings) {
+    in.editor = settings.text;
+    in.graphicsDevice = settings.graphics;
+    // A new model makes the registries and the level stacks anew: only when it changes.
+    if (settings.model != in.store.model()) in.setMemoryModel(settings.model);
+    if (settings.heapBytes) in.store.setHeapBudget(settings.heapBytes);
+    if (settings.stackBottom) in.setStackBottom(settings.stackBottom);
+    else if (settings.stackAvailable) in.setStackLimitHere(settings.stackAvailable);
+    in.setStopAfter(settings.stopAfter);
+    in.literalMode = settings.literal;
+    in.suggestNames = settings.suggestNames;
+    in.fileAccess = settings.fileAccess;
+    in.fileFolder = settings.fileFolder;
+    in.queryHistory = settings.queryHistory ? settings.queryHistory : &in.runHistory;
+    in.keyBeginsNextQuery = settings.keyBeginsNextQuery;
+    in.hintOnScreen = settings.hintOnScreen;
+    in.tokenWatch = settings.tokenWatch;
+}
+
 void Interpreter::setStackLimitHere(size_t available) {
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     stackLimit = here - available + kStackMargin;
@@ -157,7 +177,7 @@ void Interpreter::writeStatusLine() {
     }
 }
 
-void Interpreter::resetRun(char mode, char solutions, char markers) {
+void Interpreter::resetRun(const RunMode& mode) {
     endOfText = false;
     store.resetAll();
     store.setPermanent(true);
@@ -202,14 +222,14 @@ void Interpreter::resetRun(char mode, char solutions, char markers) {
     carriedKey = 0;
     errorCode = 0;
     fromEditor = true;
-    tracing = mode == 'T';
-    allSolutions = solutions == 'M';
-    setCommentMarkers(markers);
+    tracing = mode.trace;
+    allSolutions = mode.allSolutions;
+    setCommentMarkers(mode.markers);
     remindDot = true;
 }
 
-bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
-    resetRun(mode, solutions, markers);
+bool Interpreter::runTopLevel(const RunMode& mode) {
+    resetRun(mode);
     scr.setWindow(1, 1, output::kConsoleCols, output::kConsoleRows);
     scr.clearWindow();
     scr.keepStatusRow(true);

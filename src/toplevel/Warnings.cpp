@@ -11,6 +11,7 @@
 
 #include "platform/Keyboard.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 
 namespace korventa {
 
@@ -165,10 +166,14 @@ std::vector<ProgramWarning> Checker::run() {
 }
 
 void Checker::readText() {
-    in_.editor = const_cast<reader::LineSource*>(&text_);  // the reader only reads it
-    in_.setMemoryModel(settings_.model);
-    in_.resetRun('N', 'S', settings_.markers);
-    in_.tokenWatch = this;
+    RunSettings run;
+    run.text = const_cast<reader::LineSource*>(&text_);  // the reader only reads it
+    run.model = settings_.model;
+    run.tokenWatch = this;
+    configureRun(in_, run);
+    RunMode mode;
+    mode.markers = markersOfDigit(settings_.markers);
+    in_.resetRun(mode);
     // The negation clauses every run reads first.
     defined_[cp("НЕ")] = {-1, 0};
     defined_["not"] = {-1, 0};

@@ -12,6 +12,7 @@
 #include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 
 namespace korventa::testing {
 
@@ -50,10 +51,12 @@ struct TestInterpreter {
     TestInterpreter() {
         screen.setSink(&sink);
         in = std::make_unique<Interpreter>(console, keyboard);
-        in->editor = &buffer;
+        RunSettings settings;
+        settings.text = &buffer;
         // Tests run on the main thread's stack: leave them a generous part of it.
-        in->setStackLimitHere(size_t(4) << 20);
-        in->resetRun('N', 'S', '0');
+        settings.stackAvailable = size_t(4) << 20;
+        configureRun(*in, settings);
+        in->resetRun(RunMode{});
         in->fromEditor = false;
         in->store.setPermanent(false);
         in->store.readingClauses = true;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         in.firstLineTaken = false;
         term::Node* head = in.readClause();
-        if (head && !in.isQuery && in.errorCode <= 0) {
+        if (head && !in.isQuery && !in.hasError()) {
             in.store.promoteSince(mark);
             in.addClause(head, head->link, true);  // the reader links the body to the head
         } else {

@@ -30,7 +30,7 @@ Node* Interpreter::storeElement(Frame* frame, Node* t, bool goal) {
     if (t->kind == NK_ATOM) return newStruct(t->atom, nullptr);
     varsSeen = false;
     Node* c = instantiate(frame, t);
-    if (errorCode > 0 || !c) return nullptr;
+    if (hasError() || !c) return nullptr;
     bool special = goal && isBuiltinKind(c->kind) &&
                    (c->functor == callAtom || c->functor == callRuAtom || c->functor == commaAtom);
     if (varsSeen || special || needsCopy(c, goal)) {
@@ -62,7 +62,7 @@ void Interpreter::assertClause(Activation& act, bool atEnd) {
     }
     store.storingClause = false;
     store.setPermanent(savedPermanent);
-    if (errorCode > 0 || !clause) return;
+    if (hasError() || !clause) return;
     // Frames are cleared up to maxVars slots: the stored clause's variables must fit.
     if (renumberCount > maxVars) maxVars = renumberCount;
     addClause(clause, clause->link, atEnd);
@@ -117,7 +117,7 @@ void Interpreter::retractClause(Activation& act) {
     Node* p = goalArg1;
     if (p->kind == NK_ATOM) {
         p = newStruct(p->atom, nullptr);
-        if (errorCode > 0) return;
+        if (hasError()) return;
     }
     if (!isStructure(p)) {
         raiseWithChain(kErrBuiltinArgs);
@@ -127,11 +127,11 @@ void Interpreter::retractClause(Activation& act) {
     for (Node* c = clauseHead; c; pred = c, c = c->link) {
         if (c->functor != p->functor) continue;
         act.F = frameInit(act.F, nullptr);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* h = c;
         if (c->kind == NK_STRUCT_V) {
             h = instantiate(act.F, c);
-            if (errorCode > 0) return;
+            if (hasError()) return;
         }
         if (unify(p, h)) {
             removeClause(c, pred);
@@ -139,7 +139,7 @@ void Interpreter::retractClause(Activation& act) {
             successFlag = true;
             return;
         }
-        if (errorCode > 0) return;
+        if (hasError()) return;
     }
 }
 
@@ -163,7 +163,7 @@ void Interpreter::retireClause(Node* clause) {
     for (Node* g = clauseGoals(clause); g; g = g->link) eachClauseNode(g, emptyList, count);
     eachClauseNode(clause, emptyList, count);
     retiredClauses.push_back(clause);
-    retiredNewest = std::max(retiredNewest, clauseLife[clause->clauseId].born);
+    retiredNewest = std::max(retiredNewest, clauseLife[clause->record].born);
     chargeDatabase();
 }
 
@@ -176,7 +176,7 @@ void Interpreter::releaseClause(Node* c) {
             store.recycle(n);
         }
     };
-    const uint32_t id = c->clauseId;
+    const uint32_t id = c->record;
     ClauseRecord& r = clauseRecords[id];
     Node* const body = r.goals;
     if (r.nextSame) --clauseLife[r.nextSame].heldBy;
@@ -212,9 +212,9 @@ void Interpreter::reclaimRetired(uint64_t enteredAt) {
         size_t kept = 0;
         uint64_t newest = 0;
         for (Node* c : retiredClauses) {
-            const ClauseLife& life = clauseLife[c->clauseId];
+            const ClauseLife& life = clauseLife[c->record];
             if (life.born > enteredAt && life.heldBy == 0) {
-                again |= clauseRecords[c->clauseId].nextSame != 0;
+                again |= clauseRecords[c->record].nextSame != 0;
                 releaseClause(c);
                 continue;
             }
@@ -242,13 +242,13 @@ void Interpreter::clauseBuiltin(Activation& act) {
     for (Node* c = firstClause(functor); c; c = nextClause(c)) {
         successFlag = false;
         act.F = frameInit(act.F, nullptr);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* h = h0->kind == NK_ATOM ? newStruct(h0->atom, nullptr) : h0;
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* copy = c->kind == NK_STRUCT_V ? instantiate(act.F, c) : c;
-        if (errorCode > 0) return;
+        if (hasError()) return;
         if (!unify(h, copy)) {
-            if (errorCode > 0) return;
+            if (hasError()) return;
             continue;
         }
         Node* body;
@@ -258,27 +258,27 @@ void Interpreter::clauseBuiltin(Activation& act) {
             std::vector<Node*> goals;
             for (Node* g = clauseGoals(c); g; g = g->link) {
                 Node* gc = instantiate(act.F, g);
-                if (errorCode > 0) return;
+                if (hasError()) return;
                 goals.push_back(gc);
             }
             body = goals.back();
             for (size_t i = goals.size() - 1; i-- > 0;) {
                 Node* conj = newBuiltin(commaAtom, kBiAnd);
-                if (errorCode > 0) return;
+                if (hasError()) return;
                 conj->args = goals[i];
                 goals[i]->link = body;
                 body->link = nullptr;
                 body = conj;
             }
         }
-        if (errorCode > 0) return;
+        if (hasError()) return;
         if (!unify(b, body)) {
-            if (errorCode > 0) return;
+            if (hasError()) return;
             undoTo(savedTrail, mark);
             continue;
         }
         successFlag = solveRest(act, act.next);
-        if (errorCode > 0 || levelStack[solveDepth + 1] < 0) return;
+        if (hasError() || levelStack[solveDepth + 1] < 0) return;
         undoTo(savedTrail, mark);
     }
     undoTo(savedTrail, mark);

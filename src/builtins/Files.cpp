@@ -100,7 +100,7 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
     };
     if (platform::readFileChunks(path, kWholeBytes, [this] { return pollStops(); }, take, end) ==
             platform::LoadStatus::CannotOpen ||
-        errorCode > 0)
+        hasError())
         return nullptr;
     if (end.unended) {
         struct stat st;
@@ -265,7 +265,7 @@ void Interpreter::biClrScr(Activation&) { scr.clearWindow(); }
 void Interpreter::biTell(Activation&) { tell(goalArg1); }
 
 void Interpreter::biTold(Activation&) {
-    if (!closeOutput() && errorCode <= 0) errorCode = kErrSystem;
+    if (!closeOutput() && !hasError()) errorCode = kErrSystem;
 }
 
 void Interpreter::biSee(Activation&) { see(goalArg1); }
@@ -293,9 +293,9 @@ void Interpreter::biRead(Activation& act) {
         store.setPermanent(true);
         Atom* a = intern(line);
         store.setPermanent(saved);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* n = newAtomNode(a);
-        if (errorCode <= 0) successFlag = unify(a1, n);
+        if (!hasError()) successFlag = unify(a1, n);
         return;
     }
     size_t i = 0;
@@ -356,14 +356,14 @@ void Interpreter::putCodes(Node* list) {
         Node* e = deref(cell->args);
         if (e->kind != NK_INT) {
             outText(text);
-            if (errorCode <= 0) raiseWithChain(kErrNotNumber);
+            if (!hasError()) raiseWithChain(kErrNotNumber);
             return;
         }
         text.push_back(static_cast<char>(e->ival & 0xFF));
         if (text.size() >= 4096) {
             outText(text);
             text.clear();
-            if (errorCode > 0) return;
+            if (hasError()) return;
         }
         Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
         if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom) break;
@@ -449,7 +449,7 @@ void Interpreter::see(Node* a) {
     inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
-        if (errorCode <= 0) errorCode = kErrSystem;  // else F10 or Ctrl-C ended the wait
+        if (!hasError()) errorCode = kErrSystem;  // else F10 or Ctrl-C ended the wait
         return;
     }
     inputName = name.substr(0, kMaxStreamName);
@@ -461,7 +461,7 @@ void Interpreter::listing(Node* a) {
         return;
     }
     bool all = a->atom->name.empty();
-    for (Node* c = clauseHead; c && errorCode <= 0; c = c->link) {
+    for (Node* c = clauseHead; c && !hasError(); c = c->link) {
         if (!all && c->functor != a->atom) continue;
         writeTerm(c);
         if (Node* goals = clauseGoals(c)) {
@@ -560,7 +560,7 @@ public:
         } else {
             in.readFileLine(lv.file, lv.pendingFirst, lv.ended);
             lv.pendingFirstLine = lv.linesRead++;
-            if (in.errorCode > 0) {
+            if (in.hasError()) {
                 failure = in.errorCode;
                 return LineTake::End;
             }
@@ -575,8 +575,8 @@ public:
     }
 
     LoopStep afterRead() override {
-        if (in.errorCode <= 0) return LoopStep::Go;
-        if (in.errorCode < kQueryDone) in.reportError(notLoaded(lv.errorLine));
+        if (!in.hasError()) return LoopStep::Go;
+        if (!isStop(in.errorCode)) in.reportError(notLoaded(lv.errorLine));
         failure = in.errorCode;
         return LoopStep::End;
     }
@@ -640,10 +640,10 @@ void Interpreter::consult(Activation&) {
         file.exists ? openProgramText(file.path, limits, [this] { return pollStops(); }, cut) : nullptr;
     answerShown = true;
     if (!f) {
-        if (errorCode <= 0) errorCode = kErrFileNotFound;
+        if (!hasError()) errorCode = kErrFileNotFound;
         return;
     }
-    if (cut.any() && errorCode <= 0) {  // not when a stop request ended the reading
+    if (cut.any() && !hasError()) {  // not when a stop request ended the reading
         for (const std::string& note : platform::describeCut(cut, limits)) {
             scr.write("\r\n");
             scr.write(note);
@@ -683,7 +683,7 @@ void Interpreter::consult(Activation&) {
     leaveLevel();
     answerShown = true;
     errorCode = failure;
-    if (failure && failure < kQueryDone) errorShown = true;
+    if (isError(failure)) errorShown = true;
     successFlag = failure == 0;
 }
 

@@ -146,7 +146,7 @@ void Interpreter::colourOrCentre(Activation& act, bool colour) {
             int value = colour ? (i == 1 ? fb.getColor() : fb.getBkColor())
                                : (i == 1 ? centreX : centreY);
             successFlag = deliverInt(arg, value);
-            if (!successFlag || errorCode > 0) return;
+            if (!successFlag || hasError()) return;
         } else if (integer(arg) && arg->ival >= 0 && arg->ival <= graphics::kMaxColour) {
             if (i == 1) fb.setColor(arg->ival);
             else fb.setBkColor(arg->ival);

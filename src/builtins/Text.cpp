@@ -24,9 +24,9 @@ std::string substring(const std::string& t, int i, int n) {
 
 bool Interpreter::deliverAtom(Node* target, const std::string& text) {
     Atom* a = intern(text);
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     Node* n = newAtomNode(a);
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     return unify(target, n);
 }
 

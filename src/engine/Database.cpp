@@ -179,10 +179,10 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
             uint32_t goalNodes = 0;
             bool goalEvaluates = false;
             measure(g, goalNodes, goalEvaluates);
-            g->clauseId = goalNodes;
-            g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
-            if (seenKnown && (vars & ~seen) == 0) g->spare |= term::kGoalKnownVariables;
-            if (leafArguments(g)) g->spare |= term::kGoalLeafArguments;
+            g->goalBlocks = goalNodes;
+            g->flags = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
+            if (seenKnown && (vars & ~seen) == 0) g->flags |= term::kGoalKnownVariables;
+            if (leafArguments(g)) g->flags |= term::kGoalLeafArguments;
         }
         seen |= vars;
     }
@@ -221,7 +221,7 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
     else clauseRecords[id] = made;
     if (clauseLife.size() <= id) clauseLife.resize(id + 1);
     clauseLife[id] = life;
-    clause->clauseId = id;
+    clause->record = id;
     Atom* f = clause->functor;
     ++f->clauseCount;
     ClauseRecord& r = clauseRecords[id];
@@ -256,7 +256,7 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
 }
 
 Node* Interpreter::nextClause(const Node* clause) const {
-    uint32_t n = clauseRecords[clause->clauseId].nextSame;
+    uint32_t n = clauseRecords[clause->record].nextSame;
     return n ? clauseRecords[n].head : nullptr;
 }
 
@@ -264,10 +264,10 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     if (clause == clauseHead) clauseHead = clause->link;
     if (clause == clauseTail) clauseTail = predecessor;
     if (predecessor) predecessor->link = clause->link;
-    ClauseRecord& r = clauseRecords[clause->clauseId];
+    ClauseRecord& r = clauseRecords[clause->record];
     Atom* f = clause->functor;
     --f->clauseCount;
-    clauseLife[clause->clauseId].removed = true;
+    clauseLife[clause->record].removed = true;
     indexStale(f);
     if (r.prevSame) {
         clauseRecords[r.prevSame].nextSame = r.nextSame;
@@ -341,7 +341,7 @@ bool Interpreter::passByIndex(const Atom* f, const ClauseRecord*& cr, uint64_t g
         if (!x.order.empty() && ++x.staleLookups < 8) return false;
         rebuildIndex(f, x);
         chargeDatabase();
-        if (errorCode > 0) return false;
+        if (hasError()) return false;
     }
     const uint32_t id = static_cast<uint32_t>(cr - clauseRecords.data());
     // A removed clause a goal still holds is not in the chain; a head too large to be matched

@@ -162,7 +162,7 @@ public:
     }
 
     LoopStep afterRead() override {
-        if (in.errorCode <= 0) return LoopStep::Go;
+        if (!in.hasError()) return LoopStep::Go;
         if (inQuery) return queryEnds();
         return programFails();
     }
@@ -262,7 +262,7 @@ void takeAnswer(Interpreter& base, Frame* last) {
         CaptureConsole& console = in.runner.console;
         std::string* keep = console.target;
         bool* keepCut = console.cut;
-        for (int i = 1; i <= in.queryVarCount && in.errorCode <= 0; ++i) {
+        for (int i = 1; i <= in.queryVarCount && !in.hasError(); ++i) {
             std::string value;
             bool cut = false;
             console.target = &value;
@@ -278,19 +278,19 @@ void takeAnswer(Interpreter& base, Frame* last) {
             answer += name + " = " + value;
         }
     }
-    if (in.errorCode > 0) return;
+    if (in.hasError()) return;
     if (o) {
         if (o->answers.size() >= kMaxAnswers) {
             o->answersCut = true;
             in.successFlag = true;
-            in.errorCode = kQueryDone;
+            in.errorCode = kStopQueryDone;
             return;
         }
         o->answers.push_back(answer);
     }
     if (in.queryVarCount == 0) {
         in.successFlag = true;
-        in.errorCode = kQueryDone;
+        in.errorCode = kStopQueryDone;
         return;
     }
     in.successFlag = false;  // the next answer, as ";" asks for it
@@ -361,7 +361,7 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
         void clauseRefused() override { inner.clauseRefused(); }
         bool queryFailed() override { return inner.queryFailed(); }
         LoopStep queryDone(bool failed) override {
-            if (inner.inQuery) solvedWithout = r.in.errorCode <= 0;
+            if (inner.inQuery) solvedWithout = !r.in.hasError();
             return inner.queryDone(failed);
         }
         LoopStep memoryRefused() override { return inner.memoryRefused(); }
@@ -405,7 +405,7 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
         return o;
     }
     const int16_t code = refused ? kErrHeapSpent : source.endCode;
-    if (code > 0 && code < kQueryDone) {
+    if (isError(code)) {
         o.kind = Outcome::Error;
         o.error = code;
         o.answers.clear();

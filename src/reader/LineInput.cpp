@@ -106,7 +106,7 @@ std::string Interpreter::readKeyboardLine() {
             }
             if (lookedBack != 0) lookedBack = scr.lookBack(0);
             if (scan == platform::keyScan(kKeyF10)) {
-                lineInputResult = 1;
+                lineInputResult = LineInputEnd::F10;
                 return kBreakLine;
             }
             switch (scan) {
@@ -148,7 +148,7 @@ std::string Interpreter::readKeyboardLine() {
         }
         if (lookedBack != 0) lookedBack = scr.lookBack(0);
         if (c == 3) {
-            lineInputResult = 2;
+            lineInputResult = LineInputEnd::CtrlC;
             return kBreakLine;
         }
         if (c == 13) {
@@ -178,7 +178,7 @@ std::string Interpreter::readKeyboardLine() {
     }
     if (static_cast<int>(line.size()) >= kMaxLine) scr.write(std::string_view(line).substr(pos));
     scr.flushSink();
-    lineInputResult = 0;
+    lineInputResult = LineInputEnd::Enter;
     // Each line delivered is kept for Up and Down, once when typed twice in a row.
     if (!line.empty() && (history.empty() || history.back() != line)) {
         history.push_back(line);
@@ -228,7 +228,7 @@ void Interpreter::installLine(std::string line) {
 }
 
 void Interpreter::nextLine() {
-    if (lineInputResult != 0) {
+    if (lineInputResult != LineInputEnd::Enter) {
         installLine(" ");
         return;
     }
@@ -240,7 +240,7 @@ void Interpreter::nextLine() {
                 firstLineTaken = true;
             } else if (!fromEditor) {
                 line = readKeyboardLine();
-                if (lineInputResult != 0) break;
+                if (lineInputResult != LineInputEnd::Enter) break;
             } else if (!endOfText) {
                 line = editor->line(nextLineIndex);
                 ++nextLineIndex;

@@ -98,6 +98,10 @@ inline bool isPrintable(uint8_t c) {
 
 struct ReaderState;
 
+// How a line typed at the keyboard ended: Enter hands it to the reader; F10 and Ctrl-C end the
+// run, back to the editor or out of the system.
+enum class LineInputEnd : uint8_t { Enter, F10, CtrlC };
+
 // Something that looks at every token the reader delivers, as the reader classified it: the
 // program check reads the text exactly as a run does.
 class TokenWatch {
@@ -132,7 +136,7 @@ struct ReaderState {
     bool readPastEnd = false;        // a clause ran on past the text's end
     int consultDepth = 0;            // consulted files open, 0 when reading the text or keyboard
     ConsultLevel levels[kMaxConsultDepth + 1];  // each consulted file, from 1
-    uint8_t lineInputResult = 0;     // the keyboard's line ended by F10 (1) or Ctrl-C (2)
+    LineInputEnd lineInputResult = LineInputEnd::Enter;  // how the keyboard's last line ended
     bool remindDot = true;           // a wait of 5 s at the prompt reminds of the dot (once)
     bool commentSet[256] = {};       // first characters that make a text line a comment
     bool fileCommentSet[256] = {};   // the same for consulted files

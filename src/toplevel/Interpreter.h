@@ -89,8 +89,6 @@ public:
     platform::Keyboard& kbd;  // keys typed, and the inner loops' poll for them
 
     // ---- the store's nodes and frames ----------------------------------------------------------
-    bool failed() const { return errorCode > 0; }
-
     Node* newNode(uint8_t kind) {
         Node* n = store.newNode(kind);
         if (store.pendingError) takeStoreError();
@@ -267,7 +265,7 @@ public:
     // unrecorded: the caller counts them with the goal's other blocks. A stored goal whose
     // arguments are all leaves takes them in one pass over its arguments.
     void makeGoalVariables(Frame* frame, Node* t) {
-        if (!(t->spare & term::kGoalLeafArguments)) return makeNestedVariables(frame, t);
+        if (!(t->flags & term::kGoalLeafArguments)) return makeNestedVariables(frame, t);
         if (stackLow()) {
             errorCode = kErrMachineStack;
             return;
@@ -320,14 +318,14 @@ public:
     // pollWanted, then the key acted on: true when the run is to stop. The one look at the
     // keyboard of every unification, however it is matched.
     [[gnu::always_inline]] bool pollStops(uint32_t count = 1) {
-        if (pollWanted(count) && errorCode <= 0) pollKeyboard();
-        return errorCode > 0;
+        if (pollWanted(count) && !hasError()) pollKeyboard();
+        return hasError();
     }
     // The unifications a matcher counted, polled for once it is done, whatever its outcome:
     // true when the run is to stop. Nothing is polled after an error, as unify polls nothing
     // then.
     [[gnu::always_inline]] bool countedStops(uint32_t calls) {
-        return errorCode > 0 || pollStops(calls);
+        return hasError() || pollStops(calls);
     }
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------
@@ -348,7 +346,7 @@ public:
     // A clause given its head and its first body goal (nil for a fact).
     void addClause(Node* clause, Node* goals, bool atEnd);
     // The first body goal of a clause in the database, nil for a fact.
-    Node* clauseGoals(const Node* clause) const { return clauseRecords[clause->clauseId].goals; }
+    Node* clauseGoals(const Node* clause) const { return clauseRecords[clause->record].goals; }
     Node* firstClause(const Atom* functor) const {
         return functor->firstClause ? clauseRecords[functor->firstClause].head : nullptr;
     }

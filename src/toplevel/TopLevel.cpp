@@ -215,7 +215,7 @@ void Interpreter::resetRun(const RunMode& mode) {
     inputLine.clear();
     inputPos = 1;
     curChar = ' ';
-    lineInputResult = 0;
+    lineInputResult = LineInputEnd::Enter;
     consultDepth = 0;
     firstLineTaken = true;
     keyboardQuery = false;
@@ -303,8 +303,8 @@ public:
             in.remindDot = false;
             std::string typed = in.readKeyboardLine();
             in.remindDot = true;
-            if (in.lineInputResult != 0) {  // F10 back to the editor, Ctrl-C out of the system
-                toEditor = in.lineInputResult == 1;
+            if (in.lineInputResult != LineInputEnd::Enter) {  // F10 back to the editor, Ctrl-C out of the system
+                toEditor = in.lineInputResult == LineInputEnd::F10;
                 return LineTake::End;
             }
             line = "?-" + typed;
@@ -319,9 +319,9 @@ public:
     }
 
     LoopStep afterRead() override {
-        if (in.lineInputResult == 1 || in.errorCode == kStopF10) return end(true);
-        if (in.lineInputResult == 2 || in.errorCode == kStopCtrlC) return end(false);
-        if (in.errorCode <= 0) return LoopStep::Go;
+        if (in.lineInputResult == LineInputEnd::F10 || in.errorCode == kStopF10) return end(true);
+        if (in.lineInputResult == LineInputEnd::CtrlC || in.errorCode == kStopCtrlC) return end(false);
+        if (!in.hasError()) return LoopStep::Go;
         const Interpreter::ErrorPlace place = placeOfError(in, true);
         in.reportError();
         if (in.fromEditor) {

@@ -212,7 +212,7 @@ void Checker::readText() {
                 firstLine_ = in_.nextLineIndex - 1;
             }
         }
-        if (in_.errorCode > 0) {
+        if (in_.hasError()) {
             // The run reports the error itself. A clause that did not parse may still be
             // meant to define its predicate: its first name is taken for one.
             if (in_.readPastEnd || in_.errorCode == kErrHeapSpent) break;

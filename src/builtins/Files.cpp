@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/FileNames.h"
 #include "platform/ProgramFile.h"
@@ -481,56 +484,41 @@ void Interpreter::listing(Node* a) {
 
 // ---- consult ---------------------------------------------------------------------------------
 
-// The calling query's solver state, which reading clauses and solving the file's own queries
-// would otherwise overwrite.
-struct Interpreter::SolverState {
-    TrailMark trailTop;
-    int solveDepth;
+namespace {
+
+// The calling query's state, which reading the file's clauses and solving its own queries
+// would otherwise overwrite: the reader's record of the clause (ClauseScan), the solver's
+// registers, the level stack's entries in use and how the store is being filled. Taken as the
+// file's level opens and given back as it closes, however the file's loop ends; the records
+// are moved back, so that giving them back asks for no memory.
+class CallerKept {
+public:
+    explicit CallerKept(Interpreter& in)
+        : in(in),
+          scan(in),
+          regs(in),
+          levels(in.levelStack, in.levelStack + in.solveDepth + 2),
+          floors(in.cutFloor, in.cutFloor + in.solveDepth + 2),
+          readingClauses(in.store.readingClauses),
+          permanentStore(in.store.permanent()) {}
+    ~CallerKept() {
+        static_cast<reader::ClauseScan&>(in) = std::move(scan);
+        static_cast<engine::SolverRegisters&>(in) = regs;
+        std::copy(levels.begin(), levels.end(), in.levelStack);
+        std::copy(floors.begin(), floors.end(), in.cutFloor);
+        in.store.readingClauses = readingClauses;
+        in.store.setPermanent(permanentStore);
+    }
+    CallerKept(const CallerKept&) = delete;
+    CallerKept& operator=(const CallerKept&) = delete;
+
+private:
+    Interpreter& in;
+    reader::ClauseScan scan;
+    engine::SolverRegisters regs;
     std::vector<LevelEntry> levels, floors;
-    uint32_t inferences;
-    std::string varNames[kMaxVars + 1];
-    int queryVarCount;
-    bool isQuery, neckSeen, keyboardQuery;
-    Frame* currentFrame;
-    Frame* goalFrame;
     bool readingClauses, permanentStore;
 };
-
-void Interpreter::saveSolverState(SolverState& s) const {
-    s.trailTop = trailTop;
-    s.solveDepth = solveDepth;
-    s.levels.assign(levelStack, levelStack + solveDepth + 2);
-    s.floors.assign(cutFloor, cutFloor + solveDepth + 2);
-    s.inferences = inferences;
-    for (int i = 0; i <= kMaxVars; ++i) s.varNames[i] = varNames[i];
-    s.queryVarCount = queryVarCount;
-    s.isQuery = isQuery;
-    s.neckSeen = neckSeen;
-    s.keyboardQuery = keyboardQuery;
-    s.currentFrame = currentFrame;
-    s.goalFrame = goalFrame;
-    s.readingClauses = store.readingClauses;
-    s.permanentStore = store.permanent();
-}
-
-void Interpreter::restoreSolverState(const SolverState& s) {
-    trailTop = s.trailTop;
-    solveDepth = s.solveDepth;
-    for (size_t i = 0; i < s.levels.size(); ++i) levelStack[i] = s.levels[i];
-    for (size_t i = 0; i < s.floors.size(); ++i) cutFloor[i] = s.floors[i];
-    inferences = s.inferences;
-    for (int i = 0; i <= kMaxVars; ++i) varNames[i] = s.varNames[i];
-    queryVarCount = s.queryVarCount;
-    isQuery = s.isQuery;
-    neckSeen = s.neckSeen;
-    keyboardQuery = s.keyboardQuery;
-    currentFrame = s.currentFrame;
-    goalFrame = s.goalFrame;
-    store.readingClauses = s.readingClauses;
-    store.setPermanent(s.permanentStore);
-}
-
-namespace {
 
 // A consulted file's clauses, line by line to its end. An error in the file ends the consult,
 // and its report names the file and the line, since the report's own line is the editor's; a
@@ -650,37 +638,38 @@ void Interpreter::consult(Activation&) {
         }
         scr.write("\r\n");
     }
-    SolverState caller;
-    saveSolverState(caller);
-    ++consultDepth;
-    ConsultLevel& lv = levels[consultDepth];
-    lv.file = f;
-    lv.ended = false;
-    lv.linesRead = lv.lineNumber = lv.errorLine = 0;
-    for (auto& b : fileCommentSet) b = false;
-    for (uint8_t c : {'$', '%', '&', '@'}) fileCommentSet[c] = true;
-    pendingTextStart = 0;
-    pendingText.clear();
-
-    ConsultSource source(*this, lv, name);
-    // The level is given up the same way however the file's loop ends, also when the machine
-    // refuses memory and the refusal passes on to the line that called consult.
-    auto leaveLevel = [&] {
-        std::fclose(lv.file);
-        lv.file = nullptr;
-        --consultDepth;
+    int16_t failure = 0;
+    {
+        CallerKept caller(*this);  // given back after the level, however its loop ends
+        ++consultDepth;
+        ConsultLevel& lv = levels[consultDepth];
+        lv.file = f;
+        lv.ended = false;
+        lv.linesRead = lv.lineNumber = lv.errorLine = 0;
+        for (auto& b : fileCommentSet) b = false;
+        for (uint8_t c : {'$', '%', '&', '@'}) fileCommentSet[c] = true;
         pendingTextStart = 0;
         pendingText.clear();
-        restoreSolverState(caller);
-    };
-    try {
-        readStoreSolve(source);
-    } catch (const std::bad_alloc&) {
+
+        ConsultSource source(*this, lv, name);
+        // The level is given up the same way however the file's loop ends, also when the
+        // machine refuses memory and the refusal passes on to the line that called consult.
+        auto leaveLevel = [&] {
+            std::fclose(lv.file);
+            lv.file = nullptr;
+            --consultDepth;
+            pendingTextStart = 0;
+            pendingText.clear();
+        };
+        try {
+            readStoreSolve(source);
+        } catch (const std::bad_alloc&) {
+            leaveLevel();
+            throw;
+        }
+        failure = source.failure;
         leaveLevel();
-        throw;
     }
-    const int16_t failure = source.failure;
-    leaveLevel();
     answerShown = true;
     errorCode = failure;
     if (isError(failure)) errorShown = true;

@@ -27,7 +27,7 @@ int32_t timeOfDay() {
 
 }  // namespace
 
-void Interpreter::seedRandom() {
+void builtins::BuiltinState::startRun() {
     random.seed(static_cast<uint32_t>(
         std::chrono::steady_clock::now().time_since_epoch().count() ^
         std::chrono::system_clock::now().time_since_epoch().count()));

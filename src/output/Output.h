@@ -26,6 +26,14 @@ struct OutputChannel {
 
 // The output module's part of the run's state.
 struct OutputState {
+    // Its share of a fresh run: no error, no frame to write through, no predicate spied. The
+    // channels are closed by the run object, which owns the files.
+    void startRun() {
+        displayFrame = nullptr;
+        spyCount = 0;
+        errorCode = 0;
+    }
+
     // ---- errors ------------------------------------------------------------------------------
     // The run's error (1 to 999), a stop (kStopQueryDone and above) or 0; see ErrorCodes.h.
     // Never negative: whoever finds an error or a stop sets it and returns, and every caller

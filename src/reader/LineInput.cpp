@@ -36,7 +36,26 @@ bool blankLine(const std::string& s) {
 
 }  // namespace
 
-void Interpreter::setCommentMarkers(uint8_t markers) {
+void reader::ReaderState::startRun(uint8_t markers) {
+    endOfText = false;
+    maxVars = 0;
+    readPastEnd = false;
+    pendingText.clear();
+    pendingTextStart = 0;
+    nextLineIndex = 0;
+    inputLine.clear();
+    inputPos = 1;
+    curChar = ' ';
+    lineInputResult = LineInputEnd::Enter;
+    consultDepth = 0;
+    firstLineTaken = true;
+    keyboardQuery = false;
+    fromEditor = true;
+    setCommentMarkers(markers);
+    remindDot = true;
+}
+
+void reader::ReaderState::setCommentMarkers(uint8_t markers) {
     for (auto& b : commentSet) b = false;
     const int d = markers;
     commentSet[static_cast<uint8_t>('%')] = true;

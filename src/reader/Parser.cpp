@@ -154,11 +154,6 @@ Node* Interpreter::readClause() {
     operatorsOn = true;
     bracketDepth = 0;
     bracketIsArgs[0] = true;
-    solveDepth = 0;
-    trailTop = trail.base();
-    levelStack[0] = 0;
-    inferences = 0;
-    answerShown = false;
 
     bool prevOperand = false;
     bool endSeen = false;

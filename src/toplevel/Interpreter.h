@@ -184,7 +184,6 @@ public:
         if (inputPos > len) { nextLine(); return; }
         curChar = static_cast<uint8_t>(inputLine[inputPos - 1]);
     }
-    void setCommentMarkers(uint8_t markers);  // RunMode::markers
     void installLine(std::string line);
     bool readFileLine(std::FILE* f, std::string& line, bool& ended);
 
@@ -505,7 +504,6 @@ public:
     void chargeDatabase();
     // text, time and random
     bool deliverAtom(Node* target, const std::string& text);
-    void seedRandom();
     // files
     void tell(Node* a);
     void see(Node* a);
@@ -514,9 +512,6 @@ public:
     bool readConsoleLine(std::string& line, size_t maxLength);
     void closeInput();
     std::FILE* openTextFile(const std::string& path);
-    struct SolverState;
-    void saveSolverState(SolverState& s) const;
-    void restoreSolverState(const SolverState& s);
     void univ(Frame* E, Node* t, Node* l);
     void functorBuiltin(Node* t, Node* f, Node* n);
     void argBuiltin(Activation& act, Node* n, Node* t, Node* a);

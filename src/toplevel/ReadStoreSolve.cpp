@@ -43,6 +43,7 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
                                              TrailMark lineTrail) {
     using Step = LoopStep;
     try {
+        startQuery();
         Node* head = readClause();
         if (const Step step = source.afterRead(); step != Step::Go) return step;
         if (source.freshLines) errorShown = false;

@@ -178,12 +178,11 @@ void Interpreter::writeStatusLine() {
 }
 
 void Interpreter::resetRun(const RunMode& mode) {
-    endOfText = false;
-    store.resetAll();
-    store.setPermanent(true);
-    store.readingClauses = false;
-    store.storingClause = false;
-    atoms.reset();
+    // Each part starts its own share of the run. The memory goes first, as every table is made
+    // in it; the atoms are then made in a fixed order (the reader's first, the built-ins' names,
+    // the operators', the atoms the engine and the reader test), the order the atom table
+    // keeps them in; the files are closed before the parts whose state they leave are started.
+    Memory::startRun();
     dotAtom = intern(".");
     barAtom = intern("! ");
     spaceAtom = intern(" ");
@@ -197,35 +196,14 @@ void Interpreter::resetRun(const RunMode& mode) {
     opRuAtom = intern(cp("ОПЕР"));
     emptyList = newStruct(dotAtom, nullptr);
     resetClauses();
-    maxVars = 0;
-    displayFrame = nullptr;
     store.clearFreeLists();
     closeOutput();
     closeInput();
-    retiredClauses.clear();
-    seedRandom();
-    spyCount = 0;
-    failOnUndefined = false;
-    noBindMode = false;
-    graphicsOn = false;
-    readPastEnd = false;
-    pendingText.clear();
-    pendingTextStart = 0;
-    nextLineIndex = 0;
-    inputLine.clear();
-    inputPos = 1;
-    curChar = ' ';
-    lineInputResult = LineInputEnd::Enter;
-    consultDepth = 0;
-    firstLineTaken = true;
-    keyboardQuery = false;
+    EngineState::startRun(mode.trace, mode.allSolutions);
+    BuiltinState::startRun();
+    ReaderState::startRun(mode.markers);
+    OutputState::startRun();
     carriedKey = 0;
-    errorCode = 0;
-    fromEditor = true;
-    tracing = mode.trace;
-    allSolutions = mode.allSolutions;
-    setCommentMarkers(mode.markers);
-    remindDot = true;
 }
 
 bool Interpreter::runTopLevel(const RunMode& mode) {

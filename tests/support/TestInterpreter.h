@@ -69,6 +69,7 @@ struct TestInterpreter {
         in->fromEditor = true;
         in->endOfText = true;
         in->readPastEnd = false;
+        in->startQuery();
         return in->readClause();
     }
 

@@ -20,7 +20,7 @@
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
 #include "ide/Rescue.h"
-#include "ide/ScreenConsole.h"
+#include "screen/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Keyboard.h"
@@ -150,7 +150,7 @@ int runFile(const std::string& file, RunMode mode, const std::string& png) {
     graphics::GraphicsDevice graphics(std::move(graphicsOptions));
     graphics::GraphicsKeySource graphicsKeys(keys, graphics);
     platform::Keyboard kbd(&graphicsKeys);
-    ide::ScreenConsole console(scr);
+    screen::ScreenConsole console(scr);
     auto interp = std::make_unique<Interpreter>(console, kbd);
     RunSettings settings;
     settings.text = &buffer;

@@ -18,7 +18,7 @@
 #include "graphics/GraphicsDevice.h"
 #include "ide/App.h"
 #include "ide/EditorBuffer.h"
-#include "ide/ScreenConsole.h"
+#include "screen/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
@@ -95,7 +95,7 @@ struct ThreadJob {
 };
 
 void runInterpreter(ThreadJob* job) {
-    ide::ScreenConsole console(*job->screen);
+    screen::ScreenConsole console(*job->screen);
     auto interp = std::make_unique<Interpreter>(console, *job->keyboard);
     RunSettings settings;
     settings.text = job->buffer;

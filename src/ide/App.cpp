@@ -10,7 +10,7 @@
 #include "ide/FileCommands.h"
 #include "ide/Options.h"
 #include "ide/Rescue.h"
-#include "ide/ScreenConsole.h"
+#include "screen/ScreenConsole.h"
 #include "ide/WarningsWindow.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
@@ -215,7 +215,7 @@ void Environment::runProgram(bool trace) {
     Interpreter::ErrorPlace errorPlace;
     {
         // A fresh interpreter for every run: nothing of one run survives into the next.
-        ScreenConsole console(scr);
+        screen::ScreenConsole console(scr);
         auto interp = std::make_unique<Interpreter>(console, kbd);
         RunSettings settings;
         settings.text = &buffer;

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "output/ErrorCodes.h"
+#include "term/ErrorCodes.h"
 #include "term/Node.h"
 
 namespace korventa::term {

@@ -17,7 +17,7 @@
 #include "builtins/Builtins.h"
 #include "engine/Engine.h"
 #include "output/Console.h"
-#include "output/ErrorCodes.h"
+#include "term/ErrorCodes.h"
 #include "output/Output.h"
 #include "platform/Keyboard.h"
 #include "reader/LineSource.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ide/EditorBuffer.h"
-#include "ide/ScreenConsole.h"
+#include "screen/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/Devices.h"
 #include "platform/Keyboard.h"
@@ -41,7 +41,7 @@ public:
 
 struct TestInterpreter {
     screen::Screen screen;
-    ide::ScreenConsole console{screen};
+    screen::ScreenConsole console{screen};
     ScriptKeys keys;
     platform::Keyboard keyboard{&keys};
     CollectSink sink;

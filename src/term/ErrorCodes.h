@@ -1,5 +1,5 @@
 // The error numbers that travel in errorCode, and the stop requests that share it. A number is
-// reported with the message of the table in Errors.cpp; those marked "no message" show the
+// reported with the message of the table in output/Errors.cpp; those marked "no message" show the
 // number alone.
 #pragma once
 

@@ -20,7 +20,6 @@
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
 #include "ide/Rescue.h"
-#include "screen/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Keyboard.h"
@@ -29,6 +28,7 @@
 #include "platform/ThreadStack.h"
 #include "platform/WebConsole.h"
 #include "screen/Screen.h"
+#include "screen/ScreenConsole.h"
 #include "toplevel/Interpreter.h"
 #include "toplevel/RunSettings.h"
 

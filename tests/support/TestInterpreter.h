@@ -6,11 +6,11 @@
 #include <string>
 
 #include "ide/EditorBuffer.h"
-#include "screen/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/Devices.h"
 #include "platform/Keyboard.h"
 #include "screen/Screen.h"
+#include "screen/ScreenConsole.h"
 #include "toplevel/Interpreter.h"
 #include "toplevel/RunSettings.h"
 

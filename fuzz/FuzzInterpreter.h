@@ -32,10 +32,13 @@ inline void runProgram(const std::string& program, const std::string& keys, uint
         t.buffer.lines.resize(ide::kMaxEditorLines);
     t.keys.keys = keys;
     t.sink.text.clear();
-    t.in->setStackLimitHere(size_t(6) << 20);
-    t.in->setStopAfter(unifications);
-    t.in->fileAccess = false;
-    t.in->runTopLevel('N', 'S', '0');
+    RunSettings settings;
+    settings.text = &t.buffer;
+    settings.stackAvailable = size_t(6) << 20;
+    settings.stopAfter = unifications;
+    settings.fileAccess = false;
+    configureRun(*t.in, settings);
+    t.in->runTopLevel(RunMode{});
 }
 
 }  // namespace korventa::fuzzing

@@ -270,11 +270,16 @@ void* runJob(void* arg) {
     if (t->buffer.lines.size() < static_cast<size_t>(korventa::ide::kMaxEditorLines))
         t->buffer.lines.push_back(line);
     t->keys.keys = *job.keys;
-    t->in->setStackLimitHere(kInterpreterStack - (size_t(1) << 20));
-    t->in->setStopAfter(20000);
-    t->in->fileAccess = false;
-    t->in->literalMode = job.literal;
-    t->in->runTopLevel('N', job.solutions, '0');
+    korventa::RunSettings settings;
+    settings.text = &t->buffer;
+    settings.stackAvailable = kInterpreterStack - (size_t(1) << 20);
+    settings.stopAfter = 20000;
+    settings.fileAccess = false;
+    settings.literal = job.literal;
+    configureRun(*t->in, settings);
+    korventa::RunMode mode;
+    mode.allSolutions = job.solutions == 'M';
+    t->in->runTopLevel(mode);
     job.outcome.inferences = t->in->inferences;
     job.outcome.errorCode = t->in->errorCode;
     return nullptr;

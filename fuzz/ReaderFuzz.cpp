@@ -9,9 +9,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace korventa;
     testing::TestInterpreter& t = fuzzing::shared();
     Interpreter& in = *t.in;
-    in.resetRun('N', 'S', '0');
-    in.fileAccess = false;
-    in.setStackLimitHere(size_t(6) << 20);
+    RunSettings settings;
+    settings.text = &t.buffer;
+    settings.stackAvailable = size_t(6) << 20;
+    settings.fileAccess = false;
+    configureRun(in, settings);
+    in.resetRun(RunMode{});
     t.buffer.lines.assign(1, std::string());
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == '\n') t.buffer.lines.emplace_back();
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         in.firstLineTaken = false;
         term::Node* head = in.readClause();
-        if (head && !in.isQuery && in.errorCode <= 0) {
+        if (head && !in.isQuery && !in.hasError()) {
             in.store.promoteSince(mark);
             in.addClause(head, head->link, true);  // the reader links the body to the head
         } else {

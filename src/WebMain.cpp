@@ -22,7 +22,6 @@
 #include "ide/EditorBuffer.h"
 #include "ide/FileCommands.h"
 #include "ide/Rescue.h"
-#include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Keyboard.h"
@@ -31,7 +30,9 @@
 #include "platform/ThreadStack.h"
 #include "platform/WebConsole.h"
 #include "screen/Screen.h"
+#include "screen/ScreenConsole.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ private:
     std::atomic<uint32_t> none_{0};
 };
 
-int runFile(const std::string& file, char mode, char solutions, const std::string& png) {
+int runFile(const std::string& file, RunMode mode, const std::string& png) {
     ide::EditorBuffer buffer;
     if (!platform::readRunProgram(file, platform::textRoom(buffer.maxLines), buffer.lines)) {
         std::fprintf(stderr, "korventa: cannot read %s\n", file.c_str());
@@ -209,13 +210,15 @@ int runFile(const std::string& file, char mode, char solutions, const std::strin
     graphics::GraphicsDevice graphics(std::move(graphicsOptions));
     graphics::GraphicsKeySource graphicsKeys(keys, graphics);
     platform::Keyboard kbd(&graphicsKeys);
-    ide::ScreenConsole console(scr);
+    screen::ScreenConsole console(scr);
     auto interp = std::make_unique<Interpreter>(console, kbd);
-    interp->editor = &buffer;
-    interp->graphicsDevice = &graphics;
-    interp->setStackBottom(platform::threadStackBottom());
+    RunSettings settings;
+    settings.text = &buffer;
+    settings.graphics = &graphics;
+    settings.stackBottom = platform::threadStackBottom();
+    configureRun(*interp, settings);
     const double start = emscripten_get_now();
-    interp->runTopLevel(mode, solutions, '0');
+    interp->runTopLevel(mode);
     sink.flush();
     std::fflush(stdout);
     if (!graphics.pngError().empty()) std::fprintf(stderr, "korventa: %s\n", graphics.pngError().c_str());
@@ -228,16 +231,16 @@ int runFile(const std::string& file, char mode, char solutions, const std::strin
 int main(int argc, char** argv) {
     std::string file, run, png;
     unsigned bannerMs = 4000;
-    char mode = 'N', solutions = 'S';
+    RunMode mode;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--banner=", 0) == 0) bannerMs = static_cast<unsigned>(std::strtoul(a.c_str() + 9, nullptr, 10));
         else if (a == "--run" && i + 1 < argc) run = argv[++i];
-        else if (a == "--all") solutions = 'M';
-        else if (a == "--trace") mode = 'T';
+        else if (a == "--all") mode.allSolutions = true;
+        else if (a == "--trace") mode.trace = true;
         else if (a.rfind("--graphics-png=", 0) == 0 && a.size() > 15) png = a.substr(15);
         else file = platform::utf8ToCp866(a);
     }
-    if (!run.empty()) return runFile(run, mode, solutions, png);
+    if (!run.empty()) return runFile(run, mode, png);
     return runEnvironment(file, bannerMs);
 }

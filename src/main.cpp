@@ -18,7 +18,6 @@
 #include "graphics/GraphicsDevice.h"
 #include "ide/App.h"
 #include "ide/EditorBuffer.h"
-#include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
@@ -27,7 +26,9 @@
 #include "platform/ThreadStack.h"
 #include "screen/KeyTest.h"
 #include "screen/Screen.h"
+#include "screen/ScreenConsole.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 #include "toplevel/Warnings.h"
 
 namespace {
@@ -39,9 +40,7 @@ constexpr size_t kInterpreterStack = size_t(256) << 20;
 
 struct RunOptions {
     std::string file;
-    char mode = 'N';
-    char solutions = 'S';
-    char markers = '0';
+    RunMode mode;              // --trace, --all, --markers=D
     size_t heapMegabytes = 0;  // 0: the default budget
     uint64_t stopAfter = 0;    // test setting: F10 after this many unifications
     bool literal = false;      // checking aid: no short cuts, every goal and head copied
@@ -96,19 +95,21 @@ struct ThreadJob {
 };
 
 void runInterpreter(ThreadJob* job) {
-    ide::ScreenConsole console(*job->screen);
+    screen::ScreenConsole console(*job->screen);
     auto interp = std::make_unique<Interpreter>(console, *job->keyboard);
-    interp->editor = job->buffer;
-    interp->graphicsDevice = job->graphics;
+    RunSettings settings;
+    settings.text = job->buffer;
+    settings.graphics = job->graphics;
     // The low-water mark comes from the thread's real bounds, whatever the shell's limit.
-    if (const void* lowest = platform::threadStackBottom()) interp->setStackBottom(lowest);
-    else interp->setStackLimitHere(kInterpreterStack - (size_t(64) << 10));
-    interp->setMemoryModel(job->options->memoryModel);
-    if (job->options->heapMegabytes) interp->store.setHeapBudget(job->options->heapMegabytes << 20);
-    interp->setStopAfter(job->options->stopAfter);
-    interp->literalMode = job->options->literal;
-    interp->suggestNames = job->options->warnings;
-    interp->runTopLevel(job->options->mode, job->options->solutions, job->options->markers);
+    settings.stackBottom = platform::threadStackBottom();
+    settings.stackAvailable = kInterpreterStack - (size_t(64) << 10);
+    settings.model = job->options->memoryModel;
+    settings.heapBytes = job->options->heapMegabytes << 20;
+    settings.stopAfter = job->options->stopAfter;
+    settings.literal = job->options->literal;
+    settings.suggestNames = job->options->warnings;
+    configureRun(*interp, settings);
+    interp->runTopLevel(job->options->mode);
 }
 
 void* interpreterThread(void* arg) {
@@ -128,7 +129,7 @@ void* interpreterThread(void* arg) {
 // counted from 1.
 void warnAbout(const RunOptions& options, const ide::EditorBuffer& buffer) {
     CheckSettings settings;
-    settings.markers = options.markers;
+    settings.markers = static_cast<char>('0' + options.mode.markers);
     settings.firstLineNumber = 1;
     settings.model = options.memoryModel;
     for (const ProgramWarning& w : checkProgram(buffer, settings))
@@ -243,9 +244,9 @@ int main(int argc, char** argv) {
             run = true;
             options.file = argv[++i];
         } else if (a == "--all") {
-            options.solutions = 'M';
+            options.mode.allSolutions = true;
         } else if (a == "--trace") {
-            options.mode = 'T';
+            options.mode.trace = true;
         } else if (a == "--literal") {
             options.literal = true;
         } else if (a == "--warnings") {
@@ -262,7 +263,7 @@ int main(int argc, char** argv) {
             options.graphicsPng = a.substr(15);
         } else if (a.rfind("--markers=", 0) == 0 && a.size() == 11 && a[10] >= '0' &&
                    a[10] <= '7') {
-            options.markers = a[10];
+            options.mode.markers = markersOfDigit(a[10]);
         } else if (a.rfind("--memory=", 0) == 0 && wholeNumber(a.substr(9), options.heapMegabytes)) {
             if (options.heapMegabytes > kMaxMemoryMegabytes) {
                 std::fprintf(stderr, "korventa: %s: the budget is at most %zu MB\n", a.c_str(),

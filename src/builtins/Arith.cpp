@@ -269,7 +269,7 @@ bool exactQuotient(int32_t a, int32_t b, int16_t& q) {
 
 bool Interpreter::deliverInt(Node* target, int32_t value) {
     Node* n = newInt(wrap(value));
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     return unify(target, n);
 }
 

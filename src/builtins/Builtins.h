@@ -27,6 +27,8 @@ struct BuiltinSlot {
 
 // The built-ins' part of the run's state, apart from graphics.
 struct BuiltinState {
+    void startRun();  // its share of a fresh run: the random numbers seeded afresh
+
     BuiltinSlot builtins[kBuiltinSlots + 1];  // the name table, by built-in number
     term::Node* goalArg1 = nullptr;  // the goal's first argument, dereferenced, for its handler
     term::Node* goalArg2 = nullptr;  // its second; nil when missing

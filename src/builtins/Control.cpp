@@ -62,42 +62,12 @@ Node* Interpreter::spliceGoals(Node* args, Node* next, bool fresh) {
     Node** tail = &first;
     for (Node* a = args; a; a = a->link) {
         Node* r = newRef(a);
-        if (errorCode > 0) return next;
+        if (hasError()) return next;
         *tail = r;
         tail = &r->link;
     }
     *tail = next;
     return first;
-}
-
-void engine::cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level) {
-    // Entries are written only as the depth grows one step at a time, so the negative entries
-    // between a negative entry and its floor stay negative until that entry is written again.
-    int d = depth;
-    while (d >= 0) {
-        LevelEntry v = levels[d];
-        if (v < 0) {
-            int f = floors[d];
-            d = f < d ? f : d - 1;
-        } else if (v >= level) {
-            levels[d] = -v;
-            floors[d] = d - 1;
-            --d;
-        } else {
-            break;
-        }
-    }
-    // Every entry passed leads straight to where this cut stopped.
-    for (int e = depth; e > d;) {
-        int below = floors[e];
-        floors[e] = d;
-        e = below;
-    }
-}
-
-void Interpreter::cut(Frame* E) {
-    cutLevels(levelStack, cutFloor, solveDepth, E->level);
-    successFlag = true;
 }
 
 void Interpreter::biCut(Activation& act) { cut(act.E); }
@@ -135,14 +105,14 @@ void Interpreter::biOr(Activation& act) {
     TrailMark savedTrail = trailTop;
     uint32_t mark = store.storeMark();
     Node* left = newRef(g->args);
-    if (errorCode > 0) return;
+    if (hasError()) return;
     left->link = act.next;
     successFlag = solveRest(act, left);
-    if (errorCode > 0) return;
+    if (hasError()) return;
     if (levelStack[solveDepth + 1] >= 0) {
         undoTo(savedTrail, mark);
         Node* right = newRef(g->args->link);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         right->link = act.next;
         successFlag = solveRest(act, right);
     }
@@ -157,7 +127,7 @@ void Interpreter::biNotUnify(Activation&) {
         undoTo(savedTrail, mark);
         successFlag = false;
     } else {
-        successFlag = errorCode <= 0;
+        successFlag = !hasError();
     }
 }
 
@@ -187,13 +157,13 @@ void Interpreter::biTextInt(Activation&) {
             successFlag = false;
         } else {
             Node* n = newInt(v);
-            if (errorCode <= 0) successFlag = unify(a2, n);
+            if (!hasError()) successFlag = unify(a2, n);
         }
     } else if (a2->kind == NK_INT && a1->kind == NK_VAR) {
         Atom* a = intern(std::to_string(a2->ival));
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* n = newAtomNode(a);
-        if (errorCode <= 0) successFlag = unify(a1, n);
+        if (!hasError()) successFlag = unify(a1, n);
     } else {
         raiseWithChain(kErrBuiltinArgs);
     }
@@ -205,17 +175,17 @@ void Interpreter::univ(Frame* E, Node* t, Node* l) {
     if (isStructure(t)) {
         std::vector<Node*> items;
         Node* f = newAtomNode(t->functor);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         items.push_back(f);
         for (Node* a = t->args; a; a = a->link) {
             Node* c = copyTerm(E, a);
-            if (errorCode > 0) return;
+            if (hasError()) return;
             items.push_back(c);
         }
         Node* list = emptyList;
         for (size_t i = items.size(); i-- > 0;) {
             list = consCell(items[i], list);
-            if (errorCode > 0) return;
+            if (hasError()) return;
         }
         successFlag = unify(list, l);
         return;
@@ -223,7 +193,7 @@ void Interpreter::univ(Frame* E, Node* t, Node* l) {
     if (t->kind == NK_VAR && l->kind == NK_STRUCT && l->functor == dotAtom && l->args &&
         deref(l->args)->kind == NK_ATOM) {
         Node* s = newStruct(deref(l->args)->atom, nullptr);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node** tail = &s->args;
         Node* rest = l->args->link;
         ChainWalk walk(l);
@@ -232,7 +202,7 @@ void Interpreter::univ(Frame* E, Node* t, Node* l) {
             if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom || !rest->args) break;
             if (!chainGoesOn(walk, rest)) return;
             Node* c = copyTerm(E, rest->args);
-            if (errorCode > 0) return;
+            if (hasError()) return;
             *tail = c;
             c->link = nullptr;
             tail = &c->link;
@@ -264,13 +234,13 @@ void Interpreter::functorBuiltin(Node* t, Node* f, Node* n) {
             for (Node* a = t->args; a; a = a->link) ++count;
         }
         Node* cn = newInt(static_cast<int16_t>(count));
-        if (errorCode > 0) return;
-        if (!unify(n, cn) || errorCode > 0) {
+        if (hasError()) return;
+        if (!unify(n, cn) || hasError()) {
             successFlag = false;
             return;
         }
         Node* fa = newAtomNode(name);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         successFlag = unify(f, fa);
         return;
     }
@@ -279,7 +249,7 @@ void Interpreter::functorBuiltin(Node* t, Node* f, Node* n) {
         return;
     }
     Node* s = newStruct(f->atom, nullptr);
-    if (errorCode > 0) return;
+    if (hasError()) return;
     if (!unify(t, s)) {
         successFlag = false;
         return;
@@ -287,7 +257,7 @@ void Interpreter::functorBuiltin(Node* t, Node* f, Node* n) {
     Node** tail = &s->args;
     for (int i = 0; i < n->ival; ++i) {
         Node* v = newVar();
-        if (errorCode > 0) return;
+        if (hasError()) return;
         *tail = v;
         tail = &v->link;
     }
@@ -355,7 +325,7 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
     if (a->kind != NK_VAR) {
         for (int i = 1;; ++i) {
             Node* x = following(i);
-            if (errorCode > 0) return;
+            if (hasError()) return;
             if (!x) {
                 successFlag = false;
                 return;
@@ -363,12 +333,12 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
             TrailMark savedTrail = trailTop;
             uint32_t mark = store.storeMark();
             Node* in = newInt(static_cast<int16_t>(i));
-            if (errorCode > 0) return;
+            if (hasError()) return;
             if (unify(n, in) && unify(x, a)) {
                 successFlag = true;
                 return;
             }
-            if (errorCode > 0) return;
+            if (hasError()) return;
             undoTo(savedTrail, mark);
         }
     }
@@ -377,17 +347,17 @@ void Interpreter::argBuiltin(Activation& act, Node* n, Node* t, Node* a) {
     successFlag = false;
     for (int i = 1;; ++i) {
         Node* x = following(i);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         if (!x) break;
         undoTo(savedTrail, mark);
         Node* in = newInt(static_cast<int16_t>(i));
-        if (errorCode > 0) return;
+        if (hasError()) return;
         if (!unify(n, in) || !unify(a, x)) {
-            if (errorCode > 0) return;
+            if (hasError()) return;
             continue;
         }
         successFlag = solveRest(act, act.next);
-        if (errorCode > 0 || levelStack[solveDepth + 1] < 0) return;
+        if (hasError() || levelStack[solveDepth + 1] < 0) return;
     }
     successFlag = false;
 }
@@ -397,9 +367,9 @@ void Interpreter::nameBuiltin(Node* a, Node* l) {
     if ((a->kind == NK_ATOM || a->kind == NK_STRUCT) && (l->kind == NK_VAR || lIsList)) {
         const std::string& name = a->kind == NK_ATOM ? a->atom->name : a->functor->name;
         Node* list = name.empty() ? newStruct(dotAtom, nullptr) : emptyList;
-        for (size_t i = name.size(); i-- > 0 && errorCode <= 0;)
+        for (size_t i = name.size(); i-- > 0 && !hasError();)
             list = consCell(newInt(static_cast<uint8_t>(name[i])), list);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         successFlag = unify(l, list);
         return;
     }
@@ -429,9 +399,9 @@ void Interpreter::nameBuiltin(Node* a, Node* l) {
             cell = rest;
         }
         Atom* at = intern(text);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* n = newAtomNode(at);
-        if (errorCode <= 0) successFlag = unify(a, n);
+        if (!hasError()) successFlag = unify(a, n);
         return;
     }
     raiseWithChain(kErrBuiltinArgs);

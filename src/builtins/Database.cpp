@@ -30,7 +30,7 @@ Node* Interpreter::storeElement(Frame* frame, Node* t, bool goal) {
     if (t->kind == NK_ATOM) return newStruct(t->atom, nullptr);
     varsSeen = false;
     Node* c = instantiate(frame, t);
-    if (errorCode > 0 || !c) return nullptr;
+    if (hasError() || !c) return nullptr;
     bool special = goal && isBuiltinKind(c->kind) &&
                    (c->functor == callAtom || c->functor == callRuAtom || c->functor == commaAtom);
     if (varsSeen || special || needsCopy(c, goal)) {
@@ -62,7 +62,7 @@ void Interpreter::assertClause(Activation& act, bool atEnd) {
     }
     store.storingClause = false;
     store.setPermanent(savedPermanent);
-    if (errorCode > 0 || !clause) return;
+    if (hasError() || !clause) return;
     // Frames are cleared up to maxVars slots: the stored clause's variables must fit.
     if (renumberCount > maxVars) maxVars = renumberCount;
     addClause(clause, clause->link, atEnd);
@@ -117,7 +117,7 @@ void Interpreter::retractClause(Activation& act) {
     Node* p = goalArg1;
     if (p->kind == NK_ATOM) {
         p = newStruct(p->atom, nullptr);
-        if (errorCode > 0) return;
+        if (hasError()) return;
     }
     if (!isStructure(p)) {
         raiseWithChain(kErrBuiltinArgs);
@@ -127,11 +127,11 @@ void Interpreter::retractClause(Activation& act) {
     for (Node* c = clauseHead; c; pred = c, c = c->link) {
         if (c->functor != p->functor) continue;
         act.F = frameInit(act.F, nullptr);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* h = c;
         if (c->kind == NK_STRUCT_V) {
             h = instantiate(act.F, c);
-            if (errorCode > 0) return;
+            if (hasError()) return;
         }
         if (unify(p, h)) {
             removeClause(c, pred);
@@ -139,91 +139,7 @@ void Interpreter::retractClause(Activation& act) {
             successFlag = true;
             return;
         }
-        if (errorCode > 0) return;
-    }
-}
-
-// Every node of a stored term, once: the shared empty list belongs to no clause.
-template <typename Visit>
-static void eachClauseNode(Node* n, Node* shared, Visit&& visit, int depth = 0) {
-    if (!n || n == shared || depth > 100000) return;
-    if (isStructKind(n->kind)) {
-        for (Node* a = n->args; a;) {
-            Node* next = a->link;
-            eachClauseNode(a, shared, visit, depth + 1);
-            a = next;
-        }
-    }
-    visit(n);
-}
-
-void Interpreter::retireClause(Node* clause) {
-    if (stackLow()) return;  // too deep to walk: its nodes stay where they are
-    auto count = [&](Node* n) { ++store.owed[n->kind]; };
-    for (Node* g = clauseGoals(clause); g; g = g->link) eachClauseNode(g, emptyList, count);
-    eachClauseNode(clause, emptyList, count);
-    retiredClauses.push_back(clause);
-    retiredNewest = std::max(retiredNewest, clauseLife[clause->clauseId].born);
-    chargeDatabase();
-}
-
-void Interpreter::releaseClause(Node* c) {
-    // The free lists get back as many nodes as are still owed to them; the rest were handed
-    // out as fresh memory meanwhile.
-    auto give = [&](Node* n) {
-        if (store.owed[n->kind] > 0) {
-            --store.owed[n->kind];
-            store.recycle(n);
-        }
-    };
-    const uint32_t id = c->clauseId;
-    ClauseRecord& r = clauseRecords[id];
-    Node* const body = r.goals;
-    if (r.nextSame) --clauseLife[r.nextSame].heldBy;
-    const uint32_t steps = clauseLife[id].codeSteps;
-    if (r.code && steps) {
-        if (freeCode.size() <= steps) freeCode.resize(steps + 1);
-        freeCode[steps].push_back(r.code);
-    }
-    r = ClauseRecord{};
-    clauseLife[id] = ClauseLife{};
-    freeRecords.push_back(id);
-    std::vector<Node*> goals;
-    for (Node* g = body; g; g = g->link) goals.push_back(g);
-    for (Node* g : goals) eachClauseNode(g, emptyList, give);
-    eachClauseNode(c, emptyList, give);
-}
-
-void Interpreter::recycleRetired() {
-    // The query has ended: nothing refers to a removed clause any more.
-    for (Node* c : retiredClauses) releaseClause(c);
-    retiredClauses.clear();
-    retiredNewest = 0;
-    chargeDatabase();
-}
-
-void Interpreter::reclaimRetired(uint64_t enteredAt) {
-    // An activation entered at clock `enteredAt` has failed: whatever it made is undone, so a
-    // removed clause added after it was entered is referred to by nothing, unless a removed
-    // record kept for a goal still leads to it (heldBy). Giving one back may free another.
-    bool again = true;
-    while (again) {
-        again = false;
-        size_t kept = 0;
-        uint64_t newest = 0;
-        for (Node* c : retiredClauses) {
-            const ClauseLife& life = clauseLife[c->clauseId];
-            if (life.born > enteredAt && life.heldBy == 0) {
-                again |= clauseRecords[c->clauseId].nextSame != 0;
-                releaseClause(c);
-                continue;
-            }
-            newest = std::max(newest, life.born);
-            retiredClauses[kept++] = c;
-        }
-        retiredClauses.resize(kept);
-        retiredNewest = newest;
-        if (newest <= enteredAt) break;
+        if (hasError()) return;
     }
 }
 
@@ -242,13 +158,13 @@ void Interpreter::clauseBuiltin(Activation& act) {
     for (Node* c = firstClause(functor); c; c = nextClause(c)) {
         successFlag = false;
         act.F = frameInit(act.F, nullptr);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* h = h0->kind == NK_ATOM ? newStruct(h0->atom, nullptr) : h0;
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* copy = c->kind == NK_STRUCT_V ? instantiate(act.F, c) : c;
-        if (errorCode > 0) return;
+        if (hasError()) return;
         if (!unify(h, copy)) {
-            if (errorCode > 0) return;
+            if (hasError()) return;
             continue;
         }
         Node* body;
@@ -258,27 +174,27 @@ void Interpreter::clauseBuiltin(Activation& act) {
             std::vector<Node*> goals;
             for (Node* g = clauseGoals(c); g; g = g->link) {
                 Node* gc = instantiate(act.F, g);
-                if (errorCode > 0) return;
+                if (hasError()) return;
                 goals.push_back(gc);
             }
             body = goals.back();
             for (size_t i = goals.size() - 1; i-- > 0;) {
                 Node* conj = newBuiltin(commaAtom, kBiAnd);
-                if (errorCode > 0) return;
+                if (hasError()) return;
                 conj->args = goals[i];
                 goals[i]->link = body;
                 body->link = nullptr;
                 body = conj;
             }
         }
-        if (errorCode > 0) return;
+        if (hasError()) return;
         if (!unify(b, body)) {
-            if (errorCode > 0) return;
+            if (hasError()) return;
             undoTo(savedTrail, mark);
             continue;
         }
         successFlag = solveRest(act, act.next);
-        if (errorCode > 0 || levelStack[solveDepth + 1] < 0) return;
+        if (hasError() || levelStack[solveDepth + 1] < 0) return;
         undoTo(savedTrail, mark);
     }
     undoTo(savedTrail, mark);

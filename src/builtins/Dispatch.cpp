@@ -33,7 +33,7 @@ bool Interpreter::chainMark(ChainWalk& walk, const Node* cell) {
 
 bool Interpreter::solveRest(Activation& act, Node* goals) {
     act.F = frameInit(act.F, act.E);
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     return solve(act.F, goals);
 }
 
@@ -65,7 +65,7 @@ bool Interpreter::dispatchText(Activation& act) {
     const BuiltinEntry& entry = builtinTable[static_cast<size_t>(g->code)];
     // The handler sees what the copy would hold: a variable's value, a new variable where the
     // frame has none yet, or a constant. A structure among the arguments is copied as ever.
-    if (!(g->spare & kGoalLeafArguments)) return false;
+    if (!(g->flags & kGoalLeafArguments)) return false;
     Node* a = g->args;
     // As the copy would: the machine stack looked at, the new variables made (unrecorded, in
     // the order of the arguments), and the registry given the blocks the copy takes, in one run
@@ -74,13 +74,13 @@ bool Interpreter::dispatchText(Activation& act) {
     size_t start = store.arenaTop();
     if (stackLow()) {
         errorCode = kErrMachineStack;
-    } else if (!(g->spare & kGoalKnownVariables)) {
+    } else if (!(g->flags & kGoalKnownVariables)) {
         makeLeafVariables(E, g);
     }
-    store.recordRunWithin(g->clauseId, start);
+    store.recordRunWithin(g->goalBlocks, start);
     if (store.heapLow()) store.pendingError = kErrHeapSpent;
     if (store.pendingError) [[unlikely]] takeStoreError();
-    if (errorCode > 0) [[unlikely]] return true;
+    if (hasError()) [[unlikely]] return true;
     act.text = true;
     successFlag = true;
     goalArg1 = a ? argValue(act, a) : nullptr;

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/FileNames.h"
 #include "platform/ProgramFile.h"
@@ -100,7 +103,7 @@ std::FILE* Interpreter::openTextFile(const std::string& path) {
     };
     if (platform::readFileChunks(path, kWholeBytes, [this] { return pollStops(); }, take, end) ==
             platform::LoadStatus::CannotOpen ||
-        errorCode > 0)
+        hasError())
         return nullptr;
     if (end.unended) {
         struct stat st;
@@ -265,7 +268,7 @@ void Interpreter::biClrScr(Activation&) { scr.clearWindow(); }
 void Interpreter::biTell(Activation&) { tell(goalArg1); }
 
 void Interpreter::biTold(Activation&) {
-    if (!closeOutput() && errorCode <= 0) errorCode = kErrSystem;
+    if (!closeOutput() && !hasError()) errorCode = kErrSystem;
 }
 
 void Interpreter::biSee(Activation&) { see(goalArg1); }
@@ -293,9 +296,9 @@ void Interpreter::biRead(Activation& act) {
         store.setPermanent(true);
         Atom* a = intern(line);
         store.setPermanent(saved);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* n = newAtomNode(a);
-        if (errorCode <= 0) successFlag = unify(a1, n);
+        if (!hasError()) successFlag = unify(a1, n);
         return;
     }
     size_t i = 0;
@@ -356,14 +359,14 @@ void Interpreter::putCodes(Node* list) {
         Node* e = deref(cell->args);
         if (e->kind != NK_INT) {
             outText(text);
-            if (errorCode <= 0) raiseWithChain(kErrNotNumber);
+            if (!hasError()) raiseWithChain(kErrNotNumber);
             return;
         }
         text.push_back(static_cast<char>(e->ival & 0xFF));
         if (text.size() >= 4096) {
             outText(text);
             text.clear();
-            if (errorCode > 0) return;
+            if (hasError()) return;
         }
         Node* rest = cell->args->link ? deref(cell->args->link) : nullptr;
         if (!rest || rest->kind != NK_STRUCT || rest->functor != dotAtom) break;
@@ -449,7 +452,7 @@ void Interpreter::see(Node* a) {
     inputFile = file.exists ? openTextFile(file.path) : nullptr;
     if (!inputFile) {
         inputName = "user";
-        if (errorCode <= 0) errorCode = kErrSystem;  // else F10 or Ctrl-C ended the wait
+        if (!hasError()) errorCode = kErrSystem;  // else F10 or Ctrl-C ended the wait
         return;
     }
     inputName = name.substr(0, kMaxStreamName);
@@ -461,7 +464,7 @@ void Interpreter::listing(Node* a) {
         return;
     }
     bool all = a->atom->name.empty();
-    for (Node* c = clauseHead; c && errorCode <= 0; c = c->link) {
+    for (Node* c = clauseHead; c && !hasError(); c = c->link) {
         if (!all && c->functor != a->atom) continue;
         writeTerm(c);
         if (Node* goals = clauseGoals(c)) {
@@ -481,56 +484,41 @@ void Interpreter::listing(Node* a) {
 
 // ---- consult ---------------------------------------------------------------------------------
 
-// The calling query's solver state, which reading clauses and solving the file's own queries
-// would otherwise overwrite.
-struct Interpreter::SolverState {
-    TrailMark trailTop;
-    int solveDepth;
+namespace {
+
+// The calling query's state, which reading the file's clauses and solving its own queries
+// would otherwise overwrite: the reader's record of the clause (ClauseScan), the solver's
+// registers, the level stack's entries in use and how the store is being filled. Taken as the
+// file's level opens and given back as it closes, however the file's loop ends; the records
+// are moved back, so that giving them back asks for no memory.
+class CallerKept {
+public:
+    explicit CallerKept(Interpreter& in)
+        : in(in),
+          scan(in),
+          regs(in),
+          levels(in.levelStack, in.levelStack + in.solveDepth + 2),
+          floors(in.cutFloor, in.cutFloor + in.solveDepth + 2),
+          readingClauses(in.store.readingClauses),
+          permanentStore(in.store.permanent()) {}
+    ~CallerKept() {
+        static_cast<reader::ClauseScan&>(in) = std::move(scan);
+        static_cast<engine::SolverRegisters&>(in) = regs;
+        std::copy(levels.begin(), levels.end(), in.levelStack);
+        std::copy(floors.begin(), floors.end(), in.cutFloor);
+        in.store.readingClauses = readingClauses;
+        in.store.setPermanent(permanentStore);
+    }
+    CallerKept(const CallerKept&) = delete;
+    CallerKept& operator=(const CallerKept&) = delete;
+
+private:
+    Interpreter& in;
+    reader::ClauseScan scan;
+    engine::SolverRegisters regs;
     std::vector<LevelEntry> levels, floors;
-    uint32_t inferences;
-    std::string varNames[kMaxVars + 1];
-    int queryVarCount;
-    bool isQuery, neckSeen, keyboardQuery;
-    Frame* currentFrame;
-    Frame* goalFrame;
     bool readingClauses, permanentStore;
 };
-
-void Interpreter::saveSolverState(SolverState& s) const {
-    s.trailTop = trailTop;
-    s.solveDepth = solveDepth;
-    s.levels.assign(levelStack, levelStack + solveDepth + 2);
-    s.floors.assign(cutFloor, cutFloor + solveDepth + 2);
-    s.inferences = inferences;
-    for (int i = 0; i <= kMaxVars; ++i) s.varNames[i] = varNames[i];
-    s.queryVarCount = queryVarCount;
-    s.isQuery = isQuery;
-    s.neckSeen = neckSeen;
-    s.keyboardQuery = keyboardQuery;
-    s.currentFrame = currentFrame;
-    s.goalFrame = goalFrame;
-    s.readingClauses = store.readingClauses;
-    s.permanentStore = store.permanent();
-}
-
-void Interpreter::restoreSolverState(const SolverState& s) {
-    trailTop = s.trailTop;
-    solveDepth = s.solveDepth;
-    for (size_t i = 0; i < s.levels.size(); ++i) levelStack[i] = s.levels[i];
-    for (size_t i = 0; i < s.floors.size(); ++i) cutFloor[i] = s.floors[i];
-    inferences = s.inferences;
-    for (int i = 0; i <= kMaxVars; ++i) varNames[i] = s.varNames[i];
-    queryVarCount = s.queryVarCount;
-    isQuery = s.isQuery;
-    neckSeen = s.neckSeen;
-    keyboardQuery = s.keyboardQuery;
-    currentFrame = s.currentFrame;
-    goalFrame = s.goalFrame;
-    store.readingClauses = s.readingClauses;
-    store.setPermanent(s.permanentStore);
-}
-
-namespace {
 
 // A consulted file's clauses, line by line to its end. An error in the file ends the consult,
 // and its report names the file and the line, since the report's own line is the editor's; a
@@ -560,7 +548,7 @@ public:
         } else {
             in.readFileLine(lv.file, lv.pendingFirst, lv.ended);
             lv.pendingFirstLine = lv.linesRead++;
-            if (in.errorCode > 0) {
+            if (in.hasError()) {
                 failure = in.errorCode;
                 return LineTake::End;
             }
@@ -575,8 +563,8 @@ public:
     }
 
     LoopStep afterRead() override {
-        if (in.errorCode <= 0) return LoopStep::Go;
-        if (in.errorCode < kQueryDone) in.reportError(notLoaded(lv.errorLine));
+        if (!in.hasError()) return LoopStep::Go;
+        if (!isStop(in.errorCode)) in.reportError(notLoaded(lv.errorLine));
         failure = in.errorCode;
         return LoopStep::End;
     }
@@ -640,50 +628,51 @@ void Interpreter::consult(Activation&) {
         file.exists ? openProgramText(file.path, limits, [this] { return pollStops(); }, cut) : nullptr;
     answerShown = true;
     if (!f) {
-        if (errorCode <= 0) errorCode = kErrFileNotFound;
+        if (!hasError()) errorCode = kErrFileNotFound;
         return;
     }
-    if (cut.any() && errorCode <= 0) {  // not when a stop request ended the reading
+    if (cut.any() && !hasError()) {  // not when a stop request ended the reading
         for (const std::string& note : platform::describeCut(cut, limits)) {
             scr.write("\r\n");
             scr.write(note);
         }
         scr.write("\r\n");
     }
-    SolverState caller;
-    saveSolverState(caller);
-    ++consultDepth;
-    ConsultLevel& lv = levels[consultDepth];
-    lv.file = f;
-    lv.ended = false;
-    lv.linesRead = lv.lineNumber = lv.errorLine = 0;
-    for (auto& b : fileCommentSet) b = false;
-    for (uint8_t c : {'$', '%', '&', '@'}) fileCommentSet[c] = true;
-    pendingTextStart = 0;
-    pendingText.clear();
-
-    ConsultSource source(*this, lv, name);
-    // The level is given up the same way however the file's loop ends, also when the machine
-    // refuses memory and the refusal passes on to the line that called consult.
-    auto leaveLevel = [&] {
-        std::fclose(lv.file);
-        lv.file = nullptr;
-        --consultDepth;
+    int16_t failure = 0;
+    {
+        CallerKept caller(*this);  // given back after the level, however its loop ends
+        ++consultDepth;
+        ConsultLevel& lv = levels[consultDepth];
+        lv.file = f;
+        lv.ended = false;
+        lv.linesRead = lv.lineNumber = lv.errorLine = 0;
+        for (auto& b : fileCommentSet) b = false;
+        for (uint8_t c : {'$', '%', '&', '@'}) fileCommentSet[c] = true;
         pendingTextStart = 0;
         pendingText.clear();
-        restoreSolverState(caller);
-    };
-    try {
-        readStoreSolve(source);
-    } catch (const std::bad_alloc&) {
+
+        ConsultSource source(*this, lv, name);
+        // The level is given up the same way however the file's loop ends, also when the
+        // machine refuses memory and the refusal passes on to the line that called consult.
+        auto leaveLevel = [&] {
+            std::fclose(lv.file);
+            lv.file = nullptr;
+            --consultDepth;
+            pendingTextStart = 0;
+            pendingText.clear();
+        };
+        try {
+            readStoreSolve(source);
+        } catch (const std::bad_alloc&) {
+            leaveLevel();
+            throw;
+        }
+        failure = source.failure;
         leaveLevel();
-        throw;
     }
-    const int16_t failure = source.failure;
-    leaveLevel();
     answerShown = true;
     errorCode = failure;
-    if (failure && failure < kQueryDone) errorShown = true;
+    if (isError(failure)) errorShown = true;
     successFlag = failure == 0;
 }
 

@@ -17,7 +17,8 @@ namespace {
 constexpr int kPromptX = 100;
 constexpr int kPromptRise = 20;
 
-bool unbound(const Node* n) { return n->kind == NK_VAR || n->kind == NK_CVAR; }
+// An argument left open: a variable, run-time or of the clause text the goal is read from.
+bool openArg(const Node* n) { return n->kind == NK_VAR || n->kind == NK_CVAR; }
 bool integer(const Node* n) { return n->kind == NK_INT; }
 
 // Coordinates are the language's 16-bit integers: sums and neighbours wrap as they do there.
@@ -142,11 +143,11 @@ void Interpreter::colourOrCentre(Activation& act, bool colour) {
     graphics::Framebuffer& fb = dev->fb();
     for (int i = 1; i <= 2; ++i) {
         Node* arg = a[i];
-        if (unbound(arg)) {
+        if (openArg(arg)) {
             int value = colour ? (i == 1 ? fb.getColor() : fb.getBkColor())
                                : (i == 1 ? centreX : centreY);
             successFlag = deliverInt(arg, value);
-            if (!successFlag || errorCode > 0) return;
+            if (!successFlag || hasError()) return;
         } else if (integer(arg) && arg->ival >= 0 && arg->ival <= graphics::kMaxColour) {
             if (i == 1) fb.setColor(arg->ival);
             else fb.setBkColor(arg->ival);
@@ -165,8 +166,8 @@ void Interpreter::biPixel(Activation& act) {
     graphics::Framebuffer& fb = dev->fb();
     const int mx = maxX, my = maxY;
     for (int i = 1; i <= 3; ++i)
-        if (!unbound(a[i]) && !integer(a[i])) return argError(*this);
-    int set = (unbound(a[1]) ? 1 : 0) | (unbound(a[2]) ? 2 : 0) | (unbound(a[3]) ? 4 : 0);
+        if (!openArg(a[i]) && !integer(a[i])) return argError(*this);
+    int set = (openArg(a[1]) ? 1 : 0) | (openArg(a[2]) ? 2 : 0) | (openArg(a[3]) ? 4 : 0);
     int x = (set & 1) ? 0 : a[1]->ival, y = (set & 2) ? 0 : a[2]->ival;
     int c = (set & 4) ? 0 : a[3]->ival;
     switch (set) {
@@ -190,7 +191,7 @@ void Interpreter::biLine(Activation& act) {
     if (!integer(a[5])) return argError(*this);
     int sum = 0;
     for (int i = 1; i <= 4; ++i) {
-        if (unbound(a[i])) sum |= 1 << (i - 1);
+        if (openArg(a[i])) sum |= 1 << (i - 1);
         else if (!integer(a[i])) return argError(*this);
     }
     auto v = [&](int i) { return sum & (1 << (i - 1)) ? 0 : int(a[i]->ival); };
@@ -286,7 +287,7 @@ void Interpreter::biCircle(Activation& act) {
     if (!integer(a[4])) return argError(*this);
     int set = 0;
     for (int i = 1; i <= 3; ++i) {
-        if (unbound(a[i])) set |= 1 << (i - 1);
+        if (openArg(a[i])) set |= 1 << (i - 1);
         else if (!integer(a[i])) return argError(*this);
     }
     int c = a[4]->ival;

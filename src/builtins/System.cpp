@@ -27,7 +27,7 @@ int32_t timeOfDay() {
 
 }  // namespace
 
-void Interpreter::seedRandom() {
+void builtins::BuiltinState::startRun() {
     random.seed(static_cast<uint32_t>(
         std::chrono::steady_clock::now().time_since_epoch().count() ^
         std::chrono::system_clock::now().time_since_epoch().count()));
@@ -47,7 +47,7 @@ void Interpreter::biGetTime(Activation&) {
     int32_t t = timeOfDay();
     int32_t e = t >= timerStart ? t - timerStart : t + timerToMidnight;
     Node* n = newReal(e);
-    if (errorCode > 0) return;
+    if (hasError()) return;
     successFlag = unify(goalArg1, n);
 }
 
@@ -61,6 +61,6 @@ void Interpreter::biRandom(Activation&) {
 }
 
 // stop and quit: the query ends here.
-void Interpreter::biStop(Activation&) { errorCode = kQueryDone; }
+void Interpreter::biStop(Activation&) { errorCode = kStopQueryDone; }
 
 }  // namespace korventa

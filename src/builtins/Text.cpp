@@ -24,9 +24,9 @@ std::string substring(const std::string& t, int i, int n) {
 
 bool Interpreter::deliverAtom(Node* target, const std::string& text) {
     Atom* a = intern(text);
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     Node* n = newAtomNode(a);
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     return unify(target, n);
 }
 
@@ -77,16 +77,16 @@ void Interpreter::biConcat(Activation& act) {
     Node* a2 = goalArg2;
     Node* a3 = nthArg(act.G, 3);
     auto text = [](Node* n) { return n && n->kind == NK_ATOM; };
-    auto unbound = [](Node* n) { return n && n->kind == NK_VAR; };
+    auto unboundVar = [](Node* n) { return n && n->kind == NK_VAR; };  // run-time, unbound
     auto cut = [](std::string s) {
         if (s.size() > kMaxText) s.resize(kMaxText);
         return s;
     };
     if (text(a1) && text(a2) && text(a3)) {
         successFlag = cut(a1->atom->name + a2->atom->name) == a3->atom->name;
-    } else if (text(a1) && text(a2) && unbound(a3)) {
+    } else if (text(a1) && text(a2) && unboundVar(a3)) {
         successFlag = deliverAtom(a3, cut(a1->atom->name + a2->atom->name));
-    } else if (text(a1) && unbound(a2) && text(a3)) {
+    } else if (text(a1) && unboundVar(a2) && text(a3)) {
         const std::string& A = a1->atom->name;
         const std::string& C = a3->atom->name;
         if (substring(C, 1, static_cast<int>(A.size())) != A) {
@@ -94,7 +94,7 @@ void Interpreter::biConcat(Activation& act) {
             return;
         }
         successFlag = deliverAtom(a2, C.size() > A.size() ? C.substr(A.size()) : std::string());
-    } else if (unbound(a1) && text(a2) && text(a3)) {
+    } else if (unboundVar(a1) && text(a2) && text(a3)) {
         const std::string& B = a2->atom->name;
         const std::string& C = a3->atom->name;
         int from = static_cast<int>(C.size()) - static_cast<int>(B.size()) + 1;

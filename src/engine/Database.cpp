@@ -2,6 +2,7 @@
 // each functor, the chain of its own clauses in the same order, so that the solver steps from
 // candidate to candidate without passing the clauses of other predicates.
 #include <algorithm>
+#include <vector>
 
 #include "toplevel/Interpreter.h"
 
@@ -179,10 +180,10 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
             uint32_t goalNodes = 0;
             bool goalEvaluates = false;
             measure(g, goalNodes, goalEvaluates);
-            g->clauseId = goalNodes;
-            g->spare = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
-            if (seenKnown && (vars & ~seen) == 0) g->spare |= term::kGoalKnownVariables;
-            if (leafArguments(g)) g->spare |= term::kGoalLeafArguments;
+            g->goalBlocks = goalNodes;
+            g->flags = term::kGoalMeasured | (goalEvaluates ? term::kGoalEvaluates : 0);
+            if (seenKnown && (vars & ~seen) == 0) g->flags |= term::kGoalKnownVariables;
+            if (leafArguments(g)) g->flags |= term::kGoalLeafArguments;
         }
         seen |= vars;
     }
@@ -221,7 +222,7 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
     else clauseRecords[id] = made;
     if (clauseLife.size() <= id) clauseLife.resize(id + 1);
     clauseLife[id] = life;
-    clause->clauseId = id;
+    clause->record = id;
     Atom* f = clause->functor;
     ++f->clauseCount;
     ClauseRecord& r = clauseRecords[id];
@@ -256,7 +257,7 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
 }
 
 Node* Interpreter::nextClause(const Node* clause) const {
-    uint32_t n = clauseRecords[clause->clauseId].nextSame;
+    uint32_t n = clauseRecords[clause->record].nextSame;
     return n ? clauseRecords[n].head : nullptr;
 }
 
@@ -264,10 +265,10 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     if (clause == clauseHead) clauseHead = clause->link;
     if (clause == clauseTail) clauseTail = predecessor;
     if (predecessor) predecessor->link = clause->link;
-    ClauseRecord& r = clauseRecords[clause->clauseId];
+    ClauseRecord& r = clauseRecords[clause->record];
     Atom* f = clause->functor;
     --f->clauseCount;
-    clauseLife[clause->clauseId].removed = true;
+    clauseLife[clause->record].removed = true;
     indexStale(f);
     if (r.prevSame) {
         clauseRecords[r.prevSame].nextSame = r.nextSame;
@@ -341,7 +342,7 @@ bool Interpreter::passByIndex(const Atom* f, const ClauseRecord*& cr, uint64_t g
         if (!x.order.empty() && ++x.staleLookups < 8) return false;
         rebuildIndex(f, x);
         chargeDatabase();
-        if (errorCode > 0) return false;
+        if (hasError()) return false;
     }
     const uint32_t id = static_cast<uint32_t>(cr - clauseRecords.data());
     // A removed clause a goal still holds is not in the chain; a head too large to be matched
@@ -362,6 +363,95 @@ bool Interpreter::passByIndex(const Atom* f, const ClauseRecord*& cr, uint64_t g
         cr = &clauseRecords[x.order[next]];
     }
     return true;
+}
+
+// ---- removed clauses ---------------------------------------------------------------------------
+// A clause removed while a query runs may still be referred to by the goals of that query: it
+// is kept (retired) and its nodes, record and match code are given back once nothing can refer
+// to it any more.
+
+// Every node of a stored term, once: the shared empty list belongs to no clause.
+template <typename Visit>
+static void eachClauseNode(Node* n, Node* shared, Visit&& visit, int depth = 0) {
+    if (!n || n == shared || depth > 100000) return;
+    if (term::isStructKind(n->kind)) {
+        for (Node* a = n->args; a;) {
+            Node* next = a->link;
+            eachClauseNode(a, shared, visit, depth + 1);
+            a = next;
+        }
+    }
+    visit(n);
+}
+
+void Interpreter::retireClause(Node* clause) {
+    if (stackLow()) return;  // too deep to walk: its nodes stay where they are
+    auto count = [&](Node* n) { ++store.owed[n->kind]; };
+    for (Node* g = clauseGoals(clause); g; g = g->link) eachClauseNode(g, emptyList, count);
+    eachClauseNode(clause, emptyList, count);
+    retiredClauses.push_back(clause);
+    retiredNewest = std::max(retiredNewest, clauseLife[clause->record].born);
+    chargeDatabase();
+}
+
+void Interpreter::releaseClause(Node* c) {
+    // The free lists get back as many nodes as are still owed to them; the rest were handed
+    // out as fresh memory meanwhile.
+    auto give = [&](Node* n) {
+        if (store.owed[n->kind] > 0) {
+            --store.owed[n->kind];
+            store.recycle(n);
+        }
+    };
+    const uint32_t id = c->record;
+    ClauseRecord& r = clauseRecords[id];
+    Node* const body = r.goals;
+    if (r.nextSame) --clauseLife[r.nextSame].heldBy;
+    const uint32_t steps = clauseLife[id].codeSteps;
+    if (r.code && steps) {
+        if (freeCode.size() <= steps) freeCode.resize(steps + 1);
+        freeCode[steps].push_back(r.code);
+    }
+    r = ClauseRecord{};
+    clauseLife[id] = ClauseLife{};
+    freeRecords.push_back(id);
+    std::vector<Node*> goals;
+    for (Node* g = body; g; g = g->link) goals.push_back(g);
+    for (Node* g : goals) eachClauseNode(g, emptyList, give);
+    eachClauseNode(c, emptyList, give);
+}
+
+void Interpreter::recycleRetired() {
+    // The query has ended: nothing refers to a removed clause any more.
+    for (Node* c : retiredClauses) releaseClause(c);
+    retiredClauses.clear();
+    retiredNewest = 0;
+    chargeDatabase();
+}
+
+void Interpreter::reclaimRetired(uint64_t enteredAt) {
+    // An activation entered at clock `enteredAt` has failed: whatever it made is undone, so a
+    // removed clause added after it was entered is referred to by nothing, unless a removed
+    // record kept for a goal still leads to it (heldBy). Giving one back may free another.
+    bool again = true;
+    while (again) {
+        again = false;
+        size_t kept = 0;
+        uint64_t newest = 0;
+        for (Node* c : retiredClauses) {
+            const ClauseLife& life = clauseLife[c->record];
+            if (life.born > enteredAt && life.heldBy == 0) {
+                again |= clauseRecords[c->record].nextSame != 0;
+                releaseClause(c);
+                continue;
+            }
+            newest = std::max(newest, life.born);
+            retiredClauses[kept++] = c;
+        }
+        retiredClauses.resize(kept);
+        retiredNewest = newest;
+        if (newest <= enteredAt) break;
+    }
 }
 
 }  // namespace korventa

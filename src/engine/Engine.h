@@ -148,22 +148,52 @@ struct HeadStep {
 }
 inline bool keysClash(uint64_t a, uint64_t b) { return a && b && a != b; }
 
-// The engine's part of the run's state.
-struct EngineState {
-    explicit EngineState(term::Store& store) : trail(store.trailEntries()) {}
-
-    // ---- unification (engine/Unify.cpp) ---------------------------------------------------------
+// The solver's registers: where the search of the query being solved stands. A consulted
+// file's own queries are solved over them, and give the caller's back when the file is read.
+struct SolverRegisters {
     // The trail's top: one past the newest bound variable. A saved top is a TrailMark.
     using TrailMark = Node**;
+    TrailMark trailTop = nullptr;   // one past the newest bound variable (EngineState::trail)
+    int solveDepth = 0;             // goal entries active
+    uint32_t inferences = 0;        // the query's inferences, as its report counts them
+    Frame* currentFrame = nullptr;  // the frame of the goal being called (its answer's at the end)
+    Frame* goalFrame = nullptr;     // the solver's current goal frame: where ВЫЧ may be evaluated
+    bool answerShown = false;       // the query has shown an answer
+};
+
+// The engine's part of the run's state: its registers (SolverRegisters), the trail, the clause
+// database and the solver's level stack and limits.
+struct EngineState : SolverRegisters {
+    explicit EngineState(term::Store& store) : trail(store.trailEntries()) { trailTop = trail.base(); }
+
+    // The engine's share of a fresh run: no goal may fail for want of clauses, unification
+    // binds, graphics mode is off, the tracer as the run's mode says, and no removed clause kept.
+    void startRun(bool trace, bool allAnswers) {
+        failOnUndefined = false;
+        noBindMode = false;
+        graphicsOn = false;
+        tracing = trace;
+        allSolutions = allAnswers;
+        retiredClauses.clear();
+    }
+    // The registers as a query's clause is read: no goal entered, nothing bound, nothing counted
+    // and no answer shown.
+    void startQuery() {
+        solveDepth = 0;
+        trailTop = trail.base();
+        levelStack[0] = 0;
+        inferences = 0;
+        answerShown = false;
+    }
+
+    // ---- unification (engine/Unify.cpp) ---------------------------------------------------------
     term::Trail trail;                // every variable bound, oldest first
-    TrailMark trailTop = trail.base();  // one past the newest
     bool noBindMode = false;          // unify compares without binding (== and \\==)
     // The storing copy's renumbering table: run-time variable nodes or clause-variable numbers.
     struct RenumberKey { const Node* var; int cvar; };
     RenumberKey renumber[term::kMaxVars];  // each variable met, by its new number less one
     int renumberCount = 0;                 // entries in use
     bool varsSeen = false;                 // the term copied held a variable
-    Frame* goalFrame = nullptr;  // the solver's current goal frame: where ВЫЧ may be evaluated
     // A test setting: after this many unifications the run stops as if F10 had been pressed
     // (0: never). Lets endless computations be tested and fuzzed without a keyboard.
     uint64_t stopAfterUnifications = 0;  // set through setStopAfter, which keeps `counting`
@@ -194,7 +224,6 @@ struct EngineState {
     std::vector<Node*> retiredClauses;
 
     // ---- solver (engine/Solver.cpp) -------------------------------------------------------------
-    int solveDepth = 0;  // goal entries active
     // The limits of the memory model (setMemoryModel): goal entries active at once (error 109)
     // and the call level no frame may reach (error 108).
     int maxSolveDepth = kMaxSolveDepth;
@@ -210,8 +239,6 @@ struct EngineState {
     LevelEntry smallFloors_[kMaxSolveDepth + 3] = {};
     std::unique_ptr<LevelEntry[]> largeLevels_, largeFloors_;
     bool successFlag = false;        // the goal just tried succeeded
-    uint32_t inferences = 0;         // the query's inferences, as its report counts them
-    Frame* currentFrame = nullptr;   // the frame of the goal being called (its answer's at the end)
     bool failOnUndefined = false;    // the goal `call` gave may name no clauses: it then fails
     // The rare paths of the solver's steps, one byte each of one word: each step asks `trap`
     // once, and looks at the bytes only where it is set.
@@ -243,7 +270,6 @@ struct EngineState {
         counting = unifications != 0;
     }
     bool allSolutions = false;       // every solution is shown without asking for ";"
-    bool answerShown = false;        // the query has shown an answer
 
     // The machine stack: calls that recurse on the depth of a term or of the search compare
     // their frame address against this low-water mark (error 199).

@@ -65,7 +65,7 @@ bool Interpreter::solve(Frame* E, Node* G) {
     c.savedClock = clauseClock;
     successFlag = false;
     frameFresh(c.F);
-    if (errorCode > 0) {
+    if (hasError()) {
         solveDepth = c.savedDepth;
         return false;
     }
@@ -153,19 +153,19 @@ exit_:
     Node* G = c.G = deref(c.G);
     c.freshGoal = false;
     c.textGoal = false;
-    const bool measured = (G->spare & (kGoalMeasured | kGoalEvaluates)) == kGoalMeasured;
+    const bool measured = (G->flags & (kGoalMeasured | kGoalEvaluates)) == kGoalMeasured;
     if (G->kind == NK_STRUCT_V && !(trap & kTrapCopies) && measured) {
         uint32_t room = store.headroom();
-        if (G->clauseId < room / 4 && !store.heapLow()) {
+        if (G->goalBlocks < room / 4 && !store.heapLow()) {
             // The registry counts the copy that is not made.
             size_t start = store.arenaTop();
-            if (!(G->spare & kGoalKnownVariables)) {
+            if (!(G->flags & kGoalKnownVariables)) {
                 makeGoalVariables(E, G);
                 if (store.arenaTop() != start && store.heapLow()) store.pendingError = kErrHeapSpent;
             }
-            store.recordRunWithin(G->clauseId, start);
+            store.recordRunWithin(G->goalBlocks, start);
             if (store.pendingError) [[unlikely]] takeStoreError();
-            if (errorCode > 0) [[unlikely]] return Step::Exit;
+            if (hasError()) [[unlikely]] return Step::Exit;
             c.textGoal = true;
             const Atom* f = G->functor;
             if (!f->firstClause) return lookUp(c);  // undefined: reported as for any goal
@@ -175,17 +175,17 @@ exit_:
             c.cr = &clauseRecords[f->firstClause];
             c.goalKey = firstArgKey(G, E, true);
             // The room left once the goal's blocks are counted, less the margin for the head.
-            c.placeRoom = placeRoomFor(room, 3 * G->clauseId + 64);
+            c.placeRoom = placeRoomFor(room, 3 * G->goalBlocks + 64);
             return Step::Candidate;
         }
     }
-    if (G->kind == NK_BUILTIN_V && measured && !literalMode && G->clauseId < store.headroom() &&
+    if (G->kind == NK_BUILTIN_V && measured && !literalMode && G->goalBlocks < store.headroom() &&
         !store.heapLow()) {
         // The comparisons and identities, < to \==, decided in place.
         if (!tracing && G->code >= kBiLess && G->code <= kBiNotSame && compareInPlace(G, E)) {
             // Decided on the clause text; the registry counts the copy that was not made.
             ++inferences;
-            if (errorCode > 0) [[unlikely]] return Step::Exit;
+            if (hasError()) [[unlikely]] return Step::Exit;
             c.builtinGoal = true;
             c.cr = nullptr;
             c.N = 0;
@@ -198,7 +198,7 @@ exit_:
             if (dispatchText(act)) {
                 c.next = act.next;
                 c.F = act.F;
-                if (errorCode > 0) [[unlikely]] return Step::Exit;
+                if (hasError()) [[unlikely]] return Step::Exit;
                 c.builtinGoal = true;
                 c.cr = nullptr;
                 c.N = 0;
@@ -207,15 +207,15 @@ exit_:
         }
         c.freshGoal = true;
         c.G = copyBuiltinGoal(E, G);
-        if (errorCode > 0) [[unlikely]] return Step::Exit;
+        if (hasError()) [[unlikely]] return Step::Exit;
     } else if (G->kind == NK_STRUCT_V || G->kind == NK_BUILTIN_V) {
         goalFrame = E;
         c.freshGoal = true;
         c.G = instantiate(E, G);
-        if (errorCode > 0) [[unlikely]] return Step::Exit;
+        if (hasError()) [[unlikely]] return Step::Exit;
     } else if (G->kind == NK_ATOM) {
         c.G = newStruct(G->atom, nullptr);
-        if (errorCode > 0) [[unlikely]] return Step::Exit;
+        if (hasError()) [[unlikely]] return Step::Exit;
     }
     return lookUp(c);
 }
@@ -239,7 +239,7 @@ exit_:
         raiseWithChain(kErrUndefined);
         return Step::Exit;
     }
-    c.cr = &clauseRecords[C->clauseId];
+    c.cr = &clauseRecords[C->record];
     c.goalKey = firstArgKey(G, c.E, c.textGoal);
     // Near the registry's end, on low heap or in the literal mode, heads are matched as
     // copies (ground heads need none).
@@ -276,7 +276,7 @@ exit_:
         c.F = act.F;
     }
     ++inferences;
-    if (errorCode > 0) [[unlikely]] return Step::Exit;
+    if (hasError()) [[unlikely]] return Step::Exit;
     return Step::After;
 }
 
@@ -308,8 +308,8 @@ exit_:
     if (!oneByOne) {
         // Without a count or graphics, the look at the keyboard is all that the unifications
         // of the run of heads come to.
-        if (kbd.asyncKeyWaiting() && errorCode <= 0) pollKeyboard();
-        if (errorCode > 0) return {cr, Step::Exit};
+        if (kbd.asyncKeyWaiting() && !hasError()) pollKeyboard();
+        if (hasError()) return {cr, Step::Exit};
         oneByOne = tracing;  // Ctrl-T
     }
     if (!oneByOne) {
@@ -329,7 +329,7 @@ exit_:
                 inferences += passed - 1;  // the heads before this one
                 passed = 0;
                 if (!passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
-                    if (errorCode > 0) return {cr, Step::Exit};
+                    if (hasError()) return {cr, Step::Exit};
                     break;
                 }
                 inferences += passed;
@@ -429,7 +429,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
         successFlag = copied > 0;
     }
     ++inferences;
-    return errorCode <= 0;
+    return !hasError();
 }
 
 // A matched head: the fact succeeds, a lone cut commits, a body is entered: by a new
@@ -453,7 +453,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
         successFlag = false;
         c.F = nullptr;
         frameFresh(c.F);
-        if (errorCode > 0) [[unlikely]] return Step::Exit;
+        if (hasError()) [[unlikely]] return Step::Exit;
         return Step::Climb;
     }
     c.F->parent = c.E->parent;
@@ -466,7 +466,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
 // candidate is left, else in a new one over a copy of E); on failure, or once that activation
 // failed, the next candidate, unless a cut took it.
 [[gnu::always_inline]] inline Interpreter::Step Interpreter::backtrack(Choice& c) {
-    if (errorCode > 0) [[unlikely]] return Step::Exit;
+    if (hasError()) [[unlikely]] return Step::Exit;
     if (successFlag) {
         if (tracing && !c.builtinGoal) [[unlikely]] tracePort(c.G, kPortExit, c.E);
         if (!c.N) {
@@ -475,7 +475,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
         }
         c.F = frameInit(c.F, c.E);
         successFlag = solve(c.F, c.next);
-        if (errorCode > 0) [[unlikely]] return Step::Exit;
+        if (hasError()) [[unlikely]] return Step::Exit;
     }
     if (!c.builtinGoal) {
         if (levelStack[solveDepth + 1] < 0) {
@@ -511,17 +511,17 @@ int Interpreter::matchCopied(Node* G, Frame* E, Node* C, Frame* F, bool textGoal
         uint32_t before = store.storeMark();
         goal = instantiate(E, G);
         store.unrecord(store.storeMark() - before);
-        if (errorCode > 0) return -1;
+        if (hasError()) return -1;
     }
     if (C->kind != NK_STRUCT_V) return unify(goal, C);
     Node* H = instantiate(F, C);
-    if (errorCode > 0) return -1;
+    if (hasError()) return -1;
     return unify(goal, H);
 }
 
 // A built-in goal without evaluation calls, copied unrecorded; its blocks counted in one run.
 Node* Interpreter::copyBuiltinGoal(Frame* E, Node* G) {
-    uint32_t blocks = G->clauseId;
+    uint32_t blocks = G->goalBlocks;
     size_t start = store.arenaTop();
     Node* copy = copyText(E, G);
     store.recordRun(blocks, start);
@@ -553,7 +553,7 @@ bool Interpreter::compareInPlace(Node* G, Frame* E) {
         if (!number(arg[0]) || !number(arg[1])) return false;
     }
     // The solver has checked the room for the goal's copy.
-    store.recordRunWithin(G->clauseId, store.arenaTop());
+    store.recordRunWithin(G->goalBlocks, store.arenaTop());
     if (store.pendingError) [[unlikely]] {
         takeStoreError();
         return true;

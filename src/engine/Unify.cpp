@@ -19,7 +19,7 @@ constexpr uint8_t kMadeFromVariable = 128;
 // tails, so without its look at the keyboard): a run-time node, or clause text as its copy
 // would be.
 inline bool plainStructure(const Node* n) {
-    return n->kind == NK_STRUCT && !(n->spare & kMadeFromVariable);
+    return n->kind == NK_STRUCT && !(n->flags & kMadeFromVariable);
 }
 inline bool plainStructureText(const Node* t) {
     return t->kind == NK_STRUCT || t->kind == NK_STRUCT_V;
@@ -60,7 +60,7 @@ void Interpreter::undoTo(TrailMark savedTrail, uint32_t mark) {
 // constants compared, or two structures gone into. It runs in the loop over a structure's
 // arguments as well, so that a pair of leaves costs no call.
 [[gnu::always_inline]] inline bool Interpreter::unifyHere(Node* x, Node* y) {
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     if (stackLow()) {
         errorCode = kErrMachineStack;
         return false;
@@ -111,7 +111,7 @@ bool Interpreter::unifyStructures(Node* x, Node* y) {
             return true;
         }
         if (!unifyHere(a, b)) {
-            if (errorCode > 0) return false;
+            if (hasError()) return false;
             break;
         }
         Node* na = a->link;
@@ -273,7 +273,7 @@ Node* Interpreter::copyText(Frame* frame, Node* t, Node* into) {
 // to it as to the unbound variable it was; unbinding resets its kind as for any binding.
 inline void Interpreter::bindAsStructure(Node* x, const Node* t) {
     x->kind = isBuiltinKind(t->kind) ? NK_BUILTIN : NK_STRUCT;
-    x->spare = kMadeFromVariable;
+    x->flags = kMadeFromVariable;
     bind(x);
 }
 
@@ -337,7 +337,7 @@ template <class Count>
     }
     if (s->kind == HS_VAR) {
         Node* y = derefBound(F->slots[s->slot]);
-        if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && errorCode <= 0 &&
+        if (x->kind == y->kind && (x->kind == NK_ATOM || x->kind == NK_INT) && !hasError() &&
             !stackLow()) {
             calls.add();
             return x->kind == NK_ATOM ? x->atom == y->atom : x->ival == y->ival;
@@ -512,7 +512,7 @@ bool Interpreter::matchHeadCode(Node* goal, Frame* E, const HeadStep* code, Fram
     TrailMark savedTrail = trailTop;
     bool matched = false;
     if (!kText) {
-        if (errorCode > 0) return false;
+        if (hasError()) return false;
         goal = deref(goal);
         if (!isStructKind(goal->kind)) {
             // A goal variable takes the whole head.
@@ -625,7 +625,7 @@ Node* Interpreter::instantiate(Frame* frame, Node* t) {
 // its value; the goal itself is copied as it stands, so that a lone evaluation call reaches
 // the dispatcher as the built-in it names.
 Node* Interpreter::copyStructure(Frame* frame, Node* t, bool nested) {
-    if (errorCode > 0) return nullptr;  // a registry filled further down stops the copy here
+    if (hasError()) return nullptr;  // a registry filled further down stops the copy here
     if (nested && (store.heapLow() || stackLow())) {
         errorCode = store.heapLow() ? kErrHeapSpent : kErrMachineStack;
         return nullptr;
@@ -644,7 +644,7 @@ Node* Interpreter::copyStructure(Frame* frame, Node* t, bool nested) {
     Node** tail = &n->args;
     for (Node* a = t->args; a; a = a->link) {
         Node* c = copyTerm(frame, a);
-        if (errorCode > 0 || !c) return errorCode > 0 ? nullptr : n;
+        if (hasError() || !c) return hasError() ? nullptr : n;
         *tail = c;
         c->link = nullptr;
         tail = &c->link;

@@ -14,6 +14,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/ThreadStack.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 #include "toplevel/ReadStoreSolve.h"
 
 namespace korventa::exercise {
@@ -161,7 +162,7 @@ public:
     }
 
     LoopStep afterRead() override {
-        if (in.errorCode <= 0) return LoopStep::Go;
+        if (!in.hasError()) return LoopStep::Go;
         if (inQuery) return queryEnds();
         return programFails();
     }
@@ -232,11 +233,13 @@ struct Runner {
     Outcome* outcome = nullptr;  // the query's, while it runs
 
     Runner() {
+        korventa::RunSettings settings;
+        settings.text = &text;
         // The interpreter runs on the caller's thread: its depth is watched against that
         // thread's stack, as the top level's is.
-        if (const void* lowest = platform::threadStackBottom()) in.setStackBottom(lowest);
-        else in.setStackLimitHere(size_t(4) << 20);
-        in.editor = &text;
+        settings.stackBottom = platform::threadStackBottom();
+        settings.stackAvailable = size_t(4) << 20;
+        configureRun(in, settings);
     }
 
     void finishRun() {
@@ -259,7 +262,7 @@ void takeAnswer(Interpreter& base, Frame* last) {
         CaptureConsole& console = in.runner.console;
         std::string* keep = console.target;
         bool* keepCut = console.cut;
-        for (int i = 1; i <= in.queryVarCount && in.errorCode <= 0; ++i) {
+        for (int i = 1; i <= in.queryVarCount && !in.hasError(); ++i) {
             std::string value;
             bool cut = false;
             console.target = &value;
@@ -275,19 +278,19 @@ void takeAnswer(Interpreter& base, Frame* last) {
             answer += name + " = " + value;
         }
     }
-    if (in.errorCode > 0) return;
+    if (in.hasError()) return;
     if (o) {
         if (o->answers.size() >= kMaxAnswers) {
             o->answersCut = true;
             in.successFlag = true;
-            in.errorCode = kQueryDone;
+            in.errorCode = kStopQueryDone;
             return;
         }
         o->answers.push_back(answer);
     }
     if (in.queryVarCount == 0) {
         in.successFlag = true;
-        in.errorCode = kQueryDone;
+        in.errorCode = kStopQueryDone;
         return;
     }
     in.successFlag = false;  // the next answer, as ";" asks for it
@@ -320,12 +323,17 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
     if (test)
         for (const std::string& l : test->input) r.keys.keys += l + "\r";
 
-    in.resetRun('N', 'M', '0');
+    korventa::RunSettings run;
+    run.text = &r.text;
+    run.fileAccess = !settings.fileFolder.empty();
+    run.fileFolder = settings.fileFolder;
+    run.stopAfter = test && test->budget ? test->budget : ex.budget;
+    configureRun(in, run);
+    RunMode mode;
+    mode.allSolutions = true;
+    in.resetRun(mode);
     // The same program gives the same report on every run: its random numbers too.
     in.random.seed(1);
-    in.fileAccess = !settings.fileFolder.empty();
-    in.fileFolder = settings.fileFolder;
-    in.setStopAfter(test && test->budget ? test->budget : ex.budget);
     console.target = &discard;
     console.cut = &discardCut;
 
@@ -353,7 +361,7 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
         void clauseRefused() override { inner.clauseRefused(); }
         bool queryFailed() override { return inner.queryFailed(); }
         LoopStep queryDone(bool failed) override {
-            if (inner.inQuery) solvedWithout = r.in.errorCode <= 0;
+            if (inner.inQuery) solvedWithout = !r.in.hasError();
             return inner.queryDone(failed);
         }
         LoopStep memoryRefused() override { return inner.memoryRefused(); }
@@ -397,7 +405,7 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
         return o;
     }
     const int16_t code = refused ? kErrHeapSpent : source.endCode;
-    if (code > 0 && code < kQueryDone) {
+    if (isError(code)) {
         o.kind = Outcome::Error;
         o.error = code;
         o.answers.clear();

@@ -10,15 +10,16 @@
 #include "ide/FileCommands.h"
 #include "ide/Options.h"
 #include "ide/Rescue.h"
-#include "ide/ScreenConsole.h"
 #include "ide/WarningsWindow.h"
 #include "platform/Cp866.h"
 #include "platform/FileNames.h"
 #include "platform/Terminal.h"
 #include "platform/Text.h"
 #include "platform/ThreadStack.h"
+#include "screen/ScreenConsole.h"
 #include "screen/TerminalConsole.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 
 namespace korventa::ide {
 
@@ -140,8 +141,8 @@ void Environment::perform(int item) {
         nextCommand = kItemEditor;
         skipMenu = true;
         break;
-    case kItemRun: runProgram('N'); break;
-    case kItemDebug: runProgram('T'); break;
+    case kItemRun: runProgram(false); break;
+    case kItemDebug: runProgram(true); break;
     case kItemWindow: break;
     case kItemOptions:
         if (optionsDialog) optionsDialog();
@@ -201,10 +202,12 @@ void Environment::help(HelpRequest request, const std::string& word) {
     if (!helpViewer || !helpViewer(request, word)) win.messageBox(0, 0, helpMissingMessage());
 }
 
-void Environment::runProgram(char mode) {
+void Environment::runProgram(bool trace) {
     if (editor.options.warnings && !checkBeforeRun()) return;
-    const char solutions = editor.options.findAllSolutions ? 'M' : 'S';
-    const char markers = static_cast<char>('0' + (editor.options.commentMarkers & 7));
+    RunMode mode;
+    mode.trace = trace;
+    mode.allSolutions = editor.options.findAllSolutions;
+    mode.markers = static_cast<uint8_t>(editor.options.commentMarkers & 7);
     editorScreen = win.saveArea(1, 1, screen::kCols, screen::kRows);
     win.restoreArea(std::move(userScreen));
 
@@ -212,21 +215,23 @@ void Environment::runProgram(char mode) {
     Interpreter::ErrorPlace errorPlace;
     {
         // A fresh interpreter for every run: nothing of one run survives into the next.
-        ScreenConsole console(scr);
+        screen::ScreenConsole console(scr);
         auto interp = std::make_unique<Interpreter>(console, kbd);
-        interp->editor = &buffer;
-        interp->graphicsDevice = graphics;
-        interp->setMemoryModel(editor.options.largeMemory ? term::MemoryModel::Large
-                                                          : term::MemoryModel::Small);
-        interp->queryHistory = &queryHistory;  // Up at the prompt reaches earlier runs' queries
-        if (stackBottom) interp->setStackBottom(stackBottom);
-        else interp->setStackLimitHere(stackAvailable_);
-        interp->setStopAfter(runStopAfter);
-        interp->fileAccess = runFileAccess;
-        interp->suggestNames = editor.options.warnings;
-        interp->keyBeginsNextQuery = true;
-        interp->hintOnScreen = true;
-        back = interp->runTopLevel(mode, solutions, markers);
+        RunSettings settings;
+        settings.text = &buffer;
+        settings.graphics = graphics;
+        settings.model = editor.options.largeMemory ? term::MemoryModel::Large
+                                                    : term::MemoryModel::Small;
+        settings.queryHistory = &queryHistory;  // Up at the prompt reaches earlier runs' queries
+        settings.stackBottom = stackBottom;
+        settings.stackAvailable = stackAvailable_;
+        settings.stopAfter = runStopAfter;
+        settings.fileAccess = runFileAccess;
+        settings.suggestNames = editor.options.warnings;
+        settings.keyBeginsNextQuery = true;
+        settings.hintOnScreen = true;
+        configureRun(*interp, settings);
+        back = interp->runTopLevel(mode);
         errorPlace = interp->errorPlace;
     }
     if (!back) {

@@ -38,7 +38,7 @@ public:
     // Steps of the life, for tests.
     void startUp(const std::string& startFile);
     void mainLoop();
-    void runProgram(char mode);
+    void runProgram(bool trace);  // Run, or Debug with the tracer on
 
     // EditorHost
     bool quitProgram() override;

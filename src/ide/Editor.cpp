@@ -50,6 +50,9 @@ enum : uint8_t {
 // Ctrl-K and Ctrl-Q, the prefixes of the block and bookmark commands; Ctrl-S saves, Ctrl-Z
 // undoes and Ctrl-U redoes.
 constexpr uint8_t kCtrlK = 11, kCtrlQ = 17, kCtrlS = 19, kCtrlU = 21, kCtrlZ = 26;
+// The other control keys the editor acts on, as the keyboard gives their characters.
+constexpr uint8_t kCtrlE = 5, kBackspace = 8, kCtrlEnter = 10, kEnter = 13, kCtrlY = 25,
+                  kEscape = 27, kCtrlBackspace = 127;
 
 // The characters typing puts into the text: control characters are no text (the file would
 // show them as glyphs, and Ctrl-Z would end it when read back); TAB is.
@@ -393,15 +396,15 @@ bool Editor::actOnKey(KeyCode key, EditorExit& exit, EditKind& kind) {
     const uint8_t ch = platform::keyChar(key), scan = platform::keyScan(key);
     if (ch != 0) {
         switch (ch) {
-        case 13: enter(); break;
-        case 10: insertLineAbove(); break;
-        case 8:
+        case kEnter: enter(); break;
+        case kCtrlEnter: insertLineAbove(); break;
+        case kBackspace:
             backspace();
             kind = EditKind::Deleting;
             break;
-        case 127: deleteToLineStart(); break;
-        case 5: deleteToLineEnd(); break;
-        case 25: deleteLine(); break;
+        case kCtrlBackspace: deleteToLineStart(); break;
+        case kCtrlE: deleteToLineEnd(); break;
+        case kCtrlY: deleteLine(); break;
         case kCtrlK: blockCommand(*this, kbd.readKeyCode()); break;
         case kCtrlQ: {
             const KeyCode next = kbd.readKeyCode();
@@ -413,7 +416,7 @@ bool Editor::actOnKey(KeyCode key, EditorExit& exit, EditKind& kind) {
         case kCtrlS: fileCommand(*this, FC_SAVE); break;
         case kCtrlZ: undo(); break;
         case kCtrlU: redo(); break;
-        case 27:
+        case kEscape:
             exit = EditorExit::Menu;
             return true;
         default:

@@ -1,7 +1,7 @@
 // Error numbers, their messages, and the two reports: the chain of calling goals written at the
 // moment of the error, and the report the top level writes between lines.
+#include "output/NearNames.h"
 #include "toplevel/Interpreter.h"
-#include "toplevel/Warnings.h"
 
 namespace korventa {
 

@@ -26,8 +26,20 @@ struct OutputChannel {
 
 // The output module's part of the run's state.
 struct OutputState {
+    // Its share of a fresh run: no error, no frame to write through, no predicate spied. The
+    // channels are closed by the run object, which owns the files.
+    void startRun() {
+        displayFrame = nullptr;
+        spyCount = 0;
+        errorCode = 0;
+    }
+
     // ---- errors ------------------------------------------------------------------------------
-    int16_t errorCode = 0;    // the run's error (> 0), a stop (< 0) or 0; see ErrorCodes.h
+    // The run's error (1 to 999), a stop (kStopQueryDone and above) or 0; see ErrorCodes.h.
+    // Never negative: whoever finds an error or a stop sets it and returns, and every caller
+    // returns at once when hasError() says so.
+    int16_t errorCode = 0;
+    bool hasError() const { return errorCode > 0; }  // an error or a stop: what runs ends
     bool errorShown = false;  // the error in errorCode was reported where it occurred
     // The report of error 115 names the defined predicates and built-ins near the undefined
     // goal's name (the environment's warnings, --warnings).

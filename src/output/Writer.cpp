@@ -31,7 +31,7 @@ void Interpreter::outText(std::string_view text) {
         if (output.file && !output.failed) {
             if (std::fwrite(text.data(), 1, text.size(), output.file) != text.size()) {
                 output.failed = true;
-                if (errorCode <= 0) errorCode = kErrSystem;
+                if (!hasError()) errorCode = kErrSystem;
             }
         }
         break;
@@ -54,7 +54,7 @@ void Interpreter::showTerm(Node* t) {
 }
 
 bool Interpreter::writeGuard() {
-    if (errorCode > 0) return false;
+    if (hasError()) return false;
     if (writeBudget == 0 || stackLow()) {
         errorCode = kErrMachineStack;
         return false;
@@ -129,7 +129,7 @@ void Interpreter::writeArgs(Node* t, bool toScreen) {
         emit("(", toScreen);
         for (Node* a = t->args; a; a = a->link) {
             writeAny(a, toScreen);
-            if (errorCode > 0) return;
+            if (hasError()) return;
             if (a->link) emit(",", toScreen);
         }
         emit(")", toScreen);
@@ -140,7 +140,7 @@ void Interpreter::writeArgs(Node* t, bool toScreen) {
     while (cell->args) {
         Node* element = cell->args;
         writeAny(element, toScreen);
-        if (errorCode > 0) return;
+        if (hasError()) return;
         Node* tail = element->link;
         if (!tail) break;
         Node* d = deref(tail);

@@ -52,7 +52,7 @@ Node* Interpreter::assembleClause(Node** terms, int n) {
         Node* t = terms[k];
         if (t->kind == NK_ATOM) {
             t = newStruct(t->atom, nullptr);
-            if (failed()) return nullptr;
+            if (hasError()) return nullptr;
             terms[k] = t;
         } else if (t->kind != NK_STRUCT && t->kind != NK_BUILTIN) {
             faulty = true;

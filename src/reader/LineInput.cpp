@@ -36,9 +36,28 @@ bool blankLine(const std::string& s) {
 
 }  // namespace
 
-void Interpreter::setCommentMarkers(char digit) {
+void reader::ReaderState::startRun(uint8_t markers) {
+    endOfText = false;
+    maxVars = 0;
+    readPastEnd = false;
+    pendingText.clear();
+    pendingTextStart = 0;
+    nextLineIndex = 0;
+    inputLine.clear();
+    inputPos = 1;
+    curChar = ' ';
+    lineInputResult = LineInputEnd::Enter;
+    consultDepth = 0;
+    firstLineTaken = true;
+    keyboardQuery = false;
+    fromEditor = true;
+    setCommentMarkers(markers);
+    remindDot = true;
+}
+
+void reader::ReaderState::setCommentMarkers(uint8_t markers) {
     for (auto& b : commentSet) b = false;
-    int d = (digit >= '0' && digit <= '7') ? digit - '0' : 0;
+    const int d = markers;
     commentSet[static_cast<uint8_t>('%')] = true;
     commentSet[static_cast<uint8_t>('&')] = !(d & 1);
     commentSet[static_cast<uint8_t>('@')] = !(d & 2);
@@ -106,7 +125,7 @@ std::string Interpreter::readKeyboardLine() {
             }
             if (lookedBack != 0) lookedBack = scr.lookBack(0);
             if (scan == platform::keyScan(kKeyF10)) {
-                lineInputResult = 1;
+                lineInputResult = LineInputEnd::F10;
                 return kBreakLine;
             }
             switch (scan) {
@@ -148,7 +167,7 @@ std::string Interpreter::readKeyboardLine() {
         }
         if (lookedBack != 0) lookedBack = scr.lookBack(0);
         if (c == 3) {
-            lineInputResult = 2;
+            lineInputResult = LineInputEnd::CtrlC;
             return kBreakLine;
         }
         if (c == 13) {
@@ -178,7 +197,7 @@ std::string Interpreter::readKeyboardLine() {
     }
     if (static_cast<int>(line.size()) >= kMaxLine) scr.write(std::string_view(line).substr(pos));
     scr.flushSink();
-    lineInputResult = 0;
+    lineInputResult = LineInputEnd::Enter;
     // Each line delivered is kept for Up and Down, once when typed twice in a row.
     if (!line.empty() && (history.empty() || history.back() != line)) {
         history.push_back(line);
@@ -228,7 +247,7 @@ void Interpreter::installLine(std::string line) {
 }
 
 void Interpreter::nextLine() {
-    if (lineInputResult != 0) {
+    if (lineInputResult != LineInputEnd::Enter) {
         installLine(" ");
         return;
     }
@@ -240,7 +259,7 @@ void Interpreter::nextLine() {
                 firstLineTaken = true;
             } else if (!fromEditor) {
                 line = readKeyboardLine();
-                if (lineInputResult != 0) break;
+                if (lineInputResult != LineInputEnd::Enter) break;
             } else if (!endOfText) {
                 line = editor->line(nextLineIndex);
                 ++nextLineIndex;

@@ -86,7 +86,7 @@ void Interpreter::reduce(ParseState& ps) {
             Node* tail = ps.operands[ps.operandCount - 1];
             Node* element = ps.operands[ps.operandCount - 2];
             t = consCell(element, tail);
-            if (failed()) return;
+            if (hasError()) return;
             ps.operandCount -= 2;
             count -= 2;
         } else if (count == 0) {
@@ -96,7 +96,7 @@ void Interpreter::reduce(ParseState& ps) {
         }
         while (count > 0) {
             t = consCell(ps.operands[ps.operandCount - 1], t);
-            if (failed()) return;
+            if (hasError()) return;
             --ps.operandCount;
             --count;
         }
@@ -125,7 +125,7 @@ void Interpreter::reduce(ParseState& ps) {
 void Interpreter::reduceToBracket(ParseState& ps) {
     while (ps.opTop > 0 && ps.ops[ps.opTop].kind != TK_LPAREN) {
         reduce(ps);
-        if (failed()) return;
+        if (hasError()) return;
     }
 }
 
@@ -154,11 +154,6 @@ Node* Interpreter::readClause() {
     operatorsOn = true;
     bracketDepth = 0;
     bracketIsArgs[0] = true;
-    solveDepth = 0;
-    trailTop = trail.base();
-    levelStack[0] = 0;
-    inferences = 0;
-    answerShown = false;
 
     bool prevOperand = false;
     bool endSeen = false;
@@ -170,9 +165,9 @@ Node* Interpreter::readClause() {
                        kind == TK_REAL;
         // A built-in name without an argument list is a complete goal at once, so the
         // operators around it take it as their operand.
-        bool bareBuiltin = kind == TK_FUNCTOR && errorCode <= 0 && !parenFollows();
+        bool bareBuiltin = kind == TK_FUNCTOR && !hasError() && !parenFollows();
         if ((operand || bareBuiltin) && prevOperand) errorCode = kErrSyntax;
-        if (failed()) break;
+        if (hasError()) break;
         switch (kind) {
         case TK_INT: pushOperand(ps, newInt(tok.intValue)); break;
         case TK_REAL: pushOperand(ps, newReal(tok.realValue)); break;
@@ -180,9 +175,9 @@ Node* Interpreter::readClause() {
         case TK_STRING: {
             const std::string& s = tok.stringText;
             Node* list = s.empty() ? newStruct(dotAtom, nullptr) : emptyList;
-            for (size_t i = s.size(); i-- > 0 && !failed();)
+            for (size_t i = s.size(); i-- > 0 && !hasError();)
                 list = consCell(newInt(static_cast<uint8_t>(s[i])), list);
-            if (!failed()) pushOperand(ps, list);
+            if (!hasError()) pushOperand(ps, list);
             break;
         }
         case TK_VAR: {
@@ -194,9 +189,9 @@ Node* Interpreter::readClause() {
             while (ps.opTop > 0 && ps.ops[ps.opTop].kind == TK_OPERATOR &&
                    ps.ops[ps.opTop].rightPri < tok.leftPri) {
                 reduce(ps);
-                if (failed()) break;
+                if (hasError()) break;
             }
-            if (!failed())
+            if (!hasError())
                 pushOperatorEntry(ps, TK_OPERATOR, tok.atom, tok.isBuiltin, tok.code, tok.opType,
                                   tok.leftPri, tok.rightPri);
             break;
@@ -213,22 +208,22 @@ Node* Interpreter::readClause() {
                 ps.operands[ps.operandCount - 1]->kind == term::NK_ATOM) {
                 Atom* f = ps.operands[--ps.operandCount]->atom;
                 pushOperatorEntry(ps, TK_FUNCTOR, f, false, 0, 0, 0, 0);
-                if (failed()) break;
+                if (hasError()) break;
             }
             pushOperatorEntry(ps, TK_LPAREN, nullptr, false, 0, 0, 0, 0);
             break;
         case TK_LBRACKET:
             pushOperatorEntry(ps, TK_FUNCTOR, dotAtom, false, 0, 0, 0, 0);
-            if (!failed()) pushOperatorEntry(ps, TK_LPAREN, nullptr, false, 0, 0, 0, 0);
+            if (!hasError()) pushOperatorEntry(ps, TK_LPAREN, nullptr, false, 0, 0, 0, 0);
             break;
         case TK_ARGSEP:
             reduceToBracket(ps);
-            if (!failed() && ps.opTop >= 2 && ps.ops[ps.opTop - 1].kind == TK_FUNCTOR)
+            if (!hasError() && ps.opTop >= 2 && ps.ops[ps.opTop - 1].kind == TK_FUNCTOR)
                 ++ps.ops[ps.opTop - 1].argCount;
             break;
         case TK_BAR:
             reduceToBracket(ps);
-            if (failed()) break;
+            if (hasError()) break;
             if (ps.opTop >= 2 && ps.ops[ps.opTop - 1].kind == TK_FUNCTOR &&
                 ps.ops[ps.opTop - 1].atom == dotAtom) {
                 ++ps.ops[ps.opTop - 1].argCount;
@@ -240,7 +235,7 @@ Node* Interpreter::readClause() {
         case TK_RPAREN:
         case TK_RBRACKET:
             reduceToBracket(ps);
-            if (failed()) break;
+            if (hasError()) break;
             if (ps.opTop == 0) {
                 errorCode = kErrBrackets;
                 break;
@@ -261,7 +256,7 @@ Node* Interpreter::readClause() {
                 errorCode = kErrSyntax;
                 break;
             }
-            while (ps.opTop > 0 && !failed()) reduce(ps);
+            while (ps.opTop > 0 && !hasError()) reduce(ps);
             neckSeen = true;
             break;
         case TK_QUERY:
@@ -269,31 +264,31 @@ Node* Interpreter::readClause() {
             break;
         case TK_END:
             endSeen = true;
-            while (ps.opTop > 0 && !failed()) reduce(ps);
+            while (ps.opTop > 0 && !hasError()) reduce(ps);
             break;
         default:
             break;
         }
-        if (failed()) break;
+        if (hasError()) break;
         ps.prevKindWasAtom = kind == TK_ATOM;
         prevOperand = operand || bareBuiltin || kind == TK_RPAREN || kind == TK_RBRACKET;
         if (endSeen) break;
     }
     Node* head = nullptr;
-    if (!failed()) {
+    if (!hasError()) {
         head = assembleClause(ps.operands, ps.operandCount);
     }
-    if (failed()) {
+    if (hasError()) {
         atoms.truncate(savedTail);
         // The skip to the dot below may read on: a file's error is placed where it was met.
         if (consultDepth > 0) levels[consultDepth].errorLine = levels[consultDepth].lineNumber;
         if (kind != TK_END && curChar != '.') {
-            while (curChar != '.' && lineInputResult == 0) {
+            while (curChar != '.' && lineInputResult == LineInputEnd::Enter) {
                 if (pollWanted()) {  // the skip may read a long file: keep the keys in reach
                     int16_t parseError = errorCode;
                     errorCode = 0;
                     pollKeyboard();
-                    if (errorCode > 0) break;
+                    if (hasError()) break;
                     errorCode = parseError;
                 }
                 advanceChar();

@@ -98,6 +98,10 @@ inline bool isPrintable(uint8_t c) {
 
 struct ReaderState;
 
+// How a line typed at the keyboard ended: Enter hands it to the reader; F10 and Ctrl-C end the
+// run, back to the editor or out of the system.
+enum class LineInputEnd : uint8_t { Enter, F10, CtrlC };
+
 // Something that looks at every token the reader delivers, as the reader classified it: the
 // program check reads the text exactly as a run does.
 class TokenWatch {
@@ -108,8 +112,35 @@ protected:
     ~TokenWatch() = default;  // never owned through this interface
 };
 
-// The reader's part of the run's state.
-struct ReaderState {
+// The reader's record of the clause it is reading: its tokens and brackets, its neck, whether
+// it is a query, and its variables' names. A value of its own, so that a nested read (consult)
+// keeps the caller's in one piece and gives it back.
+struct ClauseScan {
+    // ---- tokenizer (reader/Tokenizer.cpp) --------------------------------------------------
+    Token tok;                       // the token just read
+    uint8_t prevKind = TK_OTHER;     // the kind of the token before it
+    bool emptyPair = false;          // the token closes "()" or "[]" right after it opened
+    bool operatorsOn = true;         // names may be read as operators (off after op/ОПЕР)
+    int bracketDepth = 0;            // brackets open
+    bool bracketIsArgs[kMaxBrackets + 2] = {true};  // each open bracket holds arguments
+    int tokenColumn = 1;             // where the token just read begins in inputLine, from 1
+
+    // ---- parser and clause conversion (reader/Parser.cpp, reader/Clause.cpp) ---------------
+    bool neckSeen = false;                       // ":-" has been read in this clause
+    bool isQuery = false;                        // the clause read is a query
+    bool keyboardQuery = false;                  // the clause being read was typed at the prompt
+    std::string varNames[term::kMaxVars + 1];    // the clause's variable names, by number
+    int queryVarCount = 0;                       // named variables of the query, for its answer
+};
+
+// The reader's part of the run's state: the clause being read (its ClauseScan), the operator
+// table, and the line input with its consult levels.
+struct ReaderState : ClauseScan {
+    // The reader's share of a fresh run: the line input at the text's start, nothing pending,
+    // no file consulted, and the comment markers (RunMode::markers) in force.
+    void startRun(uint8_t markers);
+    void setCommentMarkers(uint8_t markers);
+
     // ---- operator table (reader/Operators.cpp) ---------------------------------------------
     OpEntry opTable[kMaxOps + 1];  // entries from 1; op/3 adds after the built-in ones
     int opCount = 0;               // entries in use
@@ -122,7 +153,6 @@ struct ReaderState {
     std::string pendingText;         // the rest of a line after a clause's dot, read next
     std::string currentLineText;     // the source line being read, for error reports
     uint32_t endLinesDelivered = 0;  // how often the end of the text was read past
-    bool keyboardQuery = false;      // the clause being read was typed at the prompt
     int pendingTextStart = 0;        // pendingText's column in its line, 0 when none is kept
     std::string clauseFirstLine;     // a first line handed to the reader before it reads on
     bool firstLineTaken = true;      // clauseFirstLine has been read
@@ -132,7 +162,7 @@ struct ReaderState {
     bool readPastEnd = false;        // a clause ran on past the text's end
     int consultDepth = 0;            // consulted files open, 0 when reading the text or keyboard
     ConsultLevel levels[kMaxConsultDepth + 1];  // each consulted file, from 1
-    uint8_t lineInputResult = 0;     // the keyboard's line ended by F10 (1) or Ctrl-C (2)
+    LineInputEnd lineInputResult = LineInputEnd::Enter;  // how the keyboard's last line ended
     bool remindDot = true;           // a wait of 5 s at the prompt reminds of the dot (once)
     bool commentSet[256] = {};       // first characters that make a text line a comment
     bool fileCommentSet[256] = {};   // the same for consulted files
@@ -146,22 +176,9 @@ struct ReaderState {
                    ? static_cast<uint8_t>(inputLine[inputPos]) : ' ';
     }
 
-    // ---- tokenizer (reader/Tokenizer.cpp) --------------------------------------------------
-    Token tok;                       // the token just read
-    uint8_t prevKind = TK_OTHER;     // the kind of the token before it
-    bool emptyPair = false;          // the token closes "()" or "[]" right after it opened
-    bool operatorsOn = true;         // names may be read as operators (off after op/ОПЕР)
-    int bracketDepth = 0;            // brackets open
-    bool bracketIsArgs[kMaxBrackets + 2] = {true};  // each open bracket holds arguments
-    int tokenColumn = 1;             // where the token just read begins in inputLine, from 1
+    // ---- tokenizer and parser ---------------------------------------------------------------
     TokenWatch* tokenWatch = nullptr;  // told of every token read; nil: nothing watches
-
-    // ---- parser and clause conversion (reader/Parser.cpp, reader/Clause.cpp) ---------------
-    bool neckSeen = false;                       // ":-" has been read in this clause
-    bool isQuery = false;                        // the clause read is a query
-    std::string varNames[term::kMaxVars + 1];    // the clause's variable names, by number
-    int queryVarCount = 0;                       // named variables of the query, for its answer
-    int maxVars = 0;                             // the most variables of any clause read
+    int maxVars = 0;                   // the most variables of any clause read
 };
 
 }  // namespace korventa::reader

@@ -81,7 +81,7 @@ void Interpreter::scanToken() {
     emptyPair = false;
 
 restart:
-    while (curChar == ' ' && lineInputResult == 0) advanceChar();
+    while (curChar == ' ' && lineInputResult == LineInputEnd::Enter) advanceChar();
     if (curChar == ' ') {  // the keyboard gave up: nothing more will come
         errorCode = kErrBadCharacter;
         return;
@@ -135,8 +135,8 @@ restart:
         uint32_t ends = endLinesDelivered;
         for (;;) {
             advanceChar();
-            if (lineInputResult != 0 || endLinesDelivered != ends) {  // input ended inside
-                errorCode = lineInputResult != 0 ? kErrBadCharacter : kErrNoDotAtEnd;
+            if (lineInputResult != LineInputEnd::Enter || endLinesDelivered != ends) {  // input ended inside
+                errorCode = lineInputResult != LineInputEnd::Enter ? kErrBadCharacter : kErrNoDotAtEnd;
                 return;
             }
             if (curChar == '\'') {
@@ -168,8 +168,8 @@ restart:
         uint32_t ends = endLinesDelivered;
         for (;;) {
             advanceChar();
-            if (lineInputResult != 0 || endLinesDelivered != ends) {
-                errorCode = lineInputResult != 0 ? kErrBadCharacter : kErrNoDotAtEnd;
+            if (lineInputResult != LineInputEnd::Enter || endLinesDelivered != ends) {
+                errorCode = lineInputResult != LineInputEnd::Enter ? kErrBadCharacter : kErrNoDotAtEnd;
                 return;
             }
             if (curChar == '"') {
@@ -273,7 +273,7 @@ restart:
 
 void Interpreter::nextToken() {
     scanToken();
-    if (errorCode > 0) return;
+    if (hasError()) return;
     switch (tok.kind) {
     case TK_INT: case TK_ATOM: case TK_VAR: case TK_QUERY: case TK_OTHER: case TK_REAL:
         break;

@@ -8,6 +8,16 @@
 namespace korventa::term {
 
 struct Memory {
+    // Its share of a fresh run: the store emptied and filled permanently, no atom. The atoms
+    // tested by address are made afresh by the run object, in the order of its tables.
+    void startRun() {
+        store.resetAll();
+        store.setPermanent(true);
+        store.readingClauses = false;
+        store.storingClause = false;
+        atoms.reset();
+    }
+
     Store store;           // nodes and frames, their registries and arenas
     AtomTable atoms{store};  // every name the run has read or made
 

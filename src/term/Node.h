@@ -38,9 +38,12 @@ struct Node {
     Node* args;  // structures: first argument, nil for none
     int16_t code;  // built-in kinds: built-in number or 100 + operator position
     uint8_t kind;
-    uint8_t spare;      // body goals in the database: kGoalMeasured, kGoalEvaluates, ...
-    uint32_t clauseId;  // clause heads in the database: index of the clause's record; body
-                        // goals: the blocks an instantiation of the goal takes
+    uint8_t flags;  // body goals in the database: kGoalMeasured, kGoalEvaluates, ...;
+                    // a structure made in a variable's place: kMadeFromVariable
+    union {
+        uint32_t record;      // clause heads in the database: the index of the clause's record
+        uint32_t goalBlocks;  // body goals in the database: the blocks an instantiation takes
+    };
 };
 static_assert(sizeof(void*) != 8 || sizeof(Node) == 32);
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "output/ErrorCodes.h"
+#include "term/ErrorCodes.h"
 #include "term/Node.h"
 
 namespace korventa::term {
@@ -61,7 +61,7 @@ constexpr size_t kLowHeap = size_t(1) << 20;
 inline Node* initNode(void* p, uint8_t kind) {
     Node* n = static_cast<Node*>(p);
     n->kind = kind;
-    n->spare = 0;
+    n->flags = 0;
     n->link = nullptr;
     return n;
 }

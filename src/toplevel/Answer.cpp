@@ -16,7 +16,7 @@ void showAnswer(Interpreter& in, Frame* last) {
         scr.write("\r\n");
     } else {
         scr.write("\r\n");
-        for (int i = 1; i <= in.queryVarCount && in.errorCode <= 0; ++i) {
+        for (int i = 1; i <= in.queryVarCount && !in.hasError(); ++i) {
             const std::string& name = in.varNames[i];
             if (name.size() < 8) in.outText(std::string(8 - name.size(), ' '));
             in.outText(name);
@@ -30,10 +30,10 @@ void showAnswer(Interpreter& in, Frame* last) {
         scr.write(cp(" логических выводов"));
         scr.write("\r\n");
     }
-    if (in.errorCode > 0) return;
+    if (in.hasError()) return;
     if (in.queryVarCount == 0) {
         in.successFlag = true;
-        in.errorCode = kQueryDone;
+        in.errorCode = kStopQueryDone;
         return;
     }
     if (in.allSolutions) {
@@ -46,15 +46,15 @@ void showAnswer(Interpreter& in, Frame* last) {
     if (ch == 3) {
         in.errorCode = kStopCtrlC;
     } else if (ch == 0) {
-        in.errorCode = platform::keyScan(k) == platform::keyScan(kKeyF10) ? kStopF10 : kQueryDone;
+        in.errorCode = platform::keyScan(k) == platform::keyScan(kKeyF10) ? kStopF10 : kStopQueryDone;
     } else if (ch != ';' && in.keyBeginsNextQuery && keyboardAcceptable(ch)) {
         in.carriedKey = ch;  // written when the prompt takes it, after "?-"
         in.successFlag = true;
-        in.errorCode = kQueryDone;
+        in.errorCode = kStopQueryDone;
     } else {
         scr.write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
         in.successFlag = ch != ';';
-        if (ch != ';') in.errorCode = kQueryDone;
+        if (ch != ';') in.errorCode = kStopQueryDone;
     }
 }
 

@@ -17,7 +17,7 @@
 #include "builtins/Builtins.h"
 #include "engine/Engine.h"
 #include "output/Console.h"
-#include "output/ErrorCodes.h"
+#include "term/ErrorCodes.h"
 #include "output/Output.h"
 #include "platform/Keyboard.h"
 #include "reader/LineSource.h"
@@ -27,6 +27,7 @@
 #include "term/Node.h"
 #include "term/Store.h"
 #include "term/Trail.h"
+#include "toplevel/RunSettings.h"
 
 namespace korventa::graphics {
 class GraphicsDevice;
@@ -66,9 +67,8 @@ public:
     Interpreter& operator=(const Interpreter&) = delete;
 
     // ---- one run (toplevel/TopLevel.cpp) ------------------------------------------------------
-    // mode 'T' or 'N', solutions 'M' or 'S', markers '0'..'7'. True: back to the editor; false:
-    // the user asked to leave the system.
-    bool runTopLevel(char mode, char solutions, char markers);
+    // True: back to the editor; false: the user asked to leave the system.
+    bool runTopLevel(const RunMode& mode);
     reader::LineSource* editor = nullptr;  // the program text a run reads; set before it
     // Where the error that ended the run lies in the editor's text: line from 0, column from 0
     // (-1 where only the line is known); line -1 when the run did not end on such an error.
@@ -89,8 +89,6 @@ public:
     platform::Keyboard& kbd;  // keys typed, and the inner loops' poll for them
 
     // ---- the store's nodes and frames ----------------------------------------------------------
-    bool failed() const { return errorCode > 0; }
-
     Node* newNode(uint8_t kind) {
         Node* n = store.newNode(kind);
         if (store.pendingError) takeStoreError();
@@ -186,7 +184,6 @@ public:
         if (inputPos > len) { nextLine(); return; }
         curChar = static_cast<uint8_t>(inputLine[inputPos - 1]);
     }
-    void setCommentMarkers(char digit);
     void installLine(std::string line);
     bool readFileLine(std::FILE* f, std::string& line, bool& ended);
 
@@ -267,7 +264,7 @@ public:
     // unrecorded: the caller counts them with the goal's other blocks. A stored goal whose
     // arguments are all leaves takes them in one pass over its arguments.
     void makeGoalVariables(Frame* frame, Node* t) {
-        if (!(t->spare & term::kGoalLeafArguments)) return makeNestedVariables(frame, t);
+        if (!(t->flags & term::kGoalLeafArguments)) return makeNestedVariables(frame, t);
         if (stackLow()) {
             errorCode = kErrMachineStack;
             return;
@@ -320,14 +317,14 @@ public:
     // pollWanted, then the key acted on: true when the run is to stop. The one look at the
     // keyboard of every unification, however it is matched.
     [[gnu::always_inline]] bool pollStops(uint32_t count = 1) {
-        if (pollWanted(count) && errorCode <= 0) pollKeyboard();
-        return errorCode > 0;
+        if (pollWanted(count) && !hasError()) pollKeyboard();
+        return hasError();
     }
     // The unifications a matcher counted, polled for once it is done, whatever its outcome:
     // true when the run is to stop. Nothing is polled after an error, as unify polls nothing
     // then.
     [[gnu::always_inline]] bool countedStops(uint32_t calls) {
-        return errorCode > 0 || pollStops(calls);
+        return hasError() || pollStops(calls);
     }
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------
@@ -348,7 +345,7 @@ public:
     // A clause given its head and its first body goal (nil for a fact).
     void addClause(Node* clause, Node* goals, bool atEnd);
     // The first body goal of a clause in the database, nil for a fact.
-    Node* clauseGoals(const Node* clause) const { return clauseRecords[clause->clauseId].goals; }
+    Node* clauseGoals(const Node* clause) const { return clauseRecords[clause->record].goals; }
     Node* firstClause(const Atom* functor) const {
         return functor->firstClause ? clauseRecords[functor->firstClause].head : nullptr;
     }
@@ -507,7 +504,6 @@ public:
     void chargeDatabase();
     // text, time and random
     bool deliverAtom(Node* target, const std::string& text);
-    void seedRandom();
     // files
     void tell(Node* a);
     void see(Node* a);
@@ -516,9 +512,6 @@ public:
     bool readConsoleLine(std::string& line, size_t maxLength);
     void closeInput();
     std::FILE* openTextFile(const std::string& path);
-    struct SolverState;
-    void saveSolverState(SolverState& s) const;
-    void restoreSolverState(const SolverState& s);
     void univ(Frame* E, Node* t, Node* l);
     void functorBuiltin(Node* t, Node* f, Node* n);
     void argBuiltin(Activation& act, Node* n, Node* t, Node* a);
@@ -576,7 +569,7 @@ public:
     std::string graphicsMessage() const;
 
     // A fresh interpreter for a run: empty store, initial atoms, tables and flags.
-    void resetRun(char mode, char solutions, char markers);
+    void resetRun(const RunMode& mode);
 
     // Reads clauses from `source` and stores each, or solves it as a query, until the source
     // has no more or says the loop ends.

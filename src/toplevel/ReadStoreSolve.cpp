@@ -43,6 +43,7 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
                                              TrailMark lineTrail) {
     using Step = LoopStep;
     try {
+        startQuery();
         Node* head = readClause();
         if (const Step step = source.afterRead(); step != Step::Go) return step;
         if (source.freshLines) errorShown = false;
@@ -51,7 +52,7 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
             store.promoteSince(lineMark);
             if (store.pendingError) takeStoreError();
             addClause(head, head->link, true);  // the reader links the body to the head
-            if (errorCode <= 0) return Step::Go;
+            if (!hasError()) return Step::Go;
             source.clauseRefused();
             return source.afterRefusal();
         }
@@ -60,11 +61,11 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
         Frame* queryFrame = nullptr;
         queryFrame = frameInit(queryFrame, nullptr);
         bool solved = false;
-        if (errorCode <= 0) solved = solve(queryFrame, head);
+        if (!hasError()) solved = solve(queryFrame, head);
         bool failed = false;
-        if (errorCode > 0 && errorCode < kQueryDone) {
+        if (isError(errorCode)) {
             failed = source.queryFailed();
-        } else if (errorCode <= 0 && !solved) {
+        } else if (!hasError() && !solved) {
             if (graphicsOn) closeGraphics();
             scr.write("\r\n");
             scr.write(cp("Нет"));

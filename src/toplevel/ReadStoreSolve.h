@@ -35,7 +35,7 @@ struct ClauseSource {
     // After a refused clause: whether the loop goes on. The store stays full, so a source that
     // reads on would have every clause after it refused in turn.
     virtual LoopStep afterRefusal() { return LoopStep::Go; }
-    // A query ended in an error (in errorCode, below kQueryDone): reports it and says whether
+    // A query ended in an error (in errorCode, below kStopQueryDone): reports it and says whether
     // the loop ends once the query's store is released.
     virtual bool queryFailed() = 0;
     // After a query's store is released; `failed`: what queryFailed said.

@@ -7,6 +7,7 @@
 
 #include "toplevel/Interpreter.h"
 #include "toplevel/ReadStoreSolve.h"
+#include "toplevel/RunSettings.h"
 
 #include "graphics/GraphicsDevice.h"
 #include "platform/Cp866.h"
@@ -85,6 +86,25 @@ void Interpreter::setMemoryModel(term::MemoryModel model) {
     levelLimit = kLargeLevelLimit;
 }
 
+void configureRun(Interpreter& in, const RunSettings& settings) {
+    in.editor = settings.text;
+    in.graphicsDevice = settings.graphics;
+    // A new model makes the registries and the level stacks anew: only when it changes.
+    if (settings.model != in.store.model()) in.setMemoryModel(settings.model);
+    if (settings.heapBytes) in.store.setHeapBudget(settings.heapBytes);
+    if (settings.stackBottom) in.setStackBottom(settings.stackBottom);
+    else if (settings.stackAvailable) in.setStackLimitHere(settings.stackAvailable);
+    in.setStopAfter(settings.stopAfter);
+    in.literalMode = settings.literal;
+    in.suggestNames = settings.suggestNames;
+    in.fileAccess = settings.fileAccess;
+    in.fileFolder = settings.fileFolder;
+    in.queryHistory = settings.queryHistory ? settings.queryHistory : &in.runHistory;
+    in.keyBeginsNextQuery = settings.keyBeginsNextQuery;
+    in.hintOnScreen = settings.hintOnScreen;
+    in.tokenWatch = settings.tokenWatch;
+}
+
 void Interpreter::setStackLimitHere(size_t available) {
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     stackLimit = here - available + kStackMargin;
@@ -157,13 +177,12 @@ void Interpreter::writeStatusLine() {
     }
 }
 
-void Interpreter::resetRun(char mode, char solutions, char markers) {
-    endOfText = false;
-    store.resetAll();
-    store.setPermanent(true);
-    store.readingClauses = false;
-    store.storingClause = false;
-    atoms.reset();
+void Interpreter::resetRun(const RunMode& mode) {
+    // Each part starts its own share of the run. The memory goes first, as every table is made
+    // in it; the atoms are then made in a fixed order (the reader's first, the built-ins' names,
+    // the operators', the atoms the engine and the reader test), the order the atom table
+    // keeps them in; the files are closed before the parts whose state they leave are started.
+    Memory::startRun();
     dotAtom = intern(".");
     barAtom = intern("! ");
     spaceAtom = intern(" ");
@@ -177,39 +196,18 @@ void Interpreter::resetRun(char mode, char solutions, char markers) {
     opRuAtom = intern(cp("ОПЕР"));
     emptyList = newStruct(dotAtom, nullptr);
     resetClauses();
-    maxVars = 0;
-    displayFrame = nullptr;
     store.clearFreeLists();
     closeOutput();
     closeInput();
-    retiredClauses.clear();
-    seedRandom();
-    spyCount = 0;
-    failOnUndefined = false;
-    noBindMode = false;
-    graphicsOn = false;
-    readPastEnd = false;
-    pendingText.clear();
-    pendingTextStart = 0;
-    nextLineIndex = 0;
-    inputLine.clear();
-    inputPos = 1;
-    curChar = ' ';
-    lineInputResult = 0;
-    consultDepth = 0;
-    firstLineTaken = true;
-    keyboardQuery = false;
+    EngineState::startRun(mode.trace, mode.allSolutions);
+    BuiltinState::startRun();
+    ReaderState::startRun(mode.markers);
+    OutputState::startRun();
     carriedKey = 0;
-    errorCode = 0;
-    fromEditor = true;
-    tracing = mode == 'T';
-    allSolutions = solutions == 'M';
-    setCommentMarkers(markers);
-    remindDot = true;
 }
 
-bool Interpreter::runTopLevel(char mode, char solutions, char markers) {
-    resetRun(mode, solutions, markers);
+bool Interpreter::runTopLevel(const RunMode& mode) {
+    resetRun(mode);
     scr.setWindow(1, 1, output::kConsoleCols, output::kConsoleRows);
     scr.clearWindow();
     scr.keepStatusRow(true);
@@ -283,8 +281,8 @@ public:
             in.remindDot = false;
             std::string typed = in.readKeyboardLine();
             in.remindDot = true;
-            if (in.lineInputResult != 0) {  // F10 back to the editor, Ctrl-C out of the system
-                toEditor = in.lineInputResult == 1;
+            if (in.lineInputResult != LineInputEnd::Enter) {  // F10 back to the editor, Ctrl-C out of the system
+                toEditor = in.lineInputResult == LineInputEnd::F10;
                 return LineTake::End;
             }
             line = "?-" + typed;
@@ -299,9 +297,9 @@ public:
     }
 
     LoopStep afterRead() override {
-        if (in.lineInputResult == 1 || in.errorCode == kStopF10) return end(true);
-        if (in.lineInputResult == 2 || in.errorCode == kStopCtrlC) return end(false);
-        if (in.errorCode <= 0) return LoopStep::Go;
+        if (in.lineInputResult == LineInputEnd::F10 || in.errorCode == kStopF10) return end(true);
+        if (in.lineInputResult == LineInputEnd::CtrlC || in.errorCode == kStopCtrlC) return end(false);
+        if (!in.hasError()) return LoopStep::Go;
         const Interpreter::ErrorPlace place = placeOfError(in, true);
         in.reportError();
         if (in.fromEditor) {

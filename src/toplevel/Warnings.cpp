@@ -11,6 +11,7 @@
 
 #include "platform/Keyboard.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 
 namespace korventa {
 
@@ -33,12 +34,6 @@ public:
     void clearWindow() override {}
     void flushSink() override {}
 };
-
-// A name as the texts show it: a symbol operator's name without the blank that ends it.
-std::string shown(std::string name) {
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
 
 // One token of the clause being read, where it stands in the text.
 struct Seen {
@@ -165,10 +160,14 @@ std::vector<ProgramWarning> Checker::run() {
 }
 
 void Checker::readText() {
-    in_.editor = const_cast<reader::LineSource*>(&text_);  // the reader only reads it
-    in_.setMemoryModel(settings_.model);
-    in_.resetRun('N', 'S', settings_.markers);
-    in_.tokenWatch = this;
+    RunSettings run;
+    run.text = const_cast<reader::LineSource*>(&text_);  // the reader only reads it
+    run.model = settings_.model;
+    run.tokenWatch = this;
+    configureRun(in_, run);
+    RunMode mode;
+    mode.markers = markersOfDigit(settings_.markers);
+    in_.resetRun(mode);
     // The negation clauses every run reads first.
     defined_[cp("НЕ")] = {-1, 0};
     defined_["not"] = {-1, 0};
@@ -207,7 +206,7 @@ void Checker::readText() {
                 firstLine_ = in_.nextLineIndex - 1;
             }
         }
-        if (in_.errorCode > 0) {
+        if (in_.hasError()) {
             // The run reports the error itself. A clause that did not parse may still be
             // meant to define its predicate: its first name is taken for one.
             if (in_.readPastEnd || in_.errorCode == kErrHeapSpent) break;
@@ -265,7 +264,7 @@ void Checker::clauseRead(Node* head) {
         auto it = lastOf_.find(key);
         if (it != lastOf_.end() && !it->second.second) {
             warn(place.line, place.column,
-                 cp("Клозы ") + shown(name) + "/" + std::to_string(arity) +
+                 cp("Клозы ") + shownName(name) + "/" + std::to_string(arity) +
                      cp(" разделены клозами других предикатов (предыдущий в строке ") +
                      lineNumber(it->second.first) + ")");
             it->second.second = true;
@@ -469,44 +468,16 @@ void Checker::undefinedGoals() {
                 continue;
             if (!told.insert({c.name, c.line}).second) continue;
             warn(c.line, c.column,
-                 cp("Запрос вызывает ") + shown(c.name) +
+                 cp("Запрос вызывает ") + shownName(c.name) +
                      cp(" раньше, чем прочитаны его клозы (строка ") + lineNumber(it->second.line) + ")");
             continue;
         }
         if (!told.insert({c.name, c.line}).second) continue;
-        std::string text = cp("Нет правила или факта с именем ") + shown(c.name);
+        std::string text = cp("Нет правила или факта с именем ") + shownName(c.name);
         const std::string suggestion = didYouMean(nearNames(c.name, c.arity, near));
         if (!suggestion.empty()) text += ". " + suggestion;
         warn(c.line, c.column, std::move(text));
     }
-}
-
-// ---- near names ----------------------------------------------------------------------------
-
-// CP866 letters in one case: Latin and Cyrillic.
-uint8_t folded(uint8_t c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
-    if (c >= 0x80 && c <= 0x8F) return static_cast<uint8_t>(c + 0x20);  // А..П -> а..п
-    if (c >= 0x90 && c <= 0x9F) return static_cast<uint8_t>(c + 0x50);  // Р..Я -> р..я
-    if (c == 0xF0) return 0xF1;                                          // Ё -> ё
-    return c;
-}
-
-// Edits from one name to the other, a swap of two neighbours counting as one.
-int editDistance(const std::string& a, const std::string& b) {
-    const size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-    for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
-    for (size_t i = 1; i <= n; ++i) {
-        for (size_t j = 1; j <= m; ++j) {
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[n][m];
 }
 
 }  // namespace
@@ -516,51 +487,5 @@ std::vector<ProgramWarning> checkProgram(const reader::LineSource& text, const C
     return checker->run();
 }
 
-std::vector<std::string> nearNames(std::string_view name, int arity,
-                                   std::span<const NameCandidate> candidates) {
-    constexpr size_t kMaxSuggestions = 3;
-    std::string key;
-    for (char c : name) key.push_back(static_cast<char>(folded(static_cast<uint8_t>(c))));
-    struct Near { int distance; bool otherArity; size_t order; const std::string* name; };
-    std::vector<Near> found;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const NameCandidate& c = candidates[i];
-        if (c.name == name || c.name.empty()) continue;
-        std::string other;
-        for (char ch : c.name) other.push_back(static_cast<char>(folded(static_cast<uint8_t>(ch))));
-        // Short names are near everything short: only their other case counts for them.
-        const size_t longer = std::max(key.size(), other.size());
-        const int limit = longer <= 2 ? 0 : longer <= 5 ? 1 : 2;
-        if (std::max(key.size(), other.size()) - std::min(key.size(), other.size()) >
-            static_cast<size_t>(limit))
-            continue;
-        const int d = editDistance(key, other);
-        if (d > limit) continue;
-        found.push_back({d, arity >= 0 && c.arity >= 0 && c.arity != arity, i, &c.name});
-    }
-    std::sort(found.begin(), found.end(), [](const Near& a, const Near& b) {
-        if (a.distance != b.distance) return a.distance < b.distance;
-        if (a.otherArity != b.otherArity) return !a.otherArity;
-        return a.order < b.order;
-    });
-    std::vector<std::string> names;
-    for (const Near& f : found) {
-        if (f.distance != found.front().distance) break;
-        const std::string s = shown(*f.name);
-        if (std::find(names.begin(), names.end(), s) == names.end()) names.push_back(s);
-        if (names.size() == kMaxSuggestions) break;
-    }
-    return names;
-}
-
-std::string didYouMean(const std::vector<std::string>& names) {
-    if (names.empty()) return {};
-    std::string text = cp("Может быть, имелось в виду ");
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? cp(" или ") : std::string(", ");
-        text += names[i];
-    }
-    return text + "?";
-}
 
 }  // namespace korventa

@@ -3,7 +3,6 @@
 // what is probably a beginner's mistake is listed with its place: a variable met once in a
 // clause, two variable names the system takes for one, a name in capitals where a variable was
 // meant, a goal whose predicate has no clauses, and clauses of one predicate split by others.
-// The near names that "did you mean" offers come from here too, for error 115 as well.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/NearNames.h"
 #include "reader/LineSource.h"
 #include "term/Store.h"
 
@@ -31,18 +31,9 @@ struct CheckSettings {
 // The warnings for the text, in the order of their places.
 std::vector<ProgramWarning> checkProgram(const reader::LineSource& text, const CheckSettings& settings);
 
-// A name a misspelt one may have meant, with the number of arguments it takes.
-struct NameCandidate {
-    std::string name;  // CP866
-    int arity = -1;    // -1: any
-};
-
-// The candidates nearest to `name` within a small edit distance (letter case not counted, so
-// that "пс" finds "ПС"), at most three, the same arity first; none for the name itself.
-std::vector<std::string> nearNames(std::string_view name, int arity,
-                                   std::span<const NameCandidate> candidates);
-
-// "Может быть, имелось в виду A или B?" for the names (CP866), empty for none.
-std::string didYouMean(const std::vector<std::string>& names);
+// The near names the warnings offer (output/NearNames.h), under the names the check uses.
+using output::NameCandidate;
+using output::nearNames;
+using output::didYouMean;
 
 }  // namespace korventa

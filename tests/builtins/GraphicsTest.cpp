@@ -36,7 +36,7 @@ struct GraphicsRun {
         t.keys.keys = keys;
         t.sink.text.clear();
         t.buffer.lines = {""};
-        t.in->runTopLevel('N', 'S', '0');
+        t.in->runTopLevel(RunMode{});
         return t.sink.text;
     }
 

@@ -36,7 +36,7 @@ TEST(ProgramErrors, TheStoreRunningOutIsReportedOnceWhereItHappened) {
         }
         t.buffer.lines.push_back("% the end");
         t.in->fromEditor = true;
-        t.in->runTopLevel('N', 'S', '0');
+        t.in->runTopLevel(RunMode{});
         const std::string& out = t.sink.text;  // CP866
         EXPECT_EQ(count(out, platform::utf8ToCp866("Ошибка  311")), 1u) << layout.name << "\n" << out;
         const int32_t line = t.in->errorPlace.line;
@@ -67,7 +67,7 @@ TEST(ProgramErrors, TheStoreRunningOutInAConsultedFileIsReportedOnce) {
     TestInterpreter t;
     t.buffer.lines = {"?- consult('" + file + "')."};
     t.in->fromEditor = true;
-    t.in->runTopLevel('N', 'S', '0');
+    t.in->runTopLevel(RunMode{});
     const std::string out = platform::cp866ToUtf8(t.sink.text);
     EXPECT_EQ(count(out, "Ошибка  311"), 1u) << out;
     const size_t at = out.find("Файл " + file + ", строка ");

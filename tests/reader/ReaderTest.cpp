@@ -29,7 +29,7 @@ std::vector<std::pair<int, double>> scan(TestInterpreter& t, const std::string& 
     std::vector<std::pair<int, double>> out;
     for (;;) {
         in.nextToken();
-        if (in.errorCode > 0) {
+        if (in.hasError()) {
             out.emplace_back(-in.errorCode, 0);
             break;
         }

@@ -42,7 +42,7 @@ inline Outcome runProgram(const std::vector<std::string>& lines, bool literal,
     t.in->literalMode = literal;
     t.in->setStopAfter(stopAfter);
     t.keys.keys = std::string(answers, ';');
-    t.in->runTopLevel('N', 'S', '0');
+    t.in->runTopLevel(RunMode{});
     return Outcome{platform::cp866ToUtf8(sink.text), sink.blocks};
 }
 

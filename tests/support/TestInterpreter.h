@@ -6,12 +6,13 @@
 #include <string>
 
 #include "ide/EditorBuffer.h"
-#include "ide/ScreenConsole.h"
 #include "platform/Cp866.h"
 #include "platform/Devices.h"
 #include "platform/Keyboard.h"
 #include "screen/Screen.h"
+#include "screen/ScreenConsole.h"
 #include "toplevel/Interpreter.h"
+#include "toplevel/RunSettings.h"
 
 namespace korventa::testing {
 
@@ -40,7 +41,7 @@ public:
 
 struct TestInterpreter {
     screen::Screen screen;
-    ide::ScreenConsole console{screen};
+    screen::ScreenConsole console{screen};
     ScriptKeys keys;
     platform::Keyboard keyboard{&keys};
     CollectSink sink;
@@ -50,10 +51,12 @@ struct TestInterpreter {
     TestInterpreter() {
         screen.setSink(&sink);
         in = std::make_unique<Interpreter>(console, keyboard);
-        in->editor = &buffer;
+        RunSettings settings;
+        settings.text = &buffer;
         // Tests run on the main thread's stack: leave them a generous part of it.
-        in->setStackLimitHere(size_t(4) << 20);
-        in->resetRun('N', 'S', '0');
+        settings.stackAvailable = size_t(4) << 20;
+        configureRun(*in, settings);
+        in->resetRun(RunMode{});
         in->fromEditor = false;
         in->store.setPermanent(false);
         in->store.readingClauses = true;
@@ -66,6 +69,7 @@ struct TestInterpreter {
         in->fromEditor = true;
         in->endOfText = true;
         in->readPastEnd = false;
+        in->startQuery();
         return in->readClause();
     }
 

@@ -26,7 +26,7 @@ TEST(MemoryModel, LargeRegistriesGrowAndReleaseToTheirMarks) {
     for (bool permanent : {false, true}) {
         TestInterpreter t;
         t.in->setMemoryModel(MemoryModel::Large);
-        t.in->resetRun('N', 'S', '0');
+        t.in->resetRun(RunMode{});
         Store& st = t.in->store;
         st.setPermanent(permanent);
         uint32_t mark = st.storeMark();
@@ -52,7 +52,7 @@ TEST(MemoryModel, LargeRegistriesGrowAndReleaseToTheirMarks) {
 TEST(MemoryModel, LargeRegistriesStopAtTheBudget) {
     TestInterpreter t;
     t.in->setMemoryModel(MemoryModel::Large);
-    t.in->resetRun('N', 'S', '0');
+    t.in->resetRun(RunMode{});
     Store& st = t.in->store;
     st.setHeapBudget(size_t(4) << 20);
     st.setPermanent(false);
@@ -72,7 +72,7 @@ TEST(MemoryModel, TheQueryScreenSaysWhichModelRuns) {
         TestInterpreter t;
         t.in->setMemoryModel(m);
         t.buffer.lines = {std::string()};
-        t.in->runTopLevel('N', 'S', '0');
+        t.in->runTopLevel(RunMode{});
         std::string row;
         for (int c = 1; c <= screen::kCols; ++c) row += static_cast<char>(screen::cellChar(t.screen.cell(1, c)));
         row = platform::cp866ToUtf8(row);

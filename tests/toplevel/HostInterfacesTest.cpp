@@ -75,10 +75,11 @@ TEST(HostInterfaces, RunConsultsWithinTheLineSourcesRoom) {
     F10Keys keys;
     platform::Keyboard keyboard(&keys);
     auto in = std::make_unique<Interpreter>(console, keyboard);
-    in->editor = &program;
-    in->fileAccess = true;
-    in->setStackLimitHere(size_t(4) << 20);
-    in->runTopLevel('N', 'S', '0');
+    RunSettings settings;
+    settings.text = &program;
+    settings.stackAvailable = size_t(4) << 20;
+    configureRun(*in, settings);
+    in->runTopLevel(RunMode{});
 
     const std::string out = platform::cp866ToUtf8(console.text);
     EXPECT_NE(out.find("Текст урезан до 3 строк: не прочитано строк файла: 2"), std::string::npos) << out;

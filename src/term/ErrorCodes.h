@@ -1,5 +1,5 @@
 // The error numbers that travel in errorCode, and the stop requests that share it. A number is
-// reported with the message of the table in Errors.cpp; those marked "no message" show the
+// reported with the message of the table in output/Errors.cpp; those marked "no message" show the
 // number alone.
 #pragma once
 
@@ -62,9 +62,14 @@ constexpr int16_t kErrRegistryFull = 311;       // Переполнение ма
 constexpr int16_t kErrDatabaseArgs = 330;       // Некорректные аргументы предиката работы с динамической базой
 constexpr int16_t kErrNotImplemented = 777;     // no message: a built-in number without a case
 
-// Stop requests that travel in errorCode but are never reported.
-constexpr int16_t kQueryDone = 9999;
-constexpr int16_t kStopF10 = 10000;
-constexpr int16_t kStopCtrlC = 10001;
+// Stop requests that travel in errorCode but are never reported: numbers past every error's,
+// so that a stop ends what runs as an error does and the report tells them by isStop.
+constexpr int16_t kStopQueryDone = 9999;  // the query is answered (stop/0, or no more answers asked)
+constexpr int16_t kStopF10 = 10000;       // F10: back to the editor
+constexpr int16_t kStopCtrlC = 10001;     // Ctrl-C: out of the system
+
+constexpr bool isStop(int code) { return code >= kStopQueryDone; }
+// A number the report shows: an error, not a stop and not 0.
+constexpr bool isError(int code) { return code > 0 && code < kStopQueryDone; }
 
 }  // namespace korventa

@@ -5,14 +5,14 @@
 #include "output/Console.h"
 #include "screen/Screen.h"
 
-namespace korventa::ide {
+namespace korventa::screen {
 
-static_assert(output::kConsoleCols == screen::kCols && output::kConsoleRows == screen::kRows,
+static_assert(output::kConsoleCols == kCols && output::kConsoleRows == kRows,
               "the run's console is the whole text screen");
 
 class ScreenConsole final : public output::Console {
 public:
-    explicit ScreenConsole(screen::Screen& screen) : screen_(screen) {}
+    explicit ScreenConsole(Screen& screen) : screen_(screen) {}
 
     void write(std::string_view text) override { screen_.write(text); }
     void writeAt(std::string_view text, int row, int col, uint8_t attr) override {
@@ -33,7 +33,7 @@ public:
     int lookBack(int back) override { return screen_.lookBack(back); }
 
 private:
-    screen::Screen& screen_;
+    Screen& screen_;
 };
 
-}  // namespace korventa::ide
+}  // namespace korventa::screen

@@ -369,7 +369,7 @@ const cases = {
       await page.keyboard.press('F3');
       await sleep(300);
       await type(page, 'family2.pro\n');
-      await h.waitForScreen(page, 'FAMILY2.PRO', 'the uploaded file in the editor');
+      await h.waitForScreen(page, 'Редактируется: family2.pro', 'the uploaded file in the editor, its name as typed');
       await page.click('#download');
       const file = path.join(downloads, 'family2.pro');
       for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(50);
@@ -754,7 +754,9 @@ const cases = {
       await page.waitForFunction(async () => (await window.korventa.files()).includes('CYCLE.PRO'), {timeout: 5000});
       for (const [name, bytes, options = []] of programs) {
         fs.writeFileSync(path.join(work, name), bytes);
-        const desktop = execFileSync(native, ['--run', name, ...options], {cwd: work, input: ''}).toString();
+        // Both of the desktop's streams, in their order: hints go to standard error.
+        const desktop = execFileSync('sh', ['-c', '"$0" --run "$@" 2>&1', native, name, ...options],
+                                     {cwd: work, input: ''}).toString();
         await page.goto(`${base}/index.html?run=${name}${options.length ? '&trace' : ''}`);
         await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 30000});
         const got = await page.evaluate(() => window.korventa.log.join('\n'));

@@ -567,10 +567,15 @@ const cases = {
       const page = await editor(browser);
       await type(page, 'первый(1).\n');
       await page.keyboard.press('F2');
-      const first = await waitForFile(page, 'NONAME.PRO', (f) => f);
+      let first = await waitForFile(page, 'NONAME.PRO', (f) => f);
       await sleep(300);
       await reload(page);
       await h.waitForScreen(page, 'первый(1).', 'the file edited last');
+      // The text read from its file: F2 writes it back unasked.
+      await type(page, 'ещё(1).\n');
+      await page.keyboard.press('F2');
+      const before = first;
+      first = await waitForFile(page, 'NONAME.PRO', (f) => f && !f.equals(before));
       // A visit that remembers no file starts on a new text, not the one in the folder.
       await page.evaluate(async () => {
         const db = await new Promise((r) => { const o = indexedDB.open('korventa'); o.onsuccess = () => r(o.result); });

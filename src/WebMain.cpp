@@ -3,14 +3,13 @@
 // with --run FILE it runs the file as the command line's --run does, its output going to the
 // page's log, for timing the interpreter in the page.
 //
-// Options, as the page passes them: [--banner=MS] [FILE] or --run FILE [--all] [--trace]
-// [--graphics-png=FILE].
+// Options, as the page passes them: [--banner=MS] [--kept-copy=COPY] [FILE] or --run FILE
+// [--all] [--trace] [--graphics-png=FILE].
 #include <emscripten.h>
 #include <emscripten/stack.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "platform/Keyboard.h"
 #include "platform/ProgramFile.h"
 #include "platform/StdoutSink.h"
+#include "platform/Text.h"
 #include "platform/ThreadStack.h"
 #include "platform/WebConsole.h"
 #include "screen/Screen.h"
@@ -135,7 +135,7 @@ void takeMail(ide::Environment& env, KeptCopy& kept, platform::WebMail kind, con
     }
 }
 
-int runEnvironment(const std::string& file, unsigned bannerMs) {
+int runEnvironment(const std::string& file, const std::string& keptCopy, unsigned bannerMs) {
     platform::WebConsole console;
     screen::Screen scr;
     platform::Keyboard kbd;
@@ -160,18 +160,28 @@ int runEnvironment(const std::string& file, unsigned bannerMs) {
         takeMail(*env, kept, kind, name, data);
     };
     announce(console);
+    // The copy a closed page kept, when the user chose to open it: the editor reads it in place
+    // of its file, as a changed text of that file, and the first save of it removes the copy.
+    if (!keptCopy.empty()) env->editor.keptCopy = platform::resolveFileName(keptCopy).path;
     // The editor opens NONAME.PRO as a new text, the other names from their files. The page
-    // starts on the file edited last, which may be that one: its text is put in beforehand.
-    std::string upper = file;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "NONAME.PRO") {
+    // starts on the file edited last, which may be that one, or on a copy kept of it: its text
+    // is put in beforehand, as a text loaded from that file.
+    if (platform::upperCase(file) == "NONAME.PRO") {
+        ide::Editor& ed = env->editor;
         const platform::ResolvedName start = platform::resolveFileName(file);
+        const bool fromCopy = !ed.keptCopy.empty();
+        // Taken before the reading: a change made meanwhile is a change since the load.
+        const platform::FileStamp stamp = platform::stampOf(start.path);
         platform::FileText read;
-        if (start.exists && platform::readProgramFile(start.path, read, platform::textRoom(env->buffer.maxLines)) ==
-                                platform::LoadStatus::Ok) {
-            env->editor.setFileName(file);
-            env->editor.setText(std::move(read.text), read.form);
+        if ((fromCopy || start.exists) &&
+            platform::readProgramFile(fromCopy ? ed.keptCopy : start.path, read,
+                                      platform::textRoom(env->buffer.maxLines)) == platform::LoadStatus::Ok) {
+            ed.setFileName(file);
+            ed.setText(std::move(read.text), read.form);
+            ed.diskStamp = stamp;
+            ed.modified = fromCopy;  // the file does not hold the copy's text yet
         }
+        if (!ed.modified) ed.keptCopy.clear();  // the copy could not be read: a new text
     }
     const int code = env->run(file);
     // Ctrl-C in a run ends the program without the save question: a changed text is kept.
@@ -229,12 +239,13 @@ int runFile(const std::string& file, RunMode mode, const std::string& png) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string file, run, png;
+    std::string file, keptCopy, run, png;
     unsigned bannerMs = 4000;
     RunMode mode;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--banner=", 0) == 0) bannerMs = static_cast<unsigned>(std::strtoul(a.c_str() + 9, nullptr, 10));
+        else if (a.rfind("--kept-copy=", 0) == 0) keptCopy = platform::utf8ToCp866(a.substr(12));
         else if (a == "--run" && i + 1 < argc) run = argv[++i];
         else if (a == "--all") mode.allSolutions = true;
         else if (a == "--trace") mode.trace = true;
@@ -242,5 +253,5 @@ int main(int argc, char** argv) {
         else file = platform::utf8ToCp866(a);
     }
     if (!run.empty()) return runFile(run, mode, png);
-    return runEnvironment(file, bannerMs);
+    return runEnvironment(file, keptCopy, bannerMs);
 }

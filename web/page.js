@@ -37,6 +37,7 @@
   let keyQueue = [], keyPumpTimer = 0;
   let drawPending = false;
   let mailQueue = [], mailBusy = false;
+  let mailInBox = null;    // the letter in the mailbox, until the program took it
   let downloadWaiter = null;
   let db = null;
   let audio = null, oscillator = null;
@@ -46,7 +47,6 @@
   // What the program last said of its editor: the file, whether its text is changed, whether a
   // run is going.
   let editorState = {name: '', modified: false, running: false};
-  let startCopy = null;    // the kept copy this start opened, removed once its file is saved
   // Every page of the site shares one folder: what one stores, the others put in place.
   const folderChannel = 'BroadcastChannel' in self ? new BroadcastChannel('korventa-folder') : null;
 
@@ -273,7 +273,7 @@
 
   // ---- letters to the program (it reads them while it waits for a key) --------------------------
   function mail(kind, name, data) {
-    mailQueue.push({kind, name: encoder.encode(name), data: data || new Uint8Array(0)});
+    mailQueue.push({kind, file: name, name: encoder.encode(name), data: data || new Uint8Array(0)});
     pumpMail();
   }
   function pumpMail() {
@@ -288,6 +288,7 @@
     words[IN_NAME / 4] = m.name.length;
     words[IN_DATA / 4] = m.data.length;
     mailBusy = true;
+    mailInBox = m;
     Atomics.store(words, IN_MAIL / 4, m.kind);
     Atomics.add(words, IN_WAKE / 4, 1);
     Atomics.notify(words, IN_WAKE / 4);
@@ -355,23 +356,23 @@
   }
 
   // The program waits until its file is stored (or not): it fails the save as a full disk
-  // would, and its text stays changed.
+  // would, and its text stays changed. The program asked before it wrote over a file of its
+  // folder; what it could not know of is another page's save that has not reached its folder
+  // yet (the letter waits while the program runs or saves): only then the page asks.
   async function storeForProgram(m) {
     let answer = STORE_OK;
     try {
       if (m.check) {
         const now = await readFile(m.name);
-        if (now !== undefined && !sameBytes(now, m.base) && !sameBytes(now, m.bytes)) {
-          const text = m.known
-            ? `Файл ${m.name} изменён после того, как он был прочитан (в другой вкладке?). Заменить его?`
-            : `Файл ${m.name} уже есть в папке. Заменить его?`;
-          if (await ask(text, [['yes', 'Заменить'], ['no', 'Не заменять']]) !== 'yes') answer = STORE_DECLINED;
-        }
+        if (now !== undefined && !sameBytes(now, m.before) && !sameBytes(now, m.bytes) &&
+            await ask(`Файл ${m.name} изменён на другой вкладке. Заменить его?`,
+                      [['yes', 'Заменить'], ['no', 'Не заменять']]) !== 'yes')
+          answer = STORE_DECLINED;
       }
       if (answer === STORE_OK) {
         await putFile(m.name, m.bytes);
         if (folderChannel) folderChannel.postMessage({t: 'file', name: m.name, bytes: m.bytes});
-        if (startCopy && startCopy.name === m.name) { const copy = startCopy.copy; startCopy = null; await removeFileEverywhere(copy); }
+        if (m.waits) dropLetters(m.name);
       } else {
         say(`Не сохранено: ${m.name} не заменён`);
       }
@@ -384,6 +385,18 @@
     const words = new Int32Array(shared, inputAt, 8);
     Atomics.store(words, IN_STORED / 4, answer);
     Atomics.notify(words, IN_STORED / 4);
+  }
+  // Letters of other pages' saves of a file that this page stored since: put in place after
+  // it, they would leave the folder unlike the storage. The program waits for the store, so
+  // the letter in the mailbox is not being read.
+  function dropLetters(name) {
+    const old = (l) => (l.kind === MAIL_CHANGED || l.kind === MAIL_REMOVED) && l.file === name;
+    mailQueue = mailQueue.filter((l) => !old(l));
+    if (!shared || !mailInBox || !old(mailInBox)) return;
+    if (Atomics.compareExchange(new Int32Array(shared, inputAt, 8), IN_MAIL / 4, mailInBox.kind, 0) !== mailInBox.kind) return;
+    mailInBox = null;
+    mailBusy = false;
+    pumpMail();
   }
   async function removeFileEverywhere(name) {
     try {
@@ -485,7 +498,7 @@
         pumpMail();
         readyResolve();
         break;
-      case 'mailDone': mailBusy = false; pumpMail(); break;
+      case 'mailDone': mailBusy = false; mailInBox = null; pumpMail(); break;
       case 'store': storeForProgram(m); break;
       case 'unlink': removeFileEverywhere(m.name); break;
       case 'state':
@@ -518,10 +531,8 @@
     notice.hidden = false;
   }
 
-  // `startText`: the text the editor starts on, under its file's name, in place of what the
-  // folder holds under that name (a kept copy).
   let startsAsked = 0;
-  async function start(args, startText) {
+  async function start(args) {
     const mine = ++startsAsked;
     // The folder as the storage holds it now: other pages of the site may have changed it.
     const [help, files] = await Promise.all([
@@ -531,18 +542,19 @@
     shared = null;
     keyQueue = [];  // typed at the program that ended
     mailBusy = false;
+    mailInBox = null;
     mailQueue = [];
-    startCopy = startText ? {name: startText.name, copy: startText.copy} : null;
     const banner = params.get('banner');
     const fullArgs = (banner !== null ? ['--banner=' + banner] : []).concat(args);
     worker = new Worker(new URL('worker.js', HERE));
     worker.onmessage = (e) => onMessage(e.data);
     worker.onerror = (e) => ended('Сбой программы: ' + e.message);
-    worker.postMessage({t: 'start', args: fullArgs, help, files, startText});
+    worker.postMessage({t: 'start', args: fullArgs, help, files});
   }
 
   // The copy of a changed text that a closed page kept is offered at the next start. Opened,
-  // it is the text of its own file: a save writes the file, and the copy goes.
+  // it is the changed text of its own file: a save writes the file, and the editor removes the
+  // copy.
   async function offerKept() {
     const folder = await folderFiles();
     const names = folder.map(([name]) => name).filter((n) => /\.save$/i.test(n));
@@ -555,10 +567,8 @@
     open.textContent = 'Открыть';
     open.onclick = async () => {
       notice.hidden = true;
-      const bytes = await readFile(name);
       const stored = folder.find(([n]) => n.toLowerCase() === fileName.toLowerCase());
-      const own = stored ? stored[0] : fileName;
-      start([own], {name: own, bytes, base: stored ? await readFile(own) : null, copy: name});
+      start(['--kept-copy=' + name, stored ? stored[0] : fileName]);
     };
     const later = document.createElement('button');
     later.textContent = 'Не сейчас';

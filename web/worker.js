@@ -1,29 +1,19 @@
 // The program's worker: the WebAssembly module runs here, so that it may block on a key while
 // the page stays responsive. The page sends the folder's files and the help file. Every file the
 // program puts in place in the folder is handed to the page, which keeps the folder in the
-// browser's storage, and the program waits for the page's answer: a write the storage refused,
-// or that the user declined because it would replace a file this session never read or one
-// that changed since, fails as a full disk would, and the editor says so.
+// browser's storage, and the program waits for the page's answer: a write the storage refused
+// fails as a full disk would, and the editor says so. The program asks itself before it writes
+// over a file; the page asks only when another page's save of the file has not reached this
+// folder yet, which the program cannot know of.
 'use strict';
 const FOLDER = '/files/';
 const STORED_AT = 28;  // the answer's word in the input block (platform/WebConsole.h)
-const STORE_OK = 1, STORE_FAILED = 2, STORE_DECLINED = 3;
+const STORE_OK = 1, STORE_DECLINED = 3;
 const EIO = 29, EACCES = 2;
 
 let inputBlock = 0;      // the input block's address, once the program announced it
-let checkWrites = true;  // ask before replacing a file; the run mode asks nothing
 let quiet = false;       // a file another page stored is being put in place
 let forced = false;      // a file the page itself asked about (an upload)
-// What this session last read or wrote under each name: a write over a file that differs from
-// it replaces what someone else put there.
-const seen = new Map();
-let firstRead = null;    // the stored text under a name whose start text came from elsewhere
-let own = 0;             // reads of this worker's own, which the hooks pass by
-
-function readOwn(path) {
-  ++own;
-  try { return FS.readFile(path); } finally { --own; }
-}
 
 // Temporaries (".NAME.sav…") live only here: the page stores what takes their place.
 function folderName(path) {
@@ -32,43 +22,48 @@ function folderName(path) {
   return name.split('/').some((part) => part.startsWith('.')) ? null : name;
 }
 
-// Hands the bytes to the page and blocks until it stored them, or could not.
-function store(name, bytes) {
+// What the folder holds under a full path, or null.
+function heldAt(path) {
+  try { return FS.readFile(path); } catch (e) { return null; }
+}
+
+// Hands the bytes to the page and blocks until it stored them, or could not. `before`: what
+// this folder held under the name before the write.
+function store(name, bytes, before) {
   if (quiet) return STORE_OK;
-  const check = checkWrites && !forced && !/\.save$/i.test(name);
-  const letter = {t: 'store', name, bytes, check, base: seen.has(name) ? seen.get(name) : null, known: seen.has(name)};
   // The run mode has no keyboard, and no block to answer in: its files are stored unasked.
-  if (!inputBlock) { postMessage(letter); return STORE_OK; }
+  if (!inputBlock) { postMessage({t: 'store', name, bytes, check: false}); return STORE_OK; }
+  const check = !forced && !/\.save$/i.test(name);
   const words = new Int32Array(wasmMemory.buffer, inputBlock, 8);
   Atomics.store(words, STORED_AT / 4, 0);
-  postMessage(letter);
+  postMessage({t: 'store', name, bytes, check, before, waits: true});
   while (Atomics.load(words, STORED_AT / 4) === 0) Atomics.wait(words, STORED_AT / 4, 0, 1000);
-  const answer = Atomics.load(words, STORED_AT / 4);
-  if (answer === STORE_OK && !forced) seen.set(name, bytes);
-  return answer;
+  return Atomics.load(words, STORED_AT / 4);
 }
 
 function refuse(answer) { throw new FS.ErrnoError(answer === STORE_DECLINED ? EACCES : EIO); }
 
 function watchFolder() {
   const open = FS.open, close = FS.close, unlink = FS.unlink, rename = FS.rename;
+  // What each file opened for writing held before: the opening may empty it.
+  const before = new WeakMap();
   FS.open = function (path, flags) {
+    const writing = typeof flags === 'string' ? flags !== 'r' : (flags & 3) !== 0;
+    const full = typeof path === 'string' && !path.startsWith('/') ? FS.cwd().replace(/\/$/, '') + '/' + path : path;
+    const held = writing && !quiet && folderName(full) ? heldAt(full) : undefined;
     const stream = open.apply(this, arguments);
-    const name = folderName(stream.path);
-    const reading = typeof flags === 'string' ? flags === 'r' : (flags & 3) === 0;
-    if (name && reading && !quiet && !own) {
-      if (firstRead && firstRead.name === name) { seen.set(name, firstRead.bytes); firstRead = null; }
-      else { try { seen.set(name, readOwn(stream.path)); } catch (e) { /* a directory */ } }
-    }
+    if (held !== undefined) before.set(stream, held);
     return stream;
   };
   FS.close = function (stream) {
     const written = (stream.flags & 3) !== 0, name = folderName(stream.path);
     const result = close.apply(this, arguments);
     if (written && name) {
-      let bytes = null;
-      try { bytes = readOwn(stream.path); } catch (e) { /* gone again */ }
-      if (bytes) { const answer = store(name, bytes); if (answer !== STORE_OK) refuse(answer); }
+      const bytes = heldAt(stream.path);
+      if (bytes) {
+        const answer = store(name, bytes, before.has(stream) ? before.get(stream) : null);
+        if (answer !== STORE_OK) refuse(answer);
+      }
     }
     return result;
   };
@@ -76,7 +71,7 @@ function watchFolder() {
     const full = FS.lookupPath(path).path;
     const result = unlink.apply(this, arguments);
     const name = folderName(full);
-    if (name && !quiet) { postMessage({t: 'unlink', name}); seen.delete(name); }
+    if (name && !quiet) postMessage({t: 'unlink', name});
     return result;
   };
   FS.rename = function (from, to) {
@@ -85,11 +80,11 @@ function watchFolder() {
     const nameFrom = folderName(fullFrom), nameTo = folderName(fullTo);
     // The new text takes the file's place only once the storage holds it.
     if (nameTo) {
-      const answer = store(nameTo, readOwn(fullFrom));
+      const answer = store(nameTo, FS.readFile(fullFrom), heldAt(fullTo));
       if (answer !== STORE_OK) refuse(answer);
     }
     const result = rename.apply(this, arguments);
-    if (nameFrom && !quiet) { postMessage({t: 'unlink', name: nameFrom}); seen.delete(nameFrom); }
+    if (nameFrom && !quiet) postMessage({t: 'unlink', name: nameFrom});
     return result;
   };
 }
@@ -105,12 +100,14 @@ function putInFolder(name, bytes) {
 }
 
 // Called by the program with a letter from the page: a file another page of the site stored
-// (bytes) or removed (null) is put in place here, so that every page sees one folder.
+// (bytes) or removed (null) is put in place here, so that every page sees one folder. A stored
+// file is a new file here, as a save makes it: the editor tells a file changed on the disk by
+// its stamp, and the folder's times count only whole seconds.
 self.korventaFolderChanged = (name, bytes) => {
   quiet = true;
   try {
+    try { FS.unlink('/files/' + name); } catch (e) { /* not here yet */ }
     if (bytes) putInFolder(name, bytes);
-    else FS.unlink('/files/' + name);
   } catch (e) { /* a name that cannot be made here */ } finally { quiet = false; }
 };
 self.korventaForced = (on) => { forced = on; };
@@ -120,8 +117,6 @@ self.onmessage = (event) => {
   const start = event.data;
   if (start.t !== 'start') return;
   self.onmessage = null;
-  checkWrites = !start.args.includes('--run');
-  if (start.startText) firstRead = {name: start.startText.name, bytes: start.startText.base};
   self.Module = {
     arguments: start.args,
     print: (text) => postMessage({t: 'out', text}),
@@ -131,7 +126,6 @@ self.onmessage = (event) => {
       FS.writeFile('/korventa/korv.hlp', start.help);
       FS.mkdir('/files');
       for (const [name, bytes] of start.files) putInFolder(name, bytes);
-      if (start.startText) putInFolder(start.startText.name, start.startText.bytes);
       FS.chdir('/files');
       watchFolder();
     }],

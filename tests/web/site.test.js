@@ -83,6 +83,15 @@ async function answer(page, question, value) {
   await page.waitForFunction(() => !document.getElementById('ask').open, {timeout: 3000});
 }
 
+// Waits for the editor's question on the screen, the page asking nothing beside it, and answers
+// it with the keys given (the hot letter of Да or Нет, or Enter for Нет, the first choice).
+async function editorQuestion(page, question, keys) {
+  await h.waitForScreen(page, question, `the editor's question "${question}"`);
+  assert.equal(await page.evaluate(() => document.getElementById('ask').open), false, 'the page asks too');
+  await type(page, keys);
+  await h.waitForScreen(page, {test: (text) => !text.includes(question)}, `the editor without "${question}"`);
+}
+
 async function reload(page) {
   await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
   await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
@@ -369,7 +378,7 @@ const cases = {
       await page.keyboard.press('F3');
       await sleep(300);
       await type(page, 'family2.pro\n');
-      await h.waitForScreen(page, 'FAMILY2.PRO', 'the uploaded file in the editor');
+      await h.waitForScreen(page, 'Редактируется: family2.pro', 'the uploaded file in the editor, its name as typed');
       await page.click('#download');
       const file = path.join(downloads, 'family2.pro');
       for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(50);
@@ -390,8 +399,10 @@ const cases = {
       const notice = await page.$eval('#notice', (n) => n.textContent);
       assert.match(notice, /NONAME\.PRO\.save/);
       await page.click('#notice button');
-      // The copy's text, under its file's own name: F2 writes the file, and the copy goes.
+      // The copy's text, under its file's own name and changed: F2 writes the file unasked,
+      // and the copy goes.
       await h.waitForScreen(page, 'несохранённое(слово).', 'the kept text');
+      assert.equal((await page.evaluate(() => window.korventa.state())).modified, true);
       // A page opened beside it does not offer the copy: it may be the other page's text.
       const beside = await h.openPage(browser, `${base}/index.html?banner=0`);
       await h.waitForScreen(beside, 'Редактируется');
@@ -446,7 +457,7 @@ const cases = {
     });
   },
 
-  async 'two tabs share one folder, and a save over a file changed elsewhere asks'() {
+  async 'two tabs share one folder, and a save over a file changed elsewhere asks once'() {
     await withBrowser(async (browser) => {
       const a = await editor(browser), b = await editor(browser);
       await a.bringToFront();
@@ -463,19 +474,48 @@ const cases = {
       await b.keyboard.press('F2');
       const first = await fileText(a, 'NONAME.PRO');
       const second = await waitForFile(b, 'NONAME.PRO', (f) => f && !f.equals(first));
-      // The first tab's text is older than the file now: its save asks, and declined keeps it.
+      // The first tab's text is older than the file now: its editor asks, once, and Нет (the
+      // first choice) keeps the file.
       await a.bringToFront();
       await type(a, 'первый(3).\n');
       await a.keyboard.press('F2');
-      await answer(a, 'изменён', 'no');
-      await h.waitForScreen(a, 'Ошибка на диске', 'the failed save');
+      await editorQuestion(a, 'изменился на диске', '\n');
       assert.ok((await fileText(a, 'NONAME.PRO')).equals(second), 'the other tab\'s save was replaced');
       assert.equal((await a.evaluate(() => window.korventa.state())).modified, true);
+      await a.keyboard.press('F2');
+      await editorQuestion(a, 'изменился на диске', 'Д');
+      const third = await waitForFile(a, 'NONAME.PRO', (f) => f && !f.equals(second));
+      assert.equal((await a.evaluate(() => window.korventa.state())).modified, false);
+      // A save whose letter has not reached the first tab yet: its editor cannot know of it, and
+      // the page asks in its place.
+      await b.bringToFront();
+      await b.evaluate(() => { BroadcastChannel.prototype.postMessage = () => {}; });
+      await type(b, 'третий(4).\n');
+      await b.keyboard.press('F2');
+      await editorQuestion(b, 'изменился на диске', 'Д');
+      const fourth = await waitForFile(b, 'NONAME.PRO', (f) => f && !f.equals(third));
+      await a.bringToFront();
+      await type(a, 'пятый(5).\n');
+      await a.keyboard.press('F2');
+      await answer(a, 'изменён на другой вкладке', 'no');
+      await h.waitForScreen(a, 'Ошибка на диске', 'the save not done');
+      assert.ok((await fileText(a, 'NONAME.PRO')).equals(fourth), 'the other tab\'s save was replaced');
+      assert.equal((await a.evaluate(() => window.korventa.state())).modified, true);
+      // Taken, the save stands in this tab's folder too, though the other tab's letter comes
+      // while the page asks.
       await a.keyboard.press('Escape');
       await a.keyboard.press('F2');
-      await answer(a, 'изменён', 'yes');
-      await waitForFile(a, 'NONAME.PRO', (f) => f && !f.equals(second));
-      assert.equal((await a.evaluate(() => window.korventa.state())).modified, false);
+      await a.waitForFunction(() => document.getElementById('ask').open, {timeout: 10000});
+      await a.evaluate((bytes) => new BroadcastChannel('korventa-folder').postMessage({t: 'file', name: 'NONAME.PRO', bytes: new Uint8Array(bytes)}),
+                       [...fourth]);
+      await sleep(300);
+      await answer(a, 'изменён на другой вкладке', 'yes');
+      await waitForFile(a, 'NONAME.PRO', (f) => f && f.toString('latin1').includes(Buffer.from([0xAF, 0xEF, 0xE2, 0xEB, 0xA9]).toString('latin1')));
+      // The next save is over the tab's own file: unasked.
+      await sleep(300);
+      await type(a, 'шестой(6).\n');
+      await a.keyboard.press('F2');
+      await waitForFile(a, 'NONAME.PRO', (f) => f && f.includes(Buffer.from([0xE8, 0xA5, 0xE1, 0xE2, 0xAE, 0xA9])));
     });
   },
 
@@ -562,15 +602,20 @@ const cases = {
     });
   },
 
-  async 'the page starts on the file edited last, and a save over a file it did not read asks'() {
+  async 'the page starts on the file edited last, and a save over a file it did not read asks once'() {
     await withBrowser(async (browser) => {
       const page = await editor(browser);
       await type(page, 'первый(1).\n');
       await page.keyboard.press('F2');
-      const first = await waitForFile(page, 'NONAME.PRO', (f) => f);
+      let first = await waitForFile(page, 'NONAME.PRO', (f) => f);
       await sleep(300);
       await reload(page);
       await h.waitForScreen(page, 'первый(1).', 'the file edited last');
+      // The text read from its file: F2 writes it back unasked.
+      await type(page, 'ещё(1).\n');
+      await page.keyboard.press('F2');
+      const before = first;
+      first = await waitForFile(page, 'NONAME.PRO', (f) => f && !f.equals(before));
       // A visit that remembers no file starts on a new text, not the one in the folder.
       await page.evaluate(async () => {
         const db = await new Promise((r) => { const o = indexedDB.open('korventa'); o.onsuccess = () => r(o.result); });
@@ -580,12 +625,11 @@ const cases = {
       await h.waitForScreen(page, 'Редактируется: NONAME.PRO');
       await type(page, 'второй(2).\n');
       await page.keyboard.press('F2');
-      await answer(page, 'уже есть', 'no');
-      await h.waitForScreen(page, 'Ошибка на диске', 'the save not done');
+      await editorQuestion(page, 'существует. Стереть его ?', '\n');
       assert.ok((await fileText(page, 'NONAME.PRO')).equals(first));
-      await page.keyboard.press('Escape');
+      assert.equal((await page.evaluate(() => window.korventa.state())).modified, true);
       await page.keyboard.press('F2');
-      await answer(page, 'уже есть', 'yes');
+      await editorQuestion(page, 'существует. Стереть его ?', 'Д');
       await waitForFile(page, 'NONAME.PRO', (f) => f && !f.equals(first));
     });
   },
@@ -754,7 +798,9 @@ const cases = {
       await page.waitForFunction(async () => (await window.korventa.files()).includes('CYCLE.PRO'), {timeout: 5000});
       for (const [name, bytes, options = []] of programs) {
         fs.writeFileSync(path.join(work, name), bytes);
-        const desktop = execFileSync(native, ['--run', name, ...options], {cwd: work, input: ''}).toString();
+        // Both of the desktop's streams, in their order: hints go to standard error.
+        const desktop = execFileSync('sh', ['-c', '"$0" --run "$@" 2>&1', native, name, ...options],
+                                     {cwd: work, input: ''}).toString();
         await page.goto(`${base}/index.html?run=${name}${options.length ? '&trace' : ''}`);
         await page.waitForFunction(() => window.korventa && window.korventa.lastRunMs !== null, {timeout: 30000});
         const got = await page.evaluate(() => window.korventa.log.join('\n'));

@@ -22,7 +22,7 @@ void slice(const EditorBuffer& text, size_t first, size_t count, std::vector<std
     const auto from = text.lines.begin() + static_cast<std::ptrdiff_t>(first);
     lines.assign(from, from + static_cast<std::ptrdiff_t>(count));
     tags.clear();
-    if (text.tags.empty()) return;
+    if (text.tags.size() != text.lines.size()) return;
     const auto t = text.tags.begin() + static_cast<std::ptrdiff_t>(first);
     if (std::any_of(t, t + static_cast<std::ptrdiff_t>(count), [](uint32_t v) { return v != 0; }))
         tags.assign(t, t + static_cast<std::ptrdiff_t>(count));

@@ -25,6 +25,7 @@ struct EditorBuffer final : reader::LineSource {
     // line's text wherever an edit takes it: every edit that adds, removes or moves lines does
     // so through replaceLines, which keeps the two in step. Editing within a line leaves its
     // tag; a line whose text is again what its kept line showed is saved as that line's bytes.
+    // Tags out of step with the lines (lines set without them) belong to no line.
     std::vector<uint32_t> tags;
     // Longest line editing may produce: 128 until the environment opens the editor with 150.
     int maxLineLength = 128;
@@ -37,11 +38,11 @@ struct EditorBuffer final : reader::LineSource {
 
     uint32_t tag(int32_t i) const {
         const size_t k = static_cast<size_t>(i);
-        return k < tags.size() ? tags[k] : 0;
+        return tags.size() == lines.size() && k < tags.size() ? tags[k] : 0;
     }
     void setTag(int32_t i, uint32_t t) {
         if (tags.empty() && t == 0) return;
-        tags.resize(lines.size());
+        inStep();
         tags[static_cast<size_t>(i)] = t;
     }
 
@@ -51,7 +52,7 @@ struct EditorBuffer final : reader::LineSource {
                       std::vector<uint32_t> withTags = {}) {
         const size_t at = static_cast<size_t>(first);
         if (!tags.empty() || std::any_of(withTags.begin(), withTags.end(), [](uint32_t t) { return t != 0; })) {
-            tags.resize(lines.size());
+            inStep();
             withTags.resize(with.size());
             splice(tags, at, count, withTags);
         }
@@ -78,6 +79,9 @@ struct EditorBuffer final : reader::LineSource {
     }
 
 private:
+    void inStep() {
+        if (tags.size() != lines.size()) tags.assign(lines.size(), 0);
+    }
     template <class T>
     static void splice(std::vector<T>& v, size_t at, size_t count, std::vector<T>& with) {
         const size_t common = std::min(count, with.size());

@@ -1,9 +1,9 @@
 // The editor's history of changes, for undo and redo. It keeps its own copy of the text as it
 // last saw it; after each command it compares the text with that copy and records the lines
-// that differ (in their text or in the kept line they came from) as one step, with the view and the block before and after. So every command
-// that changes the text is recorded the same way, whoever made the change (the keys, the
-// block and search commands, the menus), and a command is one step however many lines it
-// touched. A run of typed characters on one line is one step, and so is a run of deletions.
+// that differ (in their text or in the kept line they came from) as one step, with the view
+// and the block before and after. So every command that changes the text is recorded the
+// same way, whoever made the change (the keys, the block and search commands, the menus), and
+// a command is one step however many lines it touched. A run of typed characters on one line is one step, and so is a run of deletions.
 #pragma once
 #include <cstddef>
 #include <cstdint>

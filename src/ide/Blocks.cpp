@@ -54,6 +54,16 @@ std::vector<std::string> blockLines(const Editor& ed) {
     return out;
 }
 
+// The tags of the block's lines as blockLines gives them (EditorBuffer::tags): each part is of
+// its line, and a line taken whole is still that line wherever it goes.
+std::vector<uint32_t> blockTags(const Editor& ed) {
+    const TextBlock& b = ed.block;
+    std::vector<uint32_t> out;
+    if (ed.buf.tags.empty()) return out;
+    for (int32_t i = b.startLine; i <= b.endLine; ++i) out.push_back(ed.buf.tag(i));
+    return out;
+}
+
 // The commands act on marks that lie on the text, in order; marks set the other way round
 // leave them doing nothing.
 bool blockUsable(const Editor& ed) {
@@ -67,21 +77,23 @@ void tooLong(Editor& ed) { ed.win.messageBox(0, 0, "String too long!!!"); }
 
 bool copySingleLine(Editor& ed) {
     const std::string text = blockLines(ed)[0];
-    std::string& line = ed.buf.lines[static_cast<size_t>(ed.cursorLine())];
+    const int32_t at = ed.cursorLine();
+    std::string& line = ed.buf.lines[static_cast<size_t>(at)];
     ed.modified = true;
     if (static_cast<int>(line.size()) < ed.cursorCol) line.resize(static_cast<size_t>(ed.cursorCol), ' ');
     if (static_cast<int>(line.size() + text.size()) >= ed.buf.maxLineLength) {
         tooLong(ed);
         return false;
     }
+    ed.buf.setTag(at, EditorBuffer::joinedTag(line, ed.buf.tag(at), text, ed.buf.tag(ed.block.startLine)));
     line.insert(static_cast<size_t>(ed.cursorCol), text);
-    const int32_t at = ed.cursorLine();
     ed.block = {at, ed.cursorCol, at, ed.cursorCol + static_cast<int>(text.size()), true};
     return true;
 }
 
 bool copyLines(Editor& ed) {
     const std::vector<std::string> parts = blockLines(ed);
+    std::vector<uint32_t> tags = blockTags(ed);
     const int32_t n = static_cast<int32_t>(parts.size());
     const int32_t at = ed.cursorLine();
     std::string line = ed.buf.lines[static_cast<size_t>(at)];
@@ -103,10 +115,14 @@ bool copyLines(Editor& ed) {
     made.push_back(line + parts.front());
     for (int32_t i = 1; i + 1 < n; ++i) made.push_back(parts[static_cast<size_t>(i)]);
     made.push_back(parts.back() + rest);
-    auto& lines = ed.buf.lines;
-    lines[static_cast<size_t>(at)] = std::move(made.front());
-    lines.insert(lines.begin() + at + 1, std::make_move_iterator(made.begin() + 1),
-                 std::make_move_iterator(made.end()));
+    // The block's whole lines keep their tags; its first part joins the cursor line's head,
+    // and its last part the line's rest.
+    if (const uint32_t t = ed.buf.tag(at); !tags.empty() || t != 0) {
+        tags.resize(static_cast<size_t>(n));
+        tags.front() = EditorBuffer::joinedTag(line, t, parts.front(), tags.front());
+        tags.back() = EditorBuffer::joinedTag(parts.back(), tags.back(), rest, t);
+    }
+    ed.buf.replaceLines(at, 1, std::move(made), std::move(tags));
     ed.block = {at, ed.cursorCol, at + n - 1, static_cast<int>(parts.back().size()), true};
     ed.modified = true;
     return true;
@@ -117,10 +133,12 @@ bool copyBlock(Editor& ed) { return ed.block.singleLine() ? copySingleLine(ed) :
 // Removes the text between two marks of several lines: the first line keeps its first
 // `startCol` characters followed by the last line's characters after `endCol`.
 void removeLines(Editor& ed, int32_t startLine, int startCol, int32_t endLine, int endCol) {
-    auto& lines = ed.buf.lines;
-    lines[static_cast<size_t>(startLine)] =
-        head(lines[static_cast<size_t>(startLine)], startCol) + tail(lines[static_cast<size_t>(endLine)], endCol);
-    lines.erase(lines.begin() + startLine + 1, lines.begin() + endLine + 1);
+    EditorBuffer& buf = ed.buf;
+    const std::string first = head(buf.lines[static_cast<size_t>(startLine)], startCol);
+    const std::string last = tail(buf.lines[static_cast<size_t>(endLine)], endCol);
+    buf.setTag(startLine, EditorBuffer::joinedTag(first, buf.tag(startLine), last, buf.tag(endLine)));
+    buf.lines[static_cast<size_t>(startLine)] = first + last;
+    buf.eraseLines(startLine + 1, static_cast<size_t>(endLine - startLine));
 }
 
 void deleteBlock(Editor& ed) {
@@ -155,6 +173,8 @@ void moveSingleLine(Editor& ed) {
         tooLong(ed);
         return;
     }
+    if (at != b.startLine)
+        ed.buf.setTag(at, EditorBuffer::joinedTag(to, ed.buf.tag(at), text, ed.buf.tag(b.startLine)));
     to.insert(static_cast<size_t>(col), text);
     if (at != b.startLine) ed.buf.lines[static_cast<size_t>(b.startLine)] = std::move(from);
     ed.buf.lines[static_cast<size_t>(at)] = std::move(to);
@@ -244,6 +264,7 @@ void writeBlock(Editor& ed) {
     if (!askWriteFileName(ed.win, name) || !readyToWrite(ed, name)) return;
     platform::ProgramText text;
     text.lines = blockLines(ed);
+    text.tags = blockTags(ed);
     // In the form of the editor's own file, as a save of it would write it, every line ended.
     platform::FileForm form = ed.fileForm;
     form.finalLineEnd = true;

@@ -16,30 +16,30 @@ size_t linesBytes(const std::vector<std::string>& lines) {
     return n;
 }
 
-// Replaces `count` lines from `first` on with `with`.
-void replaceLines(std::vector<std::string>& lines, int32_t first, size_t count,
-                  const std::vector<std::string>& with) {
-    const auto at = lines.begin() + first;
-    const size_t common = std::min(count, with.size());
-    std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at);
-    if (count > with.size()) {
-        lines.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(count));
-    } else {
-        lines.insert(at + static_cast<std::ptrdiff_t>(common),
-                     with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
-    }
+// Lines first to first + count - 1 of a text, and their tags: none when none of them has one.
+void slice(const EditorBuffer& text, size_t first, size_t count, std::vector<std::string>& lines,
+           std::vector<uint32_t>& tags) {
+    const auto from = text.lines.begin() + static_cast<std::ptrdiff_t>(first);
+    lines.assign(from, from + static_cast<std::ptrdiff_t>(count));
+    tags.clear();
+    if (text.tags.size() != text.lines.size()) return;
+    const auto t = text.tags.begin() + static_cast<std::ptrdiff_t>(first);
+    if (std::any_of(t, t + static_cast<std::ptrdiff_t>(count), [](uint32_t v) { return v != 0; }))
+        tags.assign(t, t + static_cast<std::ptrdiff_t>(count));
 }
 
 }  // namespace
 
 size_t EditHistory::sizeOf(const Step& s) {
-    return kStepOverhead + linesBytes(s.before) + linesBytes(s.after);
+    return kStepOverhead + linesBytes(s.before) + linesBytes(s.after) +
+           (s.tagsBefore.size() + s.tagsAfter.size()) * sizeof(uint32_t);
 }
 
-void EditHistory::reset(const std::vector<std::string>& lines, const EditView& view,
-                        const TextBlock& block, bool saved) {
+void EditHistory::reset(const EditorBuffer& text, const EditView& view, const TextBlock& block,
+                        bool saved) {
     started_ = true;
-    seen_ = lines;
+    seen_.lines = text.lines;
+    seen_.tags = text.tags;
     lastView_ = view;
     lastBlock_ = block;
     steps_.clear();
@@ -49,35 +49,36 @@ void EditHistory::reset(const std::vector<std::string>& lines, const EditView& v
     bytes_ = 0;
 }
 
-bool EditHistory::record(const std::vector<std::string>& lines, const EditView& view,
-                         const TextBlock& block, EditKind kind, bool saved) {
+bool EditHistory::record(const EditorBuffer& text, const EditView& view, const TextBlock& block,
+                         EditKind kind, bool saved) {
     if (!started_) {
-        reset(lines, view, block, saved);
+        reset(text, view, block, saved);
         return false;
     }
     // The lines that differ: everything between the common beginning and the common end.
-    const size_t oldN = seen_.size(), newN = lines.size();
+    const std::vector<std::string>& lines = text.lines;
+    const size_t oldN = seen_.lines.size(), newN = lines.size();
+    auto same = [&](size_t was, size_t is) {
+        return seen_.lines[was] == lines[is] &&
+               seen_.tag(static_cast<int32_t>(was)) == text.tag(static_cast<int32_t>(is));
+    };
     size_t head = 0;
-    while (head < oldN && head < newN && seen_[head] == lines[head]) ++head;
+    while (head < oldN && head < newN && same(head, head)) ++head;
     size_t tail = 0;
-    while (tail < oldN - head && tail < newN - head &&
-           seen_[oldN - 1 - tail] == lines[newN - 1 - tail])
-        ++tail;
+    while (tail < oldN - head && tail < newN - head && same(oldN - 1 - tail, newN - 1 - tail)) ++tail;
     const bool changed = head != oldN || head != newN;
     bool made = false;
     if (changed) {
         Step step;
         step.first = static_cast<int32_t>(head);
-        step.before.assign(seen_.begin() + static_cast<std::ptrdiff_t>(head),
-                           seen_.end() - static_cast<std::ptrdiff_t>(tail));
-        step.after.assign(lines.begin() + static_cast<std::ptrdiff_t>(head),
-                          lines.end() - static_cast<std::ptrdiff_t>(tail));
+        slice(seen_, head, oldN - tail - head, step.before, step.tagsBefore);
+        slice(text, head, newN - tail - head, step.after, step.tagsAfter);
         step.viewBefore = lastView_;
         step.viewAfter = view;
         step.blockBefore = lastBlock_;
         step.blockAfter = block;
         step.kind = kind == EditKind::Between ? EditKind::Other : kind;
-        replaceLines(seen_, step.first, step.before.size(), step.after);
+        seen_.replaceLines(step.first, step.before.size(), step.after, step.tagsAfter);
 
         // A run goes on in the step before when it is of the same kind, on the same one line,
         // nothing came between, and that step does not end at the text as saved.
@@ -88,6 +89,7 @@ bool EditHistory::record(const std::vector<std::string>& lines, const EditView& 
             last->after.size() == 1 && last->before.size() == 1 && last->first == step.first) {
             bytes_ -= last->bytes;
             last->after = std::move(step.after);
+            last->tagsAfter = std::move(step.tagsAfter);
             last->viewAfter = view;
             last->blockAfter = block;
             last->bytes = sizeOf(*last);
@@ -122,11 +124,11 @@ void EditHistory::dropOldest() {
     saved_ = saved_ > 0 ? saved_ - 1 : -1;
 }
 
-bool EditHistory::undo(std::vector<std::string>& lines, Applied& out) {
+bool EditHistory::undo(EditorBuffer& text, Applied& out) {
     if (pos_ == 0) return false;
     const Step& s = steps_[--pos_];
-    replaceLines(lines, s.first, s.after.size(), s.before);
-    replaceLines(seen_, s.first, s.after.size(), s.before);
+    text.replaceLines(s.first, s.after.size(), s.before, s.tagsBefore);
+    seen_.replaceLines(s.first, s.after.size(), s.before, s.tagsBefore);
     out = {s.first, static_cast<int32_t>(s.before.size()), s.viewBefore, s.blockBefore,
            saved_ == static_cast<long>(pos_)};
     lastView_ = s.viewBefore;
@@ -135,11 +137,11 @@ bool EditHistory::undo(std::vector<std::string>& lines, Applied& out) {
     return true;
 }
 
-bool EditHistory::redo(std::vector<std::string>& lines, Applied& out) {
+bool EditHistory::redo(EditorBuffer& text, Applied& out) {
     if (pos_ == steps_.size()) return false;
     const Step& s = steps_[pos_++];
-    replaceLines(lines, s.first, s.before.size(), s.after);
-    replaceLines(seen_, s.first, s.before.size(), s.after);
+    text.replaceLines(s.first, s.before.size(), s.after, s.tagsAfter);
+    seen_.replaceLines(s.first, s.before.size(), s.after, s.tagsAfter);
     out = {s.first, static_cast<int32_t>(s.after.size()), s.viewAfter, s.blockAfter,
            saved_ == static_cast<long>(pos_)};
     lastView_ = s.viewAfter;

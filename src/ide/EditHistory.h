@@ -1,9 +1,9 @@
 // The editor's history of changes, for undo and redo. It keeps its own copy of the text as it
 // last saw it; after each command it compares the text with that copy and records the lines
-// that differ as one step, with the view and the block before and after. So every command
-// that changes the text is recorded the same way, whoever made the change (the keys, the
-// block and search commands, the menus), and a command is one step however many lines it
-// touched. A run of typed characters on one line is one step, and so is a run of deletions.
+// that differ (in their text or in the kept line they came from) as one step, with the view
+// and the block before and after. So every command that changes the text is recorded the
+// same way, whoever made the change (the keys, the block and search commands, the menus), and
+// a command is one step however many lines it touched. A run of typed characters on one line is one step, and so is a run of deletions.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ide/Blocks.h"
+#include "ide/EditorBuffer.h"
 
 namespace korventa::ide {
 
@@ -39,14 +40,13 @@ public:
 
     // Starts afresh on this text (a load): nothing to undo or redo. `saved` says that the text
     // is the one on disk.
-    void reset(const std::vector<std::string>& lines, const EditView& view,
-               const TextBlock& block, bool saved);
+    void reset(const EditorBuffer& text, const EditView& view, const TextBlock& block, bool saved);
     bool started() const { return started_; }
 
     // Records the text's changes since the last look as a step; `saved` says that the text is
     // now the one on disk (a save just happened). True when a step was made or extended.
-    bool record(const std::vector<std::string>& lines, const EditView& view,
-                const TextBlock& block, EditKind kind, bool saved);
+    bool record(const EditorBuffer& text, const EditView& view, const TextBlock& block, EditKind kind,
+                bool saved);
 
     // What an undo or redo changed and where the editor is to stand afterwards.
     struct Applied {
@@ -57,9 +57,10 @@ public:
         bool saved;         // the text is now the one on disk
     };
     // Take back the last step, or make the step undone last again; false when there is none.
-    // The text must be as the last record left it.
-    bool undo(std::vector<std::string>& lines, Applied& out);
-    bool redo(std::vector<std::string>& lines, Applied& out);
+    // The text must be as the last record left it. Its lines come back with their tags: a line
+    // whose change is undone is the line it was, kept bytes and all.
+    bool undo(EditorBuffer& text, Applied& out);
+    bool redo(EditorBuffer& text, Applied& out);
 
     bool canUndo() const { return pos_ > 0; }
     bool canRedo() const { return pos_ < steps_.size(); }
@@ -70,6 +71,7 @@ private:
     struct Step {
         int32_t first = 0;
         std::vector<std::string> before, after;  // lines first.. as they were and became
+        std::vector<uint32_t> tagsBefore, tagsAfter;  // and their tags (empty: none)
         EditView viewBefore, viewAfter;
         TextBlock blockBefore, blockAfter;
         EditKind kind = EditKind::Other;
@@ -79,7 +81,7 @@ private:
     void dropOldest();
 
     bool started_ = false;
-    std::vector<std::string> seen_;  // the text as the last look or undo left it
+    EditorBuffer seen_;              // the text as the last look or undo left it
     EditView lastView_;              // and the view then: the "before" of the next change
     TextBlock lastBlock_;
     std::vector<Step> steps_;

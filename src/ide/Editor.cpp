@@ -126,8 +126,8 @@ void Editor::setNames(const std::string& shown, const std::string& disk) {
 }
 
 void Editor::setText(platform::ProgramText text, const platform::FileForm& form) {
-    buf.lines = std::move(text.lines);
-    if (buf.lines.empty()) buf.lines.emplace_back();
+    buf.setLines(std::move(text.lines), std::move(text.tags));
+    lastDeletedTag = 0;  // a kept line of the old file is none of the new one's
     comments = std::move(text.comments);
     fileForm = form;
     block = TextBlock{};  // marks of the old text would mean nothing in the new one
@@ -137,12 +137,13 @@ void Editor::setText(platform::ProgramText text, const platform::FileForm& form)
     resetView();
     if (editorOpen) reopenWindow();
     modified = false;
-    history.reset(buf.lines, view(), block, true);
+    history.reset(buf, view(), block, true);
 }
 
 platform::ProgramText Editor::programText() const {
     platform::ProgramText t;
     t.lines = buf.lines;
+    t.tags = buf.tags;
     t.comments = comments;
     return t;
 }
@@ -374,7 +375,7 @@ bool Editor::handleKey(KeyCode key, EditorExit& exit) {
     return leaves;
 }
 
-void Editor::recordChanges(EditKind kind) { history.record(buf.lines, view(), block, kind, !modified); }
+void Editor::recordChanges(EditKind kind) { history.record(buf, view(), block, kind, !modified); }
 
 bool Editor::actOnKey(KeyCode key, EditorExit& exit, EditKind& kind) {
     if (found.line >= 0) {
@@ -721,9 +722,10 @@ void Editor::enter() {
     while (indent < shown.size() && static_cast<uint8_t>(shown[indent]) <= 32) ++indent;
     if (indent == shown.size()) indent = 0;  // nothing but blanks: no indentation
 
+    // Both parts come of the line: the one that holds all of its text is still that line.
     buf.lines[index] = std::move(upper);
-    buf.lines.insert(buf.lines.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                     rest.empty() ? std::string() : std::string(indent, ' ') + rest);
+    buf.insertLine(cursorLine() + 1, rest.empty() ? std::string() : std::string(indent, ' ') + rest,
+                   buf.tag(cursorLine()));
     if (cursorRow == height) ++topLine;
     else ++cursorRow;
     cursorCol = static_cast<int>(indent);
@@ -737,7 +739,7 @@ void Editor::insertLineAbove() {
     if (!canMakeLine()) return;
     // The whole line goes down: as a split at its first column.
     block.lineSplit(cursorLine(), 0);
-    buf.lines.insert(buf.lines.begin() + cursorLine(), std::string());
+    buf.insertLine(cursorLine(), std::string());
     if (cursorRow == height) ++topLine;
     else ++cursorRow;
     cursorCol = 0;
@@ -763,9 +765,12 @@ void Editor::del() {
         return;
     }
     line.resize(static_cast<size_t>(cursorCol), ' ');
+    const int32_t nextLine = cursorLine() + 1;
+    buf.setTag(cursorLine(),
+               EditorBuffer::joinedTag(line, buf.tag(cursorLine()), buf.lines[next], buf.tag(nextLine)));
     line += buf.lines[next];
     block.linesJoined(cursorLine(), cursorCol);
-    buf.lines.erase(buf.lines.begin() + static_cast<std::ptrdiff_t>(next));
+    buf.eraseLines(nextLine, 1);
     redrawText();
 }
 
@@ -812,10 +817,10 @@ void Editor::deleteToLineEnd() {
 void Editor::deleteLine() {
     modified = true;
     if (cursorLine() == buf.lastLine()) return;
-    const auto at = buf.lines.begin() + cursorLine();
     block.lineRemoved(cursorLine());
-    lastDeletedLine = std::move(*at);
-    buf.lines.erase(at);
+    lastDeletedLine = std::move(buf.lines[static_cast<size_t>(cursorLine())]);
+    lastDeletedTag = buf.tag(cursorLine());
+    buf.eraseLines(cursorLine(), 1);
     redrawText();
 }
 
@@ -827,6 +832,7 @@ void Editor::restoreDeletedLine() {
     enter();
     up();
     buf.lines[static_cast<size_t>(cursorLine())] = lastDeletedLine;
+    buf.setTag(cursorLine(), lastDeletedTag);
     redrawText();
 }
 
@@ -838,7 +844,7 @@ void Editor::redo() { stepHistory(false); }
 void Editor::stepHistory(bool back) {
     recordChanges(EditKind::Between);  // what the text is now is the last step's end
     EditHistory::Applied a;
-    if (!(back ? history.undo(buf.lines, a) : history.redo(buf.lines, a))) {
+    if (!(back ? history.undo(buf, a) : history.redo(buf, a))) {
         bell();
         return;
     }
@@ -953,9 +959,15 @@ void Editor::paste(std::string_view text) {
     follow(block.endLine, block.endCol, false);
 
     const int endCol = n == 0 ? cursorCol + firstLen : lastLen;
-    buf.lines[static_cast<size_t>(at)] = std::move(made.front());
-    buf.lines.insert(buf.lines.begin() + at + 1, std::make_move_iterator(made.begin() + 1),
-                     std::make_move_iterator(made.end()));
+    // The pasted lines are new; the line pasted into is parted around them, each part still
+    // of that line.
+    std::vector<uint32_t> tags;
+    if (const uint32_t t = buf.tag(at); t != 0) {
+        tags.assign(made.size(), 0);
+        tags.front() = n == 0 ? t : EditorBuffer::joinedTag(before, t, pieces.front(), 0);
+        tags.back() = n == 0 ? t : EditorBuffer::joinedTag(pieces.back(), 0, after, t);
+    }
+    buf.replaceLines(at, 1, std::move(made), std::move(tags));
     modified = true;
     showPlace(at + n, endCol);
     redrawText();

@@ -104,6 +104,7 @@ public:
     std::string keptCopy;
     bool modified = false;
     std::string lastDeletedLine;
+    uint32_t lastDeletedTag = 0;  // and the kept line it came from (EditorBuffer::tags)
     std::vector<platform::LineComment> comments;
     bool commentPane = false;  // on after the first load of a file with comments; stays on
     TextBlock block;           // follows the edits; a load starts without one

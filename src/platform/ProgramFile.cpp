@@ -222,8 +222,6 @@ std::string decodeLine(const RawLine& raw, size_t skip, bool utf8, size_t width,
     return out;
 }
 
-void appendEncoded(std::string& out, std::string_view cp866, bool utf8);
-
 FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
     FileText out;
     out.cut = g.cut;
@@ -245,42 +243,32 @@ FileText buildText(LineGatherer& g, const TextLimits& limits, bool mayBeUtf8) {
         form.utf8 = valid && nonAscii;
     }
     form.byteOrderMark = form.utf8 && mark;
-    // Each line's own bytes, where some of its characters are no CP866 character.
-    std::vector<std::string> owns;
-    auto line = [&](const RawLine& raw, size_t skip, size_t width) {
+    // Each line whose characters CP866 lacks some of is kept, and tagged with its kept line.
+    ForeignLines& kept = form.foreign;
+    auto line = [&](const RawLine& raw, size_t skip, size_t width, uint32_t& tag) {
         std::string own;
         std::string text = decodeLine(raw, skip, form.utf8, width, out.cut, own);
-        if (!own.empty()) form.foreign.byText[text];
-        owns.push_back(std::move(own));
+        tag = 0;
+        if (!own.empty()) {
+            kept.lines.push_back({text, std::move(own)});
+            tag = static_cast<uint32_t>(kept.lines.size());
+        }
         return text;
     };
+    std::vector<uint32_t>& tags = out.text.tags;
     out.text.lines.reserve(g.lines.size());
-    for (size_t k = 0; k < g.lines.size(); ++k)
+    for (size_t k = 0; k < g.lines.size(); ++k) {
+        uint32_t tag;
         out.text.lines.push_back(
-            line(g.lines[k], k == 0 && form.byteOrderMark ? kByteOrderMark.size() : 0, limits.maxLineLength));
+            line(g.lines[k], k == 0 && form.byteOrderMark ? kByteOrderMark.size() : 0, limits.maxLineLength, tag));
+        if (tag && tags.empty()) tags.resize(g.lines.size());
+        if (tag) tags[k] = tag;
+    }
     for (const RawComment& c : g.comments) {
         LineComment lc{c.first, c.last, {}};
-        for (int t = 0; t < kCommentLines; ++t) lc.text[t] = line(c.text[t], 0, std::min(kCommentWidth, limits.maxLineLength));
+        for (int t = 0; t < kCommentLines; ++t)
+            lc.text[t] = line(c.text[t], 0, std::min(kCommentWidth, limits.maxLineLength), lc.tags[t]);
         out.text.comments.push_back(std::move(lc));
-    }
-    // Every line that shows a kept text has its place among that text's lines, in file order,
-    // the lines that were always what they show ("?" typed as such) included: so that a line
-    // is given back its own bytes, not those of another line that looks the same.
-    if (!form.foreign.empty()) {
-        size_t k = 0;
-        auto note = [&](const std::string& text) {
-            auto it = form.foreign.byText.find(text);
-            if (it != form.foreign.byText.end()) {
-                std::string& own = owns[k];
-                if (own.empty()) appendEncoded(own, text, true);
-                it->second.push_back(std::move(own));
-            }
-            ++k;
-        };
-        for (const std::string& l : out.text.lines) note(l);
-        for (const LineComment& c : out.text.comments)
-            for (const std::string& t : c.text) note(t);
-        form.foreign.shown = out.text.lines;
     }
     if (out.text.lines.empty()) out.text.lines.emplace_back();
     return out;
@@ -464,127 +452,47 @@ std::string formatProgramFile(const ProgramText& text) {
 EncodedFile encodeProgramFile(const ProgramText& text, const FileForm& form) {
     EncodedFile out;
     const bool utf8 = form.utf8;
-    const auto& byText = form.foreign.byText;
-    const bool keeping = utf8 && !byText.empty();
-    // Where each kept line of the text came from: the index of its entry among those of its
-    // text, or -1 when the lines around it do not tell.
-    const std::vector<std::string>& was = form.foreign.shown;
-    const size_t n = text.lines.size(), m = was.size();
-    std::vector<int64_t> from(n, -1);
-    std::map<std::string, std::vector<bool>> used;  // the entries given to a line
-    if (keeping) {
-        for (const auto& [t, own] : byText) used[t].assign(own.size(), false);
-        // Each line of the file: its entry among those of its text.
-        std::vector<int64_t> entryOf(m, -1);
-        std::map<std::string, int64_t> seen;
-        for (size_t k = 0; k < m; ++k)
-            if (byText.count(was[k])) entryOf[k] = seen[was[k]]++;
-        // The lines before and after the changed part are where they were. A line that both
-        // place, at different lines of different bytes, is left to its order among its text's.
-        size_t before = 0, after = 0;
-        while (before < n && before < m && text.lines[before] == was[before]) ++before;
-        while (after < n && after < m && text.lines[n - 1 - after] == was[m - 1 - after]) ++after;
-        for (size_t i = 0; i < n; ++i) {
-            auto it = byText.find(text.lines[i]);
-            if (it == byText.end()) continue;
-            const int64_t a = i < before ? entryOf[i] : -1;
-            const int64_t b = i + after >= n ? entryOf[i + m - n] : -1;
-            const int64_t e = a < 0 ? b : b < 0 || it->second[a] == it->second[b] ? a : -1;
-            if (e >= 0 && !used[it->first][e]) {
-                from[i] = e;
-                used[it->first][e] = true;
-            }
-        }
-    }
-    // The lines left over, of each kept text: given its entries left over in order when they
-    // are as many, or all the same bytes; else written as they show.
-    std::map<std::string, size_t> left, next;
-    auto countLeft = [&](const std::string& l) {
-        if (byText.count(l)) ++left[l];
-    };
-    if (keeping) {
-        for (size_t i = 0; i < n; ++i)
-            if (from[i] < 0) countLeft(text.lines[i]);
-        for (const auto& c : text.comments)
-            for (const auto& t : c.text) countLeft(t);
-    }
-    // The entries of a text not given to a placed line, in order.
-    std::map<std::string, std::vector<size_t>> spare;
-    for (const auto& [t, flags] : used)
-        for (size_t e = 0; e < flags.size(); ++e)
-            if (!flags[e]) spare[t].push_back(e);
-
-    int32_t questionLines = 0;  // lines written with "?" that no kept line explains
+    const ForeignLines& kept = form.foreign;
+    const bool keeping = utf8 && !kept.empty();
+    // What became of each kept line: written as it came, and written changed with "?".
+    constexpr uint8_t kAsItCame = 1, kAsShown = 2;
+    std::vector<uint8_t> fate(keeping ? kept.lines.size() : 0, 0);
     const std::string_view end = form.lfOnly ? "\n" : "\r\n";
     if (form.byteOrderMark && utf8) out.bytes += kByteOrderMark;
-    std::map<std::string, std::vector<std::string>> written;
-    bool anyForeign = false;
-    auto put = [&](const std::string& line, int64_t e) {
-        auto it = keeping ? byText.find(line) : byText.end();
-        const std::string* bytes = nullptr;
-        if (it != byText.end()) {
-            const std::vector<std::string>& own = it->second;
-            if (e >= 0) {
-                bytes = &own[static_cast<size_t>(e)];
-            } else {
-                const std::vector<size_t>& free = spare[line];
-                const bool alike = !free.empty() && std::all_of(free.begin(), free.end(), [&](size_t f) {
-                    return own[f] == own[free[0]];
-                });
-                if (alike || left[line] == free.size()) {
-                    const size_t f = alike ? free[0] : free[next[line]++];
-                    bytes = &own[f];
-                    used[line][f] = true;
-                }
-            }
-        }
-        const size_t start = out.bytes.size();
-        if (bytes) {
-            out.bytes += *bytes;
+    auto put = [&](const std::string& line, uint32_t tag) {
+        const KeptLine* k = keeping ? kept.find(tag) : nullptr;
+        if (k && k->shown == line) {
+            out.bytes += k->bytes;
+            fate[tag - 1] |= kAsItCame;
         } else {
-            if (utf8 && line.find('?') != std::string::npos) ++questionLines;
+            // A line of a kept one, changed, that still shows "?": the characters CP866 lacks
+            // are "?" in the file now, unless the file already had them so.
+            if (k && line.find('?') != std::string::npos) {
+                if (!k->writtenAsShown) ++out.linesLost;
+                fate[tag - 1] |= kAsShown;
+            }
             appendEncoded(out.bytes, line, utf8);
-        }
-        if (it != byText.end()) {
-            std::string mine = out.bytes.substr(start);
-            std::string plain;
-            appendEncoded(plain, line, true);
-            anyForeign = anyForeign || mine != plain;
-            written[line].push_back(std::move(mine));
         }
         out.bytes += end;
     };
-    for (size_t i = 0; i < n; ++i) put(text.lines[i], from[i]);
+    // Tags that are not one a line belong to no line.
+    const bool tagged = keeping && text.tags.size() == text.lines.size();
+    for (size_t i = 0; i < text.lines.size(); ++i) put(text.lines[i], tagged ? text.tags[i] : 0);
     for (const auto& c : text.comments) {
         out.bytes += commentHeader(c);
         out.bytes += end;
-        for (const auto& t : c.text) put(t, -1);
+        for (int t = 0; t < kCommentLines; ++t) put(c.text[t], c.tags[t]);
     }
     // Without its end only a last line that has text: an empty one would be lost.
     if (!form.finalLineEnd && text.comments.empty() && !text.lines.empty() && !text.lines.back().empty() &&
         out.bytes.ends_with(end))
         out.bytes.resize(out.bytes.size() - end.size());
-    if (anyForeign) {
-        // As a reading of the file now written would keep them: the texts of lines that went
-        // with characters CP866 lacks.
-        for (auto& [t, own] : written) {
-            std::string plain;
-            appendEncoded(plain, t, true);
-            if (std::any_of(own.begin(), own.end(), [&](const std::string& o) { return o != plain; }))
-                out.written.byText.emplace(t, std::move(own));
-        }
-        out.written.shown = text.lines;
+    out.written = kept;
+    for (size_t k = 0; k < fate.size(); ++k) {
+        bool& told = out.written.lines[k].writtenAsShown;
+        if (fate[k] & kAsItCame) told = false;
+        else if (fate[k] & kAsShown) told = true;
     }
-    int32_t unwritten = 0;
-    for (const auto& [t, own] : byText) {
-        std::string plain;
-        appendEncoded(plain, t, true);
-        const std::vector<bool>& flags = used[t];
-        for (size_t e = 0; e < own.size(); ++e)
-            if (own[e] != plain && !flags[e]) ++unwritten;
-    }
-    // A kept line that is gone while a line with "?" has come: the user changed it.
-    out.linesLost = std::min(unwritten, questionLines);
     return out;
 }
 

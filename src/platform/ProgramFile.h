@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +27,15 @@ struct LineComment {
     int32_t firstLine;
     int32_t lastLine;
     std::string text[kCommentLines];
+    uint32_t tags[kCommentLines] = {};  // the kept line each text line came from (ForeignLines)
 };
 
 struct ProgramText {
     std::vector<std::string> lines;  // at least one line
     std::vector<LineComment> comments;
+    // The kept line each line came from (see ForeignLines), 0 for none: empty when no line has
+    // one, else one a line.
+    std::vector<uint32_t> tags{};
 };
 
 enum class LoadStatus { Ok, CannotOpen, ReadError };
@@ -67,17 +70,28 @@ struct TextCut {
     bool any() const { return linesLeftOut || linesShortened || commentsLeftOut || unended || interrupted; }
 };
 
-// The lines of a UTF-8 file that hold characters CP866 lacks, kept so that a save gives them
-// back as they were. `byText`: the CP866 text shown for such a line (with "?" in their places)
-// -> the own bytes of every line of the file that shows that text, in file order (program
-// lines, then comment lines), those that hold no such character included. `shown`: the shown
-// text of every program line of the file. A save finds each line of the text in the file by
-// the lines around it that stayed as they were, and else by its order among the lines that
-// show the same text; such a line is written back as its own line's bytes.
+// A line of a UTF-8 file that holds characters CP866 lacks, kept so that a save gives it back
+// as it was.
+struct KeptLine {
+    std::string shown;  // the CP866 text shown for it, with "?" in those characters' places
+    std::string bytes;  // the line as the file has it
+    // The last save wrote a line of it changed, those characters as "?", and none as it came:
+    // the file holds them so now, and a later save does not count them lost again.
+    bool writtenAsShown = false;
+    bool operator==(const KeptLine&) const = default;
+};
+
+// The kept lines of a file. A line of the text names the kept line it came from by its tag
+// (ProgramText::tags, LineComment::tags): tag k is lines[k - 1], 0 none. The editor carries a
+// tag with its line through every edit (see ide::EditorBuffer), so that a save writes a line
+// whose text is still what its tag's line showed as that line's bytes, whatever else changed,
+// and any other line as its text says. Lines that need no keeping (all of a CP866 file) have
+// no tag and cost nothing.
 struct ForeignLines {
-    std::map<std::string, std::vector<std::string>> byText;
-    std::vector<std::string> shown;
-    bool empty() const { return byText.empty(); }
+    std::vector<KeptLine> lines;
+    bool empty() const { return lines.empty(); }
+    // The kept line of a tag, or null.
+    const KeptLine* find(uint32_t tag) const { return tag && tag <= lines.size() ? &lines[tag - 1] : nullptr; }
     bool operator==(const ForeignLines&) const = default;
 };
 
@@ -160,14 +174,12 @@ std::string commentHeader(const LineComment& c);
 // The CP866 file text for a text and its comments, with CR LF line ends.
 std::string formatProgramFile(const ProgramText& text);
 
-// The bytes to write for a text in its file's form. A line found in the file (see
-// ForeignLines) is written as the file had it. Lines that the lines around them do not place,
-// among several kept lines of the same text, are given back in file order while as many lines
-// of that text remain; else none of them can be told from the others, and they are written as
-// they show.
+// The bytes to write for a text in its file's form. A line whose text is still what its tag's
+// kept line showed (see ForeignLines) is written as the file had it; every other line as its
+// text says.
 struct EncodedFile {
     std::string bytes;
-    ForeignLines written;    // the kept lines as the file now has them, for the next save
+    ForeignLines written;    // the kept lines for the next save, told what this one wrote
     int32_t linesLost = 0;   // changed lines whose characters CP866 lacks went as "?"
 };
 EncodedFile encodeProgramFile(const ProgramText& text, const FileForm& form);

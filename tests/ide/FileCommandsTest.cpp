@@ -215,6 +215,41 @@ TEST_F(FileCommandsTest, AChangedLineThatLosesCharactersSaysSo) {
               1);
 }
 
+// A line keeps its own characters through whatever the editor does with it, among lines that
+// show the same text: edited elsewhere, moved, copied, deleted and brought back by undo.
+TEST_F(FileCommandsTest, EveryLineOfAUtf8FileKeepsItsOwnCharactersWhereverItGoes) {
+    const struct {
+        const char* what;
+        std::string file, keys, saved;
+        bool lost;  // the save says that characters went as "?"
+    } cases[] = {
+        {"an edit of another line", "% a?b\n% a€b\n% a😀b\np(a).\n", "<C-PgDn>x<F2>",
+         "% a?b\n% a€b\n% a😀b\np(a).x\n", false},
+        {"one of two look-alikes edited, a line added", "% a€b\n% a😀b\np.\n",
+         "<End>c<C-PgDn><End><Enter>q.<F2>", "% a?bc\n% a😀b\np.\nq.\n", true},
+        {"a line moved past another of its look", "% a€b\n% a😀b\np.\nq.\n",
+         "<C-k>b<Down><C-k>k<Down><Down><C-k>v<F2>", "% a😀b\np.\n% a€b\nq.\n", false},
+        // A copy of a line, unchanged, is that line again.
+        {"a line copied above another of its look", "% a€b\n% a😀b\np.\n",
+         "<Down><C-k>b<Down><C-k>k<C-PgUp><C-k>c<F2>", "% a😀b\n% a€b\n% a😀b\np.\n", false},
+        {"a line deleted, saved and undeleted", "% a€b\n% a😀b\np.\n", "<C-y><F2><C-z><F2>",
+         "% a€b\n% a😀b\np.\n", false},
+        {"a line deleted and put back by Ctrl-Q L", "% a€b\n% a😀b\np.\n", "<C-y><Down><C-q>l<F2>",
+         "% a😀b\n% a€b\np.\n", false},
+        {"an edit saved and undone", "% €uro\n", "<End>x<F2><Esc><C-z><F2>", "% €uro\n", true},
+        {"a line split and joined again", "% a€b\n% a😀b\n", "<Right><Right><Enter><BS><F2>",
+         "% a€b\n% a😀b\n", false},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        freshEnvironment();
+        writeBytes("U.PRO", c.file);
+        start("u.pro", c.keys);
+        EXPECT_EQ(readBytes("U.PRO"), c.saved) << c.what;
+        EXPECT_EQ(shown("записаны как ?"), c.lost) << c.what;
+    }
+}
+
 TEST_F(FileCommandsTest, LineEndsComeBackAsTheFileHadThem) {
     start("", " ");
     Editor& ed = env->editor;

@@ -122,41 +122,43 @@ TEST(ProgramFile, UntouchedFilesComeBackInTheirOwnForm) {
     EXPECT_EQ(readProgramBytes("% → ♪\nдом.\n").text.lines.size(), 2u);
 }
 
-TEST(ProgramFile, ChangedLinesWithForeignCharactersAreCounted) {
+TEST(ProgramFile, EachLineIsWrittenByTheKeptLineItsTagNames) {
+    // A line comes with the tag of its kept line; the editor carries the tag with the line.
     FileText t = readProgramBytes("% €\n½ b\nа.\n");
     ASSERT_EQ(t.text.lines[0], "% ?");
+    EXPECT_EQ(t.text.tags, (std::vector<uint32_t>{1, 2, 0}));
     t.text.lines[1] = "? b!";  // changed: its ½ cannot go back
     EncodedFile e = encodeProgramFile(t.text, t.form);
     EXPECT_EQ(e.bytes, "% €\n? b!\nа.\n");
     EXPECT_EQ(e.linesLost, 1);
-    // One of two lines that show alike removed: which is left cannot be told, so neither is
-    // given bytes it may not have had.
+    // Saved again so, nothing more is lost: the file holds the "?" already.
+    t.form.foreign = e.written;
+    EXPECT_EQ(encodeProgramFile(t.text, t.form).linesLost, 0);
+    // Of two lines that show alike, the one left is told by its tag.
     t = readProgramBytes("% €\n% ½\n");
     t.text.lines.erase(t.text.lines.begin());
+    t.text.tags.erase(t.text.tags.begin());
     e = encodeProgramFile(t.text, t.form);
-    EXPECT_EQ(e.bytes, "% ?\n");
-    EXPECT_EQ(e.linesLost, 1);
-    // A line that was always "?" is one of the lines that show alike: an edit elsewhere gives
-    // each of them back its own bytes, and nothing is reported lost.
+    EXPECT_EQ(e.bytes, "% ½\n");
+    EXPECT_EQ(e.linesLost, 0);
+    // A line that was always "?" has no kept line: it is no look-alike of those that have.
     t = readProgramBytes("% a?b\n% a€b\n% a😀b\np(a).\n");
+    EXPECT_EQ(t.text.tags, (std::vector<uint32_t>{0, 1, 2, 0}));
+    std::swap(t.text.lines[0], t.text.lines[2]);
+    std::swap(t.text.tags[0], t.text.tags[2]);
     t.text.lines[3] = "p(b).";
     e = encodeProgramFile(t.text, t.form);
-    EXPECT_EQ(e.bytes, "% a?b\n% a€b\n% a😀b\np(b).\n");
+    EXPECT_EQ(e.bytes, "% a😀b\n% a€b\n% a?b\np(b).\n");
     EXPECT_EQ(e.linesLost, 0);
-    // and the next save, from what this one wrote, still does.
-    t.form.foreign = e.written;
-    EXPECT_EQ(encodeProgramFile(t.text, t.form).bytes, e.bytes);
-    // One of the lines that show alike changed: the others are found by the lines around them,
-    // and the changed one is the loss.
-    t = readProgramBytes("% a€b\n% a?b\n% a😀b\np(a).\n");
-    t.text.lines[0] = "% a?bc";
-    e = encodeProgramFile(t.text, t.form);
-    EXPECT_EQ(e.bytes, "% a?bc\n% a?b\n% a😀b\np(a).\n");
-    EXPECT_EQ(e.linesLost, 1);
-    // A line of "?-" typed anew is no loss when the kept lines are all there.
+    // A line of "?-" typed anew, without a tag, is no loss.
     t = readProgramBytes("% €\n");
     t.text.lines.push_back("?- go.");
+    t.text.tags.push_back(0);
     EXPECT_EQ(encodeProgramFile(t.text, t.form).linesLost, 0);
+    // Comment lines keep theirs too.
+    t = readProgramBytes("a.\n#00001 00001\n€\n\n—\n\n\n");
+    EXPECT_TRUE(t.text.tags.empty());  // no program line has a kept line
+    EXPECT_EQ(encodeProgramFile(t.text, t.form).bytes, "a.\n#00001 00001\n€\n\n—\n\n\n");
 }
 
 TEST(ProgramFile, TheReaderKeepsWhatFitsAndCountsTheRest) {

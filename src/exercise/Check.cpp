@@ -327,6 +327,7 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
     run.text = &r.text;
     run.fileAccess = !settings.fileFolder.empty();
     run.fileFolder = settings.fileFolder;
+    run.heapBytes = settings.heapBytes;
     run.stopAfter = test && test->budget ? test->budget : ex.budget;
     configureRun(in, run);
     RunMode mode;

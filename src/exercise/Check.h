@@ -52,6 +52,8 @@ struct LoadFault {
 struct RunSettings {
     // Where a program's files are: the folder it may reach (a path), empty for no file access.
     std::string fileFolder;
+    // The store's byte budget of each run (error 111 past it); 0 leaves the default.
+    size_t heapBytes = 0;
     // Called before every run (the program's load, each test): makes the folder afresh. A run
     // whose folder cannot be made ends as a crash.
     std::function<bool()> prepare;

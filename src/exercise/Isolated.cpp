@@ -253,8 +253,6 @@ bool writeAll(int fd, const std::string& s) {
 // The interpreter's stack in the child: as deep as the environment's, so that a program
 // recurses as far in a check as in a run.
 constexpr size_t kChildStack = size_t(256) << 20;
-// The memory a child may take beyond its stack: the interpreter's heap and its tables.
-constexpr rlim_t kChildMemory = rlim_t(1) << 30;
 // The heap a program may fill before error 111.
 constexpr size_t kChildHeap = size_t(128) << 20;
 
@@ -271,6 +269,7 @@ void* childThread(void* arg) {
     auto* job = static_cast<ChildJob*>(arg);
     RunSettings settings;
     settings.fileFolder = job->folder->path();
+    settings.heapBytes = kChildHeap;
     const int seconds = job->ex->seconds;
     settings.prepare = [job, seconds] {
         alarm(static_cast<unsigned>(seconds));  // the wall clock of this run
@@ -309,6 +308,8 @@ void* childThread(void* arg) {
 #endif
 #endif
 #ifdef KORVENTA_LIMIT_ADDRESS_SPACE
+    // The memory a child may take beyond its stack: the interpreter's heap and its tables.
+    constexpr rlim_t kChildMemory = rlim_t(1) << 30;
     // The sanitizers' shadow memory takes far more address space than any limit allows.
     rlimit as{};
     as.rlim_cur = as.rlim_max = kChildMemory + kChildStack;

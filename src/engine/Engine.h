@@ -148,6 +148,15 @@ struct HeadStep {
 }
 inline bool keysClash(uint64_t a, uint64_t b) { return a && b && a != b; }
 
+// The mask of `count` bytes of a word of eight from its byte `first` on, in the machine's order:
+// the solver's rare-path word (EngineState::trap) is tested a few bytes at a time.
+constexpr uint64_t trapBytes(int first, int count) {
+    uint64_t mask = 0;
+    for (int i = first; i < first + count; ++i)
+        mask |= uint64_t{0xFF} << (8 * (std::endian::native == std::endian::little ? i : 7 - i));
+    return mask;
+}
+
 // The engine's part of the run's state.
 struct EngineState {
     explicit EngineState(term::Store& store) : trail(store.trailEntries()) {}
@@ -219,6 +228,9 @@ struct EngineState {
         struct {
             // The tracer shows the ports: the run's mode, Ctrl-T, the trace built-ins.
             bool tracing;
+            // The ports build the query's search tree (output/SearchTree.h): set for a query
+            // while a tree is wanted, cleared once the tree is full.
+            bool recording;
             // A test setting: every goal and head is copied before it is matched and every
             // expression evaluated node by node, as the algorithm reads literally. The short
             // cuts taken otherwise must give the same answers, counts and limits.
@@ -229,14 +241,15 @@ struct EngineState {
             // heads passed over are counted one by one.
             bool counting;
         };
-        uint32_t trap = 0;
+        uint64_t trap = 0;
     };
-    // The bytes of `trap` that send every goal and head the general route (a copy): tracing
-    // and literalMode, its first two.
-    static constexpr uint32_t kTrapCopies =
-        std::endian::native == std::endian::little ? 0x0000FFFFu : 0xFFFF0000u;
-    // Its bytes that every unification asks about: graphicsOn and counting, its last two.
-    static constexpr uint32_t kTrapPolls = ~kTrapCopies;
+    // The bytes of `trap` that the ports ask about: the tracer's and the tree's.
+    static constexpr uint64_t kTrapPorts = trapBytes(0, 2);
+    // The bytes that send every goal and head the general route (a copy): the ports' and
+    // literalMode.
+    static constexpr uint64_t kTrapCopies = trapBytes(0, 3);
+    // Its bytes that every unification asks about: graphicsOn and counting.
+    static constexpr uint64_t kTrapPolls = trapBytes(3, 2);
     // The test setting and its byte of `trap` together.
     void setStopAfter(uint64_t unifications) {
         stopAfterUnifications = unifications;

@@ -142,7 +142,7 @@ void Environment::perform(int item) {
         break;
     case kItemRun: runProgram('N'); break;
     case kItemDebug: runProgram('T'); break;
-    case kItemWindow: break;
+    case kItemWindow: windowMenu(); break;
     case kItemOptions:
         if (optionsDialog) optionsDialog();
         break;
@@ -193,6 +193,11 @@ void Environment::searchMenu() {
     }
 }
 
+void Environment::windowMenu() {
+    static const std::string lines[] = {cp("[^Дерево поиска   F7]")};
+    if (win.menu(36, 2, lines, 1) == 1) treeWindow.showSearchTree(lastTree, false);
+}
+
 void Environment::search(SearchRequest request) {
     if (searchCommand) searchCommand(request);
 }
@@ -226,6 +231,8 @@ void Environment::runProgram(char mode) {
         interp->suggestNames = editor.options.warnings;
         interp->keyBeginsNextQuery = true;
         interp->hintOnScreen = true;
+        interp->searchTree = &lastTree;
+        interp->treeViewer = &treeWindow;
         back = interp->runTopLevel(mode, solutions, markers);
         errorPlace = interp->errorPlace;
     }

@@ -14,6 +14,8 @@ constexpr int kTraceIndentLevels = 11;  // the deepest level that is indented fu
 }  // namespace
 
 void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
+    if (recording) recordPort(goal, port, frame);
+    if (!tracing || port == kPortCommit) return;
     int L = frame->level;
     goal = deref(goal);
     if (spyCount > 0) {
@@ -57,9 +59,16 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     showTextForTrace();
     scr.flushSink();
     uint8_t k = kbd.readKey();
+    uint8_t scan = k == 0 ? kbd.readKey() : 0;
+    // F7 shows the search tree so far, at this goal, and the pause goes on.
+    while (k == 0 && scan == platform::keyScan(kKeyF7) && treeViewer && searchTree) {
+        showSearchTree(true);
+        k = kbd.readKey();
+        scan = k == 0 ? kbd.readKey() : 0;
+    }
     if (k == 0) {
         // F10 ends the run, back in the editor, as the status line says.
-        if (kbd.readKey() == platform::keyScan(kKeyF10)) {
+        if (scan == platform::keyScan(kKeyF10)) {
             errorCode = kStopF10;
             successFlag = false;
         }

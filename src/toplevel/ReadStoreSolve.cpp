@@ -51,7 +51,10 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
             store.promoteSince(lineMark);
             if (store.pendingError) takeStoreError();
             addClause(head, head->link, true);  // the reader links the body to the head
-            if (errorCode <= 0) return Step::Go;
+            if (errorCode <= 0) {
+                if (searchTree) noteClauseNames(head);
+                return Step::Go;
+            }
             source.clauseRefused();
             return source.afterRefusal();
         }
@@ -60,7 +63,11 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
         Frame* queryFrame = nullptr;
         queryFrame = frameInit(queryFrame, nullptr);
         bool solved = false;
-        if (errorCode <= 0) solved = solve(queryFrame, head);
+        if (errorCode <= 0) {
+            if (searchTree) beginTreeQuery(head);
+            solved = solve(queryFrame, head);
+            if (searchTree) endTreeQuery(solved);
+        }
         bool failed = false;
         if (errorCode > 0 && errorCode < kQueryDone) {
             failed = source.queryFailed();

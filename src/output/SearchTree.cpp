@@ -101,6 +101,13 @@ void SearchTree::endNested() {
 
 void SearchTree::endQuery(bool failed, bool stopped, int error) {
     while (queries_.size() > 1) endNested();
+    // No further answer: every goal still running has failed, whether or not the solver
+    // showed its fail.
+    if (failed && !alive_.empty()) {
+        alive_.insert(alive_.begin(), 0);
+        unwindAbove(0);
+        alive_.clear();
+    }
     std::string text;
     if (stopped) {
         text = cp("прервано");

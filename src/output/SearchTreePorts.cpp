@@ -101,11 +101,12 @@ void Interpreter::treeText(Node* t, const std::vector<std::string>* names, std::
         return;
     }
     if (t->functor != dotAtom) {
-        const bool quote = !t->functor->startsWithLetter();
+        // A goal without arguments reads as its name, as the program wrote it ("!" too).
+        const bool quote = !t->functor->startsWithLetter() && t->args;
         if (quote) out += '\'';
         out += t->functor->name;
         if (quote) out += '\'';
-        if (!t->args) return;  // a goal without arguments reads as its name
+        if (!t->args) return;
         out += '(';
         for (Node* a = t->args; a; a = a->link) {
             treeText(a, names, out, depth + 1);
@@ -206,14 +207,14 @@ void Interpreter::beginTreeQuery(Node* firstGoal) {
     }
 }
 
-void Interpreter::endTreeQuery(bool solved) {
+void Interpreter::endTreeQuery(bool solved, int16_t ended) {
     if (treeQueries == 0) return;
     if (--treeQueries > 0) {
         if (recording) searchTree->endNested();
         return;
     }
-    const bool stopped = errorCode > 0 && errorCode != kQueryDone;
-    searchTree->endQuery(errorCode <= 0 && !solved, stopped, errorCode < kQueryDone ? errorCode : 0);
+    const bool stopped = ended > 0 && ended != kQueryDone;
+    searchTree->endQuery(ended <= 0 && !solved, stopped, ended < kQueryDone ? ended : 0);
     recording = false;
     if (answerHook == answerIntoTree) answerHook = treeAnswerShown;
     // The query's nodes go with its storage: nothing may name them afterwards.

@@ -393,7 +393,7 @@ public:
     void recordPort(Node* goal, int port, Frame* frame);
     void recordAnswer(Frame* queryFrame);
     void beginTreeQuery(Node* firstGoal);
-    void endTreeQuery(bool solved);
+    void endTreeQuery(bool solved, int16_t ended);  // ended: the query's errorCode
     void noteClauseNames(Node* head);
     const std::vector<std::string>* namesOfGoal(const Node* raw) const;
     void nameVariables(Node* raw, Node* copy, const std::vector<std::string>& names, int depth);

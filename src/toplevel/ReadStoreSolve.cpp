@@ -66,8 +66,8 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
         if (errorCode <= 0) {
             if (searchTree) beginTreeQuery(head);
             solved = solve(queryFrame, head);
-            if (searchTree) endTreeQuery(solved);
         }
+        const int16_t ended = errorCode;
         bool failed = false;
         if (errorCode > 0 && errorCode < kQueryDone) {
             failed = source.queryFailed();
@@ -77,6 +77,8 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
             scr.write(cp("Нет"));
             scr.write("\r\n");
         }
+        // The tree after all the query showed; before its storage goes.
+        if (searchTree && treeQueries > 0) endTreeQuery(solved, ended);
         store.releaseTo(lineMark);
         if (source.recyclesRetired) recycleRetired();
         return source.queryDone(failed);

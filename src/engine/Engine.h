@@ -235,21 +235,25 @@ struct EngineState {
             // expression evaluated node by node, as the algorithm reads literally. The short
             // cuts taken otherwise must give the same answers, counts and limits.
             bool literalMode;
+            bool unusedByte_;  // always false
             // The graphics screen is shown (graphics mode): unifications present it.
             bool graphicsOn;
             // stopAfterUnifications is set (setStopAfter): every unification counts down, and
             // heads passed over are counted one by one.
             bool counting;
         };
+        // The pairs of bytes that one test reads at once: the ports ask for tracing and
+        // recording, every unification for graphicsOn and counting.
+        struct {
+            uint16_t ports;
+            uint16_t unusedPair_;
+            uint16_t polls;
+        };
         uint64_t trap = 0;
     };
-    // The bytes of `trap` that the ports ask about: the tracer's and the tree's.
-    static constexpr uint64_t kTrapPorts = trapBytes(0, 2);
-    // The bytes that send every goal and head the general route (a copy): the ports' and
-    // literalMode.
+    // The bytes of `trap` that send every goal and head the general route (a copy): the ports'
+    // and literalMode.
     static constexpr uint64_t kTrapCopies = trapBytes(0, 3);
-    // Its bytes that every unification asks about: graphicsOn and counting.
-    static constexpr uint64_t kTrapPolls = trapBytes(3, 2);
     // The test setting and its byte of `trap` together.
     void setStopAfter(uint64_t unifications) {
         stopAfterUnifications = unifications;

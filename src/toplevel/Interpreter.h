@@ -304,7 +304,7 @@ public:
     bool pollWanted(uint32_t count = 1) {
         // The count and the graphics screen are bytes of `trap`: one test for both
         // (setStopAfter keeps `counting` beside the count).
-        if (trap & kTrapPolls) [[unlikely]] {
+        if (polls) [[unlikely]] {
             if (stopAfterUnifications) {
                 if (stopAfterUnifications <= count) {
                     stopAfterUnifications = 1;  // every later check stops the run again

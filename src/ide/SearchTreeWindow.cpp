@@ -41,7 +41,7 @@ void SearchTreeWindow::showSearchTree(const output::SearchTree& tree, bool pause
     const uint32_t marked = paused ? tree.latest() : output::kNoNode;
     size_t selected = 0, top = 0;
     int shift = 0;
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < rows.size() && marked != output::kNoNode; ++i)
         if (rows[i].node == marked) selected = i;
     // The view keeps the chosen row a few rows from its top where it can.
     if (selected >= static_cast<size_t>(listRows)) top = selected - static_cast<size_t>(listRows) / 2;

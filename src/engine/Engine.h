@@ -246,7 +246,7 @@ struct EngineState {
         // recording, every unification for graphicsOn and counting.
         struct {
             uint16_t ports;
-            uint16_t unusedPair_;
+            uint16_t literalPair_;  // literalMode and the byte after it
             uint16_t polls;
         };
         uint64_t trap = 0;

@@ -48,6 +48,8 @@ struct RunOptions {
     std::string graphicsPng;   // --graphics-png=FILE
     term::MemoryModel memoryModel = term::MemoryModel::Small;  // --memory-model=MODEL
     bool warnings = false;     // --warnings: the program check on standard error first
+    bool tree = false;         // --tree: each query's search tree after its output
+    std::string treeFile;      // --tree=FILE: the trees into FILE, the output as without them
 };
 
 // The largest budget --memory takes: each arena's reserve of address space.
@@ -70,6 +72,7 @@ const char kUsage[] =
     "       korventa --run FILE [--all] [--trace] [--markers=D] [--memory=MB]\n"
     "                     [--memory-model=MODEL] [--stop-after=N] [--literal]\n"
     "                     [--graphics=KIND] [--graphics-png=FILE] [--warnings]\n"
+    "                     [--tree | --tree=FILE]\n"
     "       korventa --check EXERCISE [PROGRAM | FOLDER ...] [--grade]\n"
     "                     [--csv=FILE] [--format=text|json|junit]\n"
     "       korventa --keytest | --help | --version\n"
@@ -91,6 +94,7 @@ struct ThreadJob {
     screen::Screen* screen;
     platform::Keyboard* keyboard;
     graphics::GraphicsDevice* graphics;
+    std::FILE* treeFile = nullptr;  // --tree=FILE, opened
     bool failed = false;  // the interpreter could not be made
 };
 
@@ -109,6 +113,26 @@ void runInterpreter(ThreadJob* job) {
     settings.literal = job->options->literal;
     settings.suggestNames = job->options->warnings;
     configureRun(*interp, settings);
+    // The search tree of each query, for a handout: after the query's output on standard
+    // output, or into its own file.
+    output::SearchTree tree;
+    std::FILE* treeOut = nullptr;
+    if (job->options->tree) {
+        treeOut = job->treeFile ? job->treeFile : stdout;
+        interp->searchTree = &tree;
+        interp->treeDone = [&](const output::SearchTree& t) {
+            if (treeOut == stdout) {
+                interp->scr.flushSink();
+                std::fputs("\nДерево поиска:\n", stdout);
+            }
+            for (const std::string& line : t.lines()) {
+                std::fputs(platform::cp866ToUtf8(line).c_str(), treeOut);
+                std::fputc('\n', treeOut);
+            }
+            std::fputc('\n', treeOut);
+            std::fflush(treeOut);
+        };
+    }
     interp->runTopLevel(job->options->mode);
 }
 
@@ -151,6 +175,16 @@ int runFile(RunOptions& options) {
 
     if (options.warnings) warnAbout(options, buffer);
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> treeFile(nullptr, &std::fclose);
+    if (!options.treeFile.empty()) {
+        treeFile.reset(std::fopen(options.treeFile.c_str(), "w"));
+        if (!treeFile) {
+            std::fprintf(stderr, "korventa: cannot write %s: %s\n", options.treeFile.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+    }
+
     // On a terminal, control characters show as the environment shows them, so that a
     // program's text cannot send the terminal commands; a file or a pipe gets the bytes.
     platform::StdoutSink sink(stdout, isatty(STDOUT_FILENO) != 0);
@@ -177,7 +211,7 @@ int runFile(RunOptions& options) {
     graphics::GraphicsKeySource graphicsKeys(*keys, graphics);
     platform::Keyboard keyboard(&graphicsKeys);
 
-    ThreadJob job{&options, &buffer, &screen, &keyboard, &graphics};
+    ThreadJob job{&options, &buffer, &screen, &keyboard, &graphics, treeFile.get()};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, kInterpreterStack);
@@ -251,6 +285,11 @@ int main(int argc, char** argv) {
             options.literal = true;
         } else if (a == "--warnings") {
             options.warnings = true;
+        } else if (a == "--tree") {
+            options.tree = true;
+        } else if (a.rfind("--tree=", 0) == 0 && a.size() > 7) {
+            options.tree = true;
+            options.treeFile = a.substr(7);
         } else if (a.rfind("--graphics=", 0) == 0) {
             options.graphics = a.substr(11);
             platform::DisplayChoice choice;

@@ -148,6 +148,15 @@ struct HeadStep {
 }
 inline bool keysClash(uint64_t a, uint64_t b) { return a && b && a != b; }
 
+// The mask of `count` bytes of a word of eight from its byte `first` on, in the machine's order:
+// the solver's rare-path word (EngineState::trap) is tested a few bytes at a time.
+constexpr uint64_t trapBytes(int first, int count) {
+    uint64_t mask = 0;
+    for (int i = first; i < first + count; ++i)
+        mask |= uint64_t{0xFF} << (8 * (std::endian::native == std::endian::little ? i : 7 - i));
+    return mask;
+}
+
 // The solver's registers: where the search of the query being solved stands. A consulted
 // file's own queries are solved over them, and give the caller's back when the file is read.
 struct SolverRegisters {
@@ -246,24 +255,32 @@ struct EngineState : SolverRegisters {
         struct {
             // The tracer shows the ports: the run's mode, Ctrl-T, the trace built-ins.
             bool tracing;
+            // The ports build the query's search tree (output/SearchTree.h): set for a query
+            // while a tree is wanted, cleared once the tree is full.
+            bool recording;
             // A test setting: every goal and head is copied before it is matched and every
             // expression evaluated node by node, as the algorithm reads literally. The short
             // cuts taken otherwise must give the same answers, counts and limits.
             bool literalMode;
+            bool unusedByte_;  // always false
             // The graphics screen is shown (graphics mode): unifications present it.
             bool graphicsOn;
             // stopAfterUnifications is set (setStopAfter): every unification counts down, and
             // heads passed over are counted one by one.
             bool counting;
         };
-        uint32_t trap = 0;
+        // The pairs of bytes that one test reads at once: the ports ask for tracing and
+        // recording, every unification for graphicsOn and counting.
+        struct {
+            uint16_t ports;
+            uint16_t literalPair_;  // literalMode and the byte after it
+            uint16_t polls;
+        };
+        uint64_t trap = 0;
     };
-    // The bytes of `trap` that send every goal and head the general route (a copy): tracing
-    // and literalMode, its first two.
-    static constexpr uint32_t kTrapCopies =
-        std::endian::native == std::endian::little ? 0x0000FFFFu : 0xFFFF0000u;
-    // Its bytes that every unification asks about: graphicsOn and counting, its last two.
-    static constexpr uint32_t kTrapPolls = ~kTrapCopies;
+    // The bytes of `trap` that send every goal and head the general route (a copy): the ports'
+    // and literalMode.
+    static constexpr uint64_t kTrapCopies = trapBytes(0, 3);
     // The test setting and its byte of `trap` together.
     void setStopAfter(uint64_t unifications) {
         stopAfterUnifications = unifications;

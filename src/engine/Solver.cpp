@@ -6,10 +6,10 @@
 // An activation is a loop of named steps: climb to the next goal, call it (look its clauses
 // up, or run the built-in), pick the next candidate (passing over heads whose first argument
 // cannot match), try the clause, proceed into its body, and backtrack to the next candidate or
-// fail. The rare paths (the tracer, the literal mode, graphics, a stop after N unifications)
-// share one word, `trap`: a goal's set-up and the pass over heads ask it once for all of them,
-// and only the tracer's ports ask for their own byte. A low heap is the store's to tell, asked
-// once per goal where the room for matches in place is taken.
+// fail. The rare paths (the tracer and the search tree, the literal mode, graphics, a stop after
+// N unifications) share one word, `trap`: a goal's set-up and the pass over heads ask it once
+// for all of them, and the ports ask for their own two bytes. A low heap is the store's to
+// tell, asked once per goal where the room for matches in place is taken.
 #include <cstring>
 
 #include "toplevel/Interpreter.h"
@@ -125,7 +125,7 @@ exit_:
                 answerHook(*this, below);
                 return Step::Exit;
             }
-            if (tracing) [[unlikely]] tracePort(cur->current, kPortExit, cur);
+            if (ports) [[unlikely]] tracePort(cur->current, kPortExit, cur);
             c.G = cur->current->link;
             if (c.G) {
                 c.E = frameInit(c.E, cur);
@@ -182,7 +182,7 @@ exit_:
     if (G->kind == NK_BUILTIN_V && measured && !literalMode && G->goalBlocks < store.headroom() &&
         !store.heapLow()) {
         // The comparisons and identities, < to \==, decided in place.
-        if (!tracing && G->code >= kBiLess && G->code <= kBiNotSame && compareInPlace(G, E)) {
+        if (!ports && G->code >= kBiLess && G->code <= kBiNotSame && compareInPlace(G, E)) {
             // Decided on the clause text; the registry counts the copy that was not made.
             ++inferences;
             if (hasError()) [[unlikely]] return Step::Exit;
@@ -192,7 +192,7 @@ exit_:
             return Step::After;
         }
         goalFrame = E;
-        if (!tracing && readsText(G)) {
+        if (!ports && readsText(G)) {
             // A built-in whose entry reads its goal through E: dispatched without the copy.
             Activation act{E, G, c.next, c.F, false};
             if (dispatchText(act)) {
@@ -223,9 +223,9 @@ exit_:
 // The goal's clauses, or its built-in.
 [[gnu::always_inline]] inline Interpreter::Step Interpreter::lookUp(Choice& c) {
     Node* G = c.G;
-    if (tracing) [[unlikely]] {
+    if (ports) [[unlikely]] {
         tracePort(G, kPortCall, c.E);
-        if (errorCode > 0) return Step::Exit;  // F10 or Ctrl-C at the pause: the goal is not run
+        if (hasError()) return Step::Exit;  // F10 or Ctrl-C at the pause: the goal is not run
     }
     c.builtinGoal = G->kind == NK_BUILTIN;
     if (c.builtinGoal) return Step::Builtin;
@@ -439,6 +439,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
     const ClauseRecord& rec = *c.cr;
     if (!successFlag || rec.body == kBodyNone) return Step::After;
     if (rec.body == kBodyCut) {
+        if (ports) [[unlikely]] tracePort(c.G, kPortCommit, c.E);
         c.N = 0;
         return Step::After;
     }
@@ -468,7 +469,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
 [[gnu::always_inline]] inline Interpreter::Step Interpreter::backtrack(Choice& c) {
     if (hasError()) [[unlikely]] return Step::Exit;
     if (successFlag) {
-        if (tracing && !c.builtinGoal) [[unlikely]] tracePort(c.G, kPortExit, c.E);
+        if (ports && !c.builtinGoal) [[unlikely]] tracePort(c.G, kPortExit, c.E);
         if (!c.N) {
             c.G = c.next;
             return c.G ? Step::Call : Step::Climb;
@@ -480,7 +481,7 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
     if (!c.builtinGoal) {
         if (levelStack[solveDepth + 1] < 0) {
             c.N = 0;
-        } else if (c.N || tracing) {
+        } else if (c.N || ports) {
             // Without another clause to try, the undoing on failure, to the activation's own
             // marks, covers this one; for the tracer the goal is shown with the clause undone
             // first.
@@ -488,13 +489,13 @@ Interpreter::Passed Interpreter::passOneByOne(const ClauseRecord* cr, uint64_t g
         }
     }
     if (!c.N) return Step::Fail;
-    if (tracing) [[unlikely]] tracePort(c.G, kPortRedo, c.E);
+    if (ports) [[unlikely]] tracePort(c.G, kPortRedo, c.E);
     c.cr = &clauseRecords[c.N];
     return Step::Candidate;
 }
 
 [[gnu::always_inline]] inline void Interpreter::failActivation(Choice& c) {
-    if (tracing) [[unlikely]] tracePort(c.G, kPortFail, c.E);
+    if (ports) [[unlikely]] tracePort(c.G, kPortFail, c.E);
     undoTo(c.savedTrail, c.savedMark);
     // Everything made since the entry is undone: removed clauses added since can be reused.
     if (retiredNewest > c.savedClock) [[unlikely]] reclaimRetired(c.savedClock);

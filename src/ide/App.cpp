@@ -143,7 +143,7 @@ void Environment::perform(int item) {
         break;
     case kItemRun: runProgram(false); break;
     case kItemDebug: runProgram(true); break;
-    case kItemWindow: break;
+    case kItemWindow: windowMenu(); break;
     case kItemOptions:
         if (optionsDialog) optionsDialog();
         break;
@@ -194,6 +194,11 @@ void Environment::searchMenu() {
     }
 }
 
+void Environment::windowMenu() {
+    static const std::string lines[] = {cp("[^Дерево поиска   F7]")};
+    if (win.menu(36, 2, lines, 1) == 1) treeWindow.showSearchTree(lastTree, false);
+}
+
 void Environment::search(SearchRequest request) {
     if (searchCommand) searchCommand(request);
 }
@@ -231,6 +236,8 @@ void Environment::runProgram(bool trace) {
         settings.keyBeginsNextQuery = true;
         settings.hintOnScreen = true;
         configureRun(*interp, settings);
+        interp->searchTree = &lastTree;
+        interp->treeViewer = &treeWindow;
         back = interp->runTopLevel(mode);
         errorPlace = interp->errorPlace;
     }

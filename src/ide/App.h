@@ -13,6 +13,8 @@
 #include "ide/EditorBuffer.h"
 #include "ide/Help.h"
 #include "ide/Search.h"
+#include "ide/SearchTreeWindow.h"
+#include "output/SearchTree.h"
 #include "platform/Keyboard.h"
 #include "screen/Screen.h"
 #include "screen/Windows.h"
@@ -79,6 +81,10 @@ public:
     Editor editor;
     SearchSettings searchSettings;  // the last search's, kept for the next
     std::vector<std::string> queryHistory;  // the lines typed at the prompts of every run
+    // The search tree of the last query of the last run (F7 at the prompt and at a tracer's
+    // pause, Окно in the menu bar); each query records it afresh, up to its limit.
+    output::SearchTree lastTree;
+    SearchTreeWindow treeWindow{win, scr, kbd};
 
     std::string startupFileName = "NONAME.PRO";
     std::unique_ptr<screen::WindowSave> userScreen;    // outside a run: the last run's screen
@@ -93,6 +99,7 @@ private:
     void fileMenu();
     void offerKeptCopyOf(const std::string& name);
     void searchMenu();
+    void windowMenu();
     // The program check before a run: true when the run goes on (no warning, or F9 in their
     // list); false when the student goes back to the editor.
     bool checkBeforeRun();

@@ -4,15 +4,20 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "output/SearchTree.h"
 #include "term/Atoms.h"
 #include "term/Node.h"
 
 namespace korventa::output {
 
-// Tracer ports.
-constexpr int kPortCall = 0, kPortExit = 1, kPortRedo = 2, kPortFail = 3;
+// Tracer ports. The commit of a clause whose body is a lone cut calls nothing, so the tracer
+// shows nothing for it; the search tree draws its cut.
+constexpr int kPortCall = 0, kPortExit = 1, kPortRedo = 2, kPortFail = 3, kPortCommit = 4;
 constexpr int kMaxSpyPoints = 10;  // predicates spied at once
 
 // Where writeTerm writes: the console (through the screen's console output), the printer, or a
@@ -58,6 +63,27 @@ struct OutputState {
     // tracing, the tracer on: in the solver's `trap` (EngineState).
     term::Atom* spyPoints[kMaxSpyPoints] = {};      // predicates whose ports are shown
     int spyCount = 0;                               // spyPoints in use
+
+    // ---- the search tree (output/SearchTreePorts.cpp) -------------------------------------------
+    // The tree each query builds, the caller's, and kept by it past the run; nil: none is built
+    // and the solver's ports cost what they always did. `recording` (in `trap`) is set for a
+    // query while it grows.
+    SearchTree* searchTree = nullptr;
+    SearchTreeViewer* treeViewer = nullptr;  // the window F7 opens; nil: F7 does nothing
+    std::function<void(const SearchTree&)> treeDone;  // after each query at the top
+    // The names each clause's variables were written with, kept as the clause is stored, by its
+    // body's goals: a goal's variables are shown by those names.
+    struct TreeGoalNames {
+        uint32_t names;   // in treeNamePool
+        uint32_t record;  // the clause's record (0: a query's goal), and when it was added
+        uint64_t born;
+    };
+    std::unordered_map<const term::Node*, TreeGoalNames> treeGoalNames;
+    std::vector<std::vector<std::string>> treeNamePool;
+    // Run-time variables by the name of the clause variable they were made for, this query.
+    std::unordered_map<const term::Node*, std::string> treeVarNames;
+    std::vector<term::Node*> treeQueryGoals;  // the query's goals among treeGoalNames
+    int treeQueries = 0;                      // queries running: 2 and more with a consult's
 };
 
 }  // namespace korventa::output

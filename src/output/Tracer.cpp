@@ -14,6 +14,8 @@ constexpr int kTraceIndentLevels = 11;  // the deepest level that is indented fu
 }  // namespace
 
 void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
+    if (recording) recordPort(goal, port, frame);
+    if (!tracing || port == kPortCommit) return;
     int L = frame->level;
     goal = deref(goal);
     if (spyCount > 0) {
@@ -38,7 +40,7 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     Frame* savedDisplay = displayFrame;
     displayFrame = frame;
     int16_t savedError = errorCode;
-    if (errorCode > 0) errorCode = 0;
+    if (hasError()) errorCode = 0;
     if (isStructKind(goal->kind) && !goal->args && goal->functor != dotAtom) {
         // A goal without arguments reads as its name, as the program wrote it.
         const bool quote = !goal->functor->startsWithLetter();
@@ -48,7 +50,7 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     } else {
         showTerm(goal);
     }
-    if (errorCode <= 0) errorCode = savedError;
+    if (!hasError()) errorCode = savedError;
     displayFrame = savedDisplay;
     // The status line stays in its row whatever the trace lines scrolled; the tracer's keys
     // stand over its middle.
@@ -57,9 +59,16 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     showTextForTrace();
     scr.flushSink();
     uint8_t k = kbd.readKey();
+    uint8_t scan = k == 0 ? kbd.readKey() : 0;
+    // F7 shows the search tree so far, at this goal, and the pause goes on.
+    while (k == 0 && scan == platform::keyScan(kKeyF7) && treeViewer && searchTree) {
+        showSearchTree(true);
+        k = kbd.readKey();
+        scan = k == 0 ? kbd.readKey() : 0;
+    }
     if (k == 0) {
         // F10 ends the run, back in the editor, as the status line says.
-        if (kbd.readKey() == platform::keyScan(kKeyF10)) {
+        if (scan == platform::keyScan(kKeyF10)) {
             errorCode = kStopF10;
             successFlag = false;
         }

@@ -124,6 +124,10 @@ std::string Interpreter::readKeyboardLine() {
                 continue;
             }
             if (lookedBack != 0) lookedBack = scr.lookBack(0);
+            if (scan == platform::keyScan(kKeyF7)) {
+                showSearchTree(false);  // the last query's tree; the line stays as typed
+                continue;
+            }
             if (scan == platform::keyScan(kKeyF10)) {
                 lineInputResult = LineInputEnd::F10;
                 return kBreakLine;

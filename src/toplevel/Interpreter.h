@@ -46,6 +46,8 @@ using namespace builtins;
 using namespace output;
 
 constexpr platform::KeyCode kKeyF10 = platform::keyExtended(0x44);
+// The search tree's window, at the prompt and at a tracer's pause.
+constexpr platform::KeyCode kKeyF7 = platform::keyExtended(0x41);
 
 struct ClauseSource;
 enum class LoopStep : uint8_t;
@@ -299,7 +301,7 @@ public:
     bool pollWanted(uint32_t count = 1) {
         // The count and the graphics screen are bytes of `trap`: one test for both
         // (setStopAfter keeps `counting` beside the count).
-        if (trap & kTrapPolls) [[unlikely]] {
+        if (polls) [[unlikely]] {
             if (stopAfterUnifications) {
                 if (stopAfterUnifications <= count) {
                     stopAfterUnifications = 1;  // every later check stops the run again
@@ -383,6 +385,20 @@ public:
     using AnswerHook = void (*)(Interpreter& in, Frame* queryFrame);
     AnswerHook answerHook = showAnswer;
     [[gnu::cold]] void tracePort(Node* goal, int port, Frame* frame);
+    // The search tree (output/SearchTreePorts.cpp): the ports, the answers, a query's start and
+    // end, the names of a stored clause's variables, and the text of a goal by those names.
+    void recordPort(Node* goal, int port, Frame* frame);
+    void recordAnswer(Frame* queryFrame);
+    void beginTreeQuery(Node* firstGoal);
+    void endTreeQuery(bool solved, int16_t ended);  // ended: the query's errorCode
+    void noteClauseNames(Node* head);
+    const std::vector<std::string>* namesOfGoal(const Node* raw) const;
+    void nameVariables(Node* raw, Node* copy, const std::vector<std::string>& names, int depth);
+    void treeText(Node* t, const std::vector<std::string>* names, std::string& out, int depth);
+    std::string goalText(Node* goal, Frame* frame);
+    AnswerHook treeAnswerShown = showAnswer;  // the answer hook the tree's record goes before
+    // The search tree's window, at the prompt and at a tracer's pause.
+    void showSearchTree(bool paused);
 
     // ---- built-ins (builtins/*.cpp) -------------------------------------------------------------
     // A built-in's handler and its entry in the built-in table (BuiltinTable.cpp), by number.

@@ -52,7 +52,10 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
             store.promoteSince(lineMark);
             if (store.pendingError) takeStoreError();
             addClause(head, head->link, true);  // the reader links the body to the head
-            if (!hasError()) return Step::Go;
+            if (!hasError()) {
+                if (searchTree) noteClauseNames(head);
+                return Step::Go;
+            }
             source.clauseRefused();
             return source.afterRefusal();
         }
@@ -61,7 +64,11 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
         Frame* queryFrame = nullptr;
         queryFrame = frameInit(queryFrame, nullptr);
         bool solved = false;
-        if (!hasError()) solved = solve(queryFrame, head);
+        if (!hasError()) {
+            if (searchTree) beginTreeQuery(head);
+            solved = solve(queryFrame, head);
+        }
+        const int16_t ended = errorCode;
         bool failed = false;
         if (isError(errorCode)) {
             failed = source.queryFailed();
@@ -71,6 +78,8 @@ LoopStep Interpreter::storeOrSolve(ClauseSource& source, uint32_t lineMark,
             scr.write(cp("Нет"));
             scr.write("\r\n");
         }
+        // The tree after all the query showed; before its storage goes.
+        if (searchTree && treeQueries > 0) endTreeQuery(solved, ended);
         store.releaseTo(lineMark);
         if (source.recyclesRetired) recycleRetired();
         return source.queryDone(failed);

@@ -1,6 +1,8 @@
 // The exercise file: its keys and sections in either language, read line by line.
 #include "exercise/Exercise.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -317,6 +319,10 @@ bool looksLikeExercise(const std::vector<std::string>& lines) {
 }
 
 bool isExerciseFile(const std::string& path, platform::FileForm* form) {
+    // An exercise is a file of the disk: a pipe or a device is left to the reading that can
+    // be stopped while it waits for them.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // The top of an exercise is a few short lines: its beginning tells.
     constexpr uint64_t kHead = 4096;
     std::string head;

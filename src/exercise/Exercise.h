@@ -117,7 +117,7 @@ bool readExercise(const std::string& path, Exercise& out, ExerciseError& error);
 bool looksLikeExercise(const std::vector<std::string>& lines);
 // The same for the file at `path` (UTF-8), from its first few kilobytes; `form`, when given,
 // receives how the file is written (UTF-8 or CP866, its line ends). False for a file that
-// cannot be read.
+// cannot be read, and for anything but a regular file (a pipe is never waited for here).
 bool isExerciseFile(const std::string& path, platform::FileForm* form = nullptr);
 
 // The student's program of an exercise: beside it, named after it with ".pro" for its

@@ -3,7 +3,9 @@
 // parent of any size can run and abandon.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -66,6 +68,11 @@ TEST(ExerciseFiles, FirstLinesTellAnExerciseFromAProgram) {
     EXPECT_FALSE(isExerciseFile(dir + "/prog.pro"));
     EXPECT_FALSE(isExerciseFile(dir + "/missing.txt"));
     EXPECT_FALSE(isExerciseFile(dir));
+    // A pipe with a writer that says nothing is not waited for.
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    const int writer = ::open((dir + "/pipe").c_str(), O_RDWR);
+    EXPECT_FALSE(isExerciseFile(dir + "/pipe"));
+    ::close(writer);
     std::filesystem::remove_all(dir);
 }
 

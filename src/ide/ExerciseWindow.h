@@ -84,8 +84,10 @@ private:
 };
 
 // Keys typed ahead of the keyboard: `text` (CP866) as if typed, then the keyboard's own keys.
-// A run's query line takes them, so that it starts with a test's query on it. Polls of a
-// running program see only the keyboard's keys arriving.
+// A run's query line takes them, so that it starts with a test's query on it. A running
+// program polls only when the keyboard's own keys arrive, so these wait for the query line;
+// a key pressed while the program's text loads is read by that poll in the place of the
+// first of them, as it would have been had the user typed them all.
 class TypedAhead final : public platform::KeySource {
 public:
     TypedAhead(platform::KeySource* keyboard, std::string_view text);

@@ -146,7 +146,8 @@ int runCheckCommand(int argc, char** argv) {
     for (size_t i = 0; i < ex.tests.size(); ++i)
         needModel = needModel || (wanted[i] && (ex.tests[i].expect == Expect::Model || ex.tests[i].compareOutput));
     if (needModel) {
-        IsolatedRun m = runIsolated(ex.model, ex, wanted);
+        // Every test of the model, hidden ones too: its soundness is judged on all of them.
+        IsolatedRun m = runIsolated(ex.model, ex, wantedTests(ex, true));
         std::vector<std::string> faults = checkExercise(ex, m.outcomes, m.load);
         if (!faults.empty()) {
             for (const std::string& f : faults)

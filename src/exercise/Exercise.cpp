@@ -1,6 +1,8 @@
 // The exercise file: its keys and sections in either language, read line by line.
 #include "exercise/Exercise.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -297,6 +299,68 @@ bool readExercise(const std::string& path, Exercise& out, ExerciseError& error) 
     size_t slash = path.rfind('/');
     out.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     return true;
+}
+
+bool looksLikeExercise(const std::vector<std::string>& lines) {
+    for (const std::string& raw : lines) {
+        const std::string t = trimmed(raw);
+        if (t.empty() || t[0] == '%') continue;
+        if (t.rfind("==", 0) == 0) return true;
+        std::string key, value;
+        bool hasValue;
+        if (!splitKey(t, key, value, hasValue) || !hasValue) return false;
+        const size_t colon = t.find(':');
+        if (colon + 1 < t.size() && t[colon + 1] == '-') return false;  // a rule
+        for (const Word& w : {kTitle, kTitleEn, kBudget, kTime, kFiles})
+            if (is(key, w)) return true;
+        return false;
+    }
+    return false;
+}
+
+bool isExerciseFile(const std::string& path, platform::FileForm* form) {
+    // An exercise is a file of the disk: a pipe or a device is left to the reading that can
+    // be stopped while it waits for them.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // The top of an exercise is a few short lines: its beginning tells.
+    constexpr uint64_t kHead = 4096;
+    std::string head;
+    platform::ReadEnd end;
+    const platform::LoadStatus status = platform::readFileChunks(
+        path, kHead, {}, [&head](std::string_view chunk) {
+            head.append(chunk);
+            return head.size() < kHead;
+        },
+        end);
+    if (status != platform::LoadStatus::Ok && head.empty()) return false;
+    // Whole lines only: a UTF-8 character cut at the end would have the head read as CP866.
+    if (head.size() >= kHead) {
+        const size_t lastEnd = head.find_last_of("\r\n");
+        if (lastEnd == std::string::npos) return false;
+        head.resize(lastEnd + 1);
+    }
+    platform::FileText text = platform::readProgramBytes(head);
+    if (form) *form = text.form;
+    return looksLikeExercise(text.text.lines);
+}
+
+std::string programFileName(const std::string& exerciseName) {
+    const size_t slash = exerciseName.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = exerciseName.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    const std::string extension = hasExtension ? exerciseName.substr(dot) : std::string();
+    // The case of the name's own letters: an exercise named in capitals gets a program so named.
+    bool capitals = false, small = false;
+    for (size_t i = nameStart; i < exerciseName.size(); ++i) {
+        const char c = exerciseName[i];
+        capitals = capitals || (c >= 'A' && c <= 'Z');
+        small = small || (c >= 'a' && c <= 'z');
+    }
+    const std::string pro = capitals && !small ? ".PRO" : ".pro";
+    if (!hasExtension || platform::equalsIgnoringCase(extension, ".pro")) return exerciseName + pro;
+    return exerciseName.substr(0, dot) + pro;
 }
 
 }  // namespace korventa::exercise

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace korventa::platform {
+struct FileForm;
+}
+
 namespace korventa::exercise {
 
 // The unifications a test may make, and the seconds it may take, unless the exercise says.
@@ -105,5 +109,21 @@ bool parseExercise(const std::vector<std::string>& lines, Exercise& out, Exercis
 // Reads the exercise file at `path` (UTF-8 name). False with `error` set when it cannot be read
 // or used.
 bool readExercise(const std::string& path, Exercise& out, ExerciseError& error);
+
+// Whether a text (CP866 lines, its beginning is enough) is an exercise rather than a program:
+// its first line that is neither blank nor a "%" comment is one of the keys of the top
+// ("название: ...") or a section's "== NAME". No program begins so: "название:" is no clause,
+// and a rule's ":-" is not taken for a key.
+bool looksLikeExercise(const std::vector<std::string>& lines);
+// The same for the file at `path` (UTF-8), from its first few kilobytes; `form`, when given,
+// receives how the file is written (UTF-8 or CP866, its line ends). False for a file that
+// cannot be read, and for anything but a regular file (a pipe is never waited for here).
+bool isExerciseFile(const std::string& path, platform::FileForm* form = nullptr);
+
+// The student's program of an exercise: beside it, named after it with ".pro" for its
+// extension ("ancestors.txt" -> "ancestors.pro", "A/B.TXT" -> "A/B.PRO"); an exercise that is
+// itself named *.pro gets ".pro" added, so that the two never share a file. Names in the
+// caller's encoding: only ASCII is looked at.
+std::string programFileName(const std::string& exerciseName);
 
 }  // namespace korventa::exercise

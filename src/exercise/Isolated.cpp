@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,11 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <exception>
 #endif
 
 #include "platform/Cp866.h"
+#include "platform/Signals.h"
 #include "platform/ThreadStack.h"
 
 namespace korventa::exercise {
@@ -123,7 +126,7 @@ bool WorkFolder::refill() {
 #ifdef __EMSCRIPTEN__
 
 IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise& ex,
-                        const std::vector<bool>& wanted) {
+                        const std::vector<bool>& wanted, const AbandonCheck&) {
     IsolatedRun run;
     run.outcomes.resize(ex.tests.size());
     WorkFolder folder(ex);
@@ -265,6 +268,18 @@ struct ChildJob {
     WorkFolder* folder;
 };
 
+// The address space the process has mapped, from /proc/self/statm (its first field, in
+// pages); 0 when it cannot be told.
+[[maybe_unused]] rlim_t addressSpaceInUse() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long pages = 0;
+    const bool ok = std::fscanf(f, "%lu", &pages) == 1;
+    std::fclose(f);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return ok && pageSize > 0 ? static_cast<rlim_t>(pages) * static_cast<rlim_t>(pageSize) : 0;
+}
+
 void* childThread(void* arg) {
     auto* job = static_cast<ChildJob*>(arg);
     RunSettings settings;
@@ -291,8 +306,13 @@ void* childThread(void* arg) {
         ::dup2(null, STDOUT_FILENO);
         if (null > STDERR_FILENO) ::close(null);
     }
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGALRM, SIG_DFL);
+    // A child of the environment inherits its handlers, which would put the terminal back
+    // and keep the editor's text: a program's crash or its time running out ends the child
+    // alone, as a check's child is ended.
+    for (int sig : platform::endingSignals()) signal(sig, SIG_DFL);
+    signal(SIGWINCH, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    std::set_terminate([] { std::abort(); });
     // Processor time for every remaining test, and a second more.
     size_t left = 0;
     for (size_t i = job.from; i < job.ex->tests.size(); ++i) left += (*job.wanted)[i];
@@ -310,9 +330,12 @@ void* childThread(void* arg) {
 #ifdef KORVENTA_LIMIT_ADDRESS_SPACE
     // The memory a child may take beyond its stack: the interpreter's heap and its tables.
     constexpr rlim_t kChildMemory = rlim_t(1) << 30;
-    // The sanitizers' shadow memory takes far more address space than any limit allows.
+    // The sanitizers' shadow memory takes far more address space than any limit allows. The
+    // limit is over what the child has from its parent already (the environment's own stacks
+    // and libraries), so that a check from the environment allows a program what the command
+    // line allows it.
     rlimit as{};
-    as.rlim_cur = as.rlim_max = kChildMemory + kChildStack;
+    as.rlim_cur = as.rlim_max = addressSpaceInUse() + kChildMemory + kChildStack;
     setrlimit(RLIMIT_AS, &as);
 #endif
     rlimit core{};
@@ -331,6 +354,9 @@ void* childThread(void* arg) {
 }
 
 // ---- the parent -------------------------------------------------------------------------------
+
+// How often a child's wait asks whether the check is abandoned.
+constexpr int kAbandonPollMs = 50;
 
 struct ChildEnd {
     bool clean = false;     // the child sent its end
@@ -353,7 +379,7 @@ std::string signalName(int sig) {
 }  // namespace
 
 IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise& ex,
-                        const std::vector<bool>& wanted) {
+                        const std::vector<bool>& wanted, const AbandonCheck& abandon) {
     IsolatedRun run;
     run.outcomes.resize(ex.tests.size());
     std::vector<bool> got(ex.tests.size(), false);
@@ -373,6 +399,7 @@ IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise&
             return run;
         }
         std::fflush(nullptr);
+        (void)platform::endingSignals();  // made here, not in the child
         pid_t pid = ::fork();
         if (pid < 0) {
             ::close(fds[0]);
@@ -419,6 +446,11 @@ IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise&
                 buf.erase(0, 1 + f.pos());
                 deadline = std::chrono::steady_clock::now() + allowance;
             }
+            if (abandon && abandon()) {
+                ::kill(pid, SIGKILL);
+                run.abandoned = true;
+                break;
+            }
             auto now = std::chrono::steady_clock::now();
             if (now >= deadline) {
                 ::kill(pid, SIGKILL);
@@ -428,6 +460,7 @@ IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise&
             pollfd p{fds[0], POLLIN, 0};
             int wait = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+            if (abandon) wait = std::min(wait, kAbandonPollMs);
             int r = ::poll(&p, 1, wait);
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) continue;
@@ -444,6 +477,7 @@ IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise&
         ::close(fds[0]);
         while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
         }
+        if (run.abandoned) return run;
         if (end.clean && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) break;
 
         // The child died in a run: the load when nothing came back of it, else the next test.

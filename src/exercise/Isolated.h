@@ -5,6 +5,7 @@
 // When a child dies, the test it was running gets the crash or the time as its outcome, and a
 // new child goes on with the tests after it.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,17 @@ namespace korventa::exercise {
 struct IsolatedRun {
     LoadFault load;
     std::vector<Outcome> outcomes;  // one a test; tests not wanted are left empty
+    bool abandoned = false;         // `abandon` ended the check: the outcomes are not whole
 };
 
+// Asked now and then while a child runs (a few times a second): true ends the check at once,
+// the child killed. The environment's Esc.
+using AbandonCheck = std::function<bool()>;
+
 // The outcomes of the program's (CP866 lines) wanted tests. Without processes of its own (the
-// browser) the tests run in this process.
+// browser) the tests run in this process, and `abandon` is not asked.
 IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise& ex,
-                        const std::vector<bool>& wanted);
+                        const std::vector<bool>& wanted, const AbandonCheck& abandon = {});
 
 // The working folder of a check: made empty in the system's temporary folder, filled with
 // copies of the exercise's files, removed with everything in it when the check ends.

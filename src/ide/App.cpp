@@ -39,6 +39,26 @@ constexpr int kEditorLineLength = 150;
 enum : int {
     kItemFile = 1, kItemEditor = 2, kItemSearch = 3, kItemRun = 4, kItemDebug = 5,
     kItemWindow = 6, kItemOptions = 7, kItemQuit = 8, kItemHelp = 9,
+    kCommandCheck = 10,  // no item of the bar: the editor's F8
+};
+
+// A run's keys for its duration, given back however the run ends.
+class KeysDuringRun {
+public:
+    KeysDuringRun(platform::Keyboard& kbd, const std::string& typed)
+        : kbd_(kbd), own_(kbd.source()), typed_(own_, typed) {
+        if (!typed.empty()) kbd_.setSource(&typed_);
+    }
+    ~KeysDuringRun() {
+        if (kbd_.source() == &typed_) kbd_.setSource(own_);
+    }
+    KeysDuringRun(const KeysDuringRun&) = delete;
+    KeysDuringRun& operator=(const KeysDuringRun&) = delete;
+
+private:
+    platform::Keyboard& kbd_;
+    platform::KeySource* own_;
+    TypedAhead typed_;
 };
 
 // The file nothing creates and the end of the program deletes.
@@ -48,8 +68,9 @@ constexpr const char* kTempFile = "$$TEMP$$.PRO";
 
 Environment::Environment(screen::Screen& screen, platform::Keyboard& keyboard, size_t stackAvailable)
     : scr(screen), kbd(keyboard), win(screen, keyboard), editor(screen, keyboard, win, buffer),
-      stackAvailable_(stackAvailable), help_(screen, keyboard, win) {
+      exercises(win, screen, keyboard), stackAvailable_(stackAvailable), help_(screen, keyboard, win) {
     editor.host = this;
+    exercises.helpContents = [this] { helpContents(); };
     helpViewer = [this](HelpRequest r, const std::string& word) {
         if (r != HelpRequest::WordAtCursor)
             return help_.request(r == HelpRequest::Index ? HelpMode::Contents : HelpMode::Previous);
@@ -141,14 +162,19 @@ void Environment::perform(int item) {
         nextCommand = kItemEditor;
         skipMenu = true;
         break;
-    case kItemRun: runProgram(false); break;
+    case kItemRun:
+        // The editor's F9 runs at once; the bar's Запуск offers the check beside the run.
+        if (exercises.isOpen() && !skipMenu) runMenu();
+        else runProgram(false);
+        break;
+    case kCommandCheck: checkExercise(); break;
     case kItemDebug: runProgram(true); break;
     case kItemWindow: windowMenu(); break;
     case kItemOptions:
         if (optionsDialog) optionsDialog();
         break;
     case kItemQuit: quitProgram(); break;
-    case kItemHelp: help(HelpRequest::Index, {}); break;
+    case kItemHelp: helpContents(); break;
     default: break;
     }
 }
@@ -158,8 +184,8 @@ void Environment::editorCommand() {
         ? editor.editLoop()
         : editor.openEditor(startupFileName, kEditorLineLength, kEditorLeft, kEditorTop,
                             kEditorWidth, kEditorHeight);
-    if (exit == EditorExit::Run) {
-        nextCommand = kItemRun;
+    if (exit == EditorExit::Run || exit == EditorExit::Check) {
+        nextCommand = exit == EditorExit::Run ? kItemRun : kCommandCheck;
         skipMenu = true;
     }
 }
@@ -199,15 +225,53 @@ void Environment::windowMenu() {
     if (win.menu(36, 2, lines, 1) == 1) treeWindow.showSearchTree(lastTree, false);
 }
 
+
+void Environment::runMenu() {
+    static const std::string lines[] = {cp("[^Запуск    ]"), cp("[^Проверить ]"), cp("[За^дание   ]")};
+    switch (win.menu(22, 2, lines, 1)) {
+    case 1: runProgram(false); break;
+    case 2: checkExercise(); break;
+    case 3:
+        exercises.showTask();
+        nextCommand = kItemEditor;
+        skipMenu = true;
+        break;
+    default: break;  // Esc: the menu bar again
+    }
+}
+
+void Environment::checkExercise() {
+    nextCommand = kItemEditor;
+    skipMenu = true;
+    if (!exercises.isOpen()) return;  // F8 without an exercise does nothing
+    const ReportChoice choice = exercises.check(buffer.lines);
+    if (choice.test >= 0) {
+        runProgram(false, exercises.session()->ex.tests[static_cast<size_t>(choice.test)].query);
+    } else if (choice.line >= 0) {
+        editor.showPlace(choice.line, 0);
+    }
+}
+
+ExerciseLoad Environment::openExercise(Editor& ed) { return exercises.open(ed); }
+
 void Environment::search(SearchRequest request) {
     if (searchCommand) searchCommand(request);
 }
 
 void Environment::help(HelpRequest request, const std::string& word) {
+    // F1 while an exercise is open brings its task back; Подсказка shows the help's contents.
+    if (request == HelpRequest::Index && exercises.isOpen()) {
+        exercises.showTask();
+        return;
+    }
     if (!helpViewer || !helpViewer(request, word)) win.messageBox(0, 0, helpMissingMessage());
 }
 
-void Environment::runProgram(bool trace) {
+void Environment::helpContents() {
+    if (!helpViewer || !helpViewer(HelpRequest::Index, {})) win.messageBox(0, 0, helpMissingMessage());
+}
+
+void Environment::runProgram(bool trace, const std::string& typedQuery) {
     if (editor.options.warnings && !checkBeforeRun()) return;
     RunMode mode;
     mode.trace = trace;
@@ -238,6 +302,7 @@ void Environment::runProgram(bool trace) {
         configureRun(*interp, settings);
         interp->searchTree = &lastTree;
         interp->treeViewer = &treeWindow;
+        const KeysDuringRun keys(kbd, typedQuery);
         back = interp->runTopLevel(mode);
         errorPlace = interp->errorPlace;
     }

@@ -11,6 +11,7 @@
 #include "graphics/GraphicsDevice.h"
 #include "ide/Editor.h"
 #include "ide/EditorBuffer.h"
+#include "ide/ExerciseWindow.h"
 #include "ide/Help.h"
 #include "ide/Search.h"
 #include "ide/SearchTreeWindow.h"
@@ -40,13 +41,16 @@ public:
     // Steps of the life, for tests.
     void startUp(const std::string& startFile);
     void mainLoop();
-    void runProgram(bool trace);  // Run, or Debug with the tracer on
+    // Run, or Debug with the tracer on; `typedQuery`: what the run's first query line begins
+    // with, as if typed (a test's query).
+    void runProgram(bool trace, const std::string& typedQuery = {});
 
     // EditorHost
     bool quitProgram() override;
     void showUserScreen() override;
     void help(HelpRequest request, const std::string& word) override;
     void search(SearchRequest request) override;
+    ExerciseLoad openExercise(Editor& ed) override;
 
     // The parts the menus and the editor's keys reach: the help viewer, the search commands
     // and the options dialog unless a test puts others here; each is inert while unset. Help
@@ -79,6 +83,7 @@ public:
     EditorBuffer buffer;
     screen::Windows win;
     Editor editor;
+    ExerciseDesk exercises;  // the exercise open, if any: its task, its check
     SearchSettings searchSettings;  // the last search's, kept for the next
     std::vector<std::string> queryHistory;  // the lines typed at the prompts of every run
     // The search tree of the last query of the last run (F7 at the prompt and at a tracer's
@@ -100,6 +105,11 @@ private:
     void offerKeptCopyOf(const std::string& name);
     void searchMenu();
     void windowMenu();
+    // Запуск while an exercise is open: the run, Проверить and the task.
+    void runMenu();
+    // Проверить and F8: the check of the text against the exercise, and what the report chose.
+    void checkExercise();
+    void helpContents();
     // The program check before a run: true when the run goes on (no warning, or F9 in their
     // list); false when the student goes back to the editor.
     bool checkBeforeRun();

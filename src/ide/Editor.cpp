@@ -39,7 +39,7 @@ constexpr int kPaneRows = 7;
 // Scan codes of the editor's extended keys.
 enum : uint8_t {
     kScanAltX = 0x2D, kScanF1 = 0x3B, kScanF2 = 0x3C, kScanF3 = 0x3D, kScanF4 = 0x3E,
-    kScanF9 = 0x43, kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B,
+    kScanF8 = 0x42, kScanF9 = 0x43, kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B,
     kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51, kScanIns = 0x52,
     kScanDel = 0x53, kScanCtrlF1 = 0x5E, kScanCtrlF4 = 0x61, kScanAltF1 = 0x68,
     kScanAltF5 = 0x6C, kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74, kScanCtrlPgDn = 0x76,
@@ -464,6 +464,9 @@ bool Editor::actOnKey(KeyCode key, EditorExit& exit, EditKind& kind) {
     case kScanCtrlF4:
         if (host) host->search(scan == kScanF4 ? SearchRequest::Find : SearchRequest::FindNext);
         break;
+    case kScanF8:
+        exit = EditorExit::Check;
+        return true;
     case kScanF9:
         exit = EditorExit::Run;
         return true;

@@ -44,6 +44,13 @@ bool isNameChar(uint8_t c);
 
 enum class HelpRequest { Index, WordAtCursor, PreviousTopic };
 enum class SearchRequest { Find, Replace, FindNext, GoToLine };
+class Editor;
+// What became of a load that the environment was asked to take as an exercise's.
+enum class ExerciseLoad {
+    NotExercise,  // the file is a program (or an exercise that cannot be used): loaded as text
+    Loaded,       // the exercise is open, its student's program in the editor
+    Failed,       // its program could not be loaded, as its message said
+};
 
 class EditorHost {
 public:
@@ -55,6 +62,9 @@ public:
     // `word`: for WordAtCursor, the word the editor found at its cursor.
     virtual void help(HelpRequest request, const std::string& word) = 0;
     virtual void search(SearchRequest request) = 0;
+    // A load of the file the editor's name now names, before it is read: the environment opens
+    // an exercise here and loads its program instead.
+    virtual ExerciseLoad openExercise(Editor&) { return ExerciseLoad::NotExercise; }
 };
 
 // The options a run and the editor read; the options dialog sets them.
@@ -74,6 +84,7 @@ struct Options {
 enum class EditorExit {
     Menu,  // Esc: the main menu
     Run,   // F9: run the program
+    Check, // F8: check the program against the open exercise
     Quit,  // Alt-X, answered: the program ends
 };
 

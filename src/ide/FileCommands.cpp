@@ -342,8 +342,13 @@ bool fileCommand(Editor& ed, FileCommand kind) {
         if (!done && kind == FC_SAVE_AS) ed.setNames(oldName, oldDiskName);
     } else {
         const bool startFile = kind == FC_LOAD_CURRENT;
-        const LoadResult result = loadText(ed, startFile, startFile || !listed);
-        done = result != LoadResult::Failed;
+        const ExerciseLoad exercise = ed.host ? ed.host->openExercise(ed) : ExerciseLoad::NotExercise;
+        if (exercise != ExerciseLoad::NotExercise) {
+            done = exercise == ExerciseLoad::Loaded;
+        } else {
+            const LoadResult result = loadText(ed, startFile, startFile || !listed);
+            done = result != LoadResult::Failed;
+        }
         if (!done && kind == FC_LOAD) ed.setNames(oldName, oldDiskName);
     }
     ed.drawDecorations();

@@ -34,6 +34,12 @@ for d in "${dirs[@]}"; do
         echo "$out"
         failures=$((failures + 1))
     fi
+    # The student's own check, the hidden tests left to the teacher, passes it too.
+    if ! out=$("$korventa" --check "$ex" "$work/model.pro" 2>&1); then
+        echo "FAIL $name: the model solution does not pass the student's check"
+        echo "$out"
+        failures=$((failures + 1))
+    fi
     for w in "$d"/wrong/*.pro; do
         [ -e "$w" ] || continue
         wname=$(basename "$w" .pro)
@@ -54,5 +60,18 @@ for d in "${dirs[@]}"; do
         esac
     done
 done
+# A visible test answered by the model beside a hidden one with written answers: the student's
+# check still judges the exercise sound on all of them.
+mkdir -p "$work/mixed"
+printf '%s\n' 'название: Проба' '== задание' 'Определите p.' '== образец' 'p(1).' 'p(2).' \
+    '== тест видимый' 'запрос: p(_X).' '== тест скрытый' 'запрос: p(1).' 'ответ: да' 'скрытый' \
+    > "$work/mixed/mixed.txt"
+printf 'p(1).\np(2).\n' > "$work/mixed/student.pro"
+count=$((count + 1))
+if ! out=$("$korventa" --check "$work/mixed/mixed.txt" "$work/mixed/student.pro" 2>&1); then
+    echo "FAIL mixed: a visible test of the model's answers beside a hidden written one"
+    echo "$out"
+    failures=$((failures + 1))
+fi
 echo "exercises: $count checked, $failures failures"
 [ "$failures" -eq 0 ]

@@ -43,12 +43,7 @@ TEST_F(WarningsWindowTest, EnterGoesToTheLineEscBackF9Runs) {
 
 TEST_F(WarningsWindowTest, ALongListScrollsWithTheChoice) {
     std::string text;
-    for (int i = 0; i < 30; ++i) {
-        // Appended piece by piece: gcc 12 warns falsely of overlapping copies in `"p" + s`.
-        text += 'p';
-        text += std::to_string(i);
-        text += "(_X).\r\n";
-    }
+    for (int i = 0; i < 30; ++i) text += "p" + std::to_string(i) + "(_X).\r\n";
     writeBytes("L.PRO", text);
     start("l.pro", "<F9><End><Enter>");
     EXPECT_TRUE(shown("Предупреждения: 30"));

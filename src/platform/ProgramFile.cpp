@@ -87,6 +87,11 @@ bool accidentalCharacter(std::string_view bytes, char32_t cp) {
 bool scanUtf8(std::string_view s, bool cut, bool& nonAscii) {
     size_t i = 0;
     while (i < s.size()) {
+        // Most of a program is ASCII, which is UTF-8 as it stands.
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         char32_t cp;
         const int n = sequenceAt(s, i, cp);
         if (n < 0) return cut;

@@ -26,7 +26,7 @@ constexpr int kMaxSolveDepth = 2399;    // goal entries active at once (small me
 constexpr int kLevelLimit = 255;        // a frame may not reach this call level (small model)
 // The large memory model: the call level is limited by the width of its entry, the goal
 // entries by as many as its level stack could take (and the machine stack, error 199).
-constexpr int kLargeLevelLimit = INT32_MAX - 1;
+constexpr int64_t kLargeLevelLimit = (int64_t(1) << 48) - 1;
 #ifdef __EMSCRIPTEN__
 // The browser's memory commits what is asked for: a smaller stack, still far past 2399.
 constexpr size_t kLargeSolveDepth = size_t(1) << 20;
@@ -56,8 +56,9 @@ constexpr uint8_t kBodyNone = 0, kBodyCut = 1, kBodyGoals = 2;
 // negative before, down to the first entry below the level (or through entry 0). `floors` beside
 // each negative entry leads past the negative entries below it.
 // Entries of the level stack: levels, negative where cut, and the depths of their floors.
-using LevelEntry = int32_t;
-void cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level);
+using LevelEntry = int64_t;
+using FloorEntry = int32_t;
+void cutLevels(LevelEntry* levels, FloorEntry* floors, int depth, int64_t level);
 
 struct ClauseRecord {
     Node* head;
@@ -155,7 +156,7 @@ struct SolverRegisters {
     using TrailMark = Node**;
     TrailMark trailTop = nullptr;   // one past the newest bound variable (EngineState::trail)
     int solveDepth = 0;             // goal entries active
-    uint32_t inferences = 0;        // the query's inferences, as its report counts them
+    uint64_t inferences = 0;        // the query's inferences, as its report counts them
     Frame* currentFrame = nullptr;  // the frame of the goal being called (its answer's at the end)
     Frame* goalFrame = nullptr;     // the solver's current goal frame: where ВЫЧ may be evaluated
     bool answerShown = false;       // the query has shown an answer
@@ -227,17 +228,18 @@ struct EngineState : SolverRegisters {
     // The limits of the memory model (setMemoryModel): goal entries active at once (error 109)
     // and the call level no frame may reach (error 108).
     int maxSolveDepth = kMaxSolveDepth;
-    int levelLimit = kLevelLimit;
+    int64_t levelLimit = kLevelLimit;
     // Entry d: the level of the frame of the goal entered at depth d, made negative by a cut.
     LevelEntry* levelStack = smallLevels_;
     // Beside each entry the cut made negative: where below it the next entry not made negative
     // may lie (cutLevels), so that a cut passes over what earlier cuts marked in one step.
-    LevelEntry* cutFloor = smallFloors_;
+    FloorEntry* cutFloor = smallFloors_;
     // The two stacks of the small model, and the large model's (maxSolveDepth + 3 entries each,
     // reserved and touched only as deep as the search goes).
     LevelEntry smallLevels_[kMaxSolveDepth + 3] = {};
-    LevelEntry smallFloors_[kMaxSolveDepth + 3] = {};
-    std::unique_ptr<LevelEntry[]> largeLevels_, largeFloors_;
+    FloorEntry smallFloors_[kMaxSolveDepth + 3] = {};
+    std::unique_ptr<LevelEntry[]> largeLevels_;
+    std::unique_ptr<FloorEntry[]> largeFloors_;
     bool successFlag = false;        // the goal just tried succeeded
     bool failOnUndefined = false;    // the goal `call` gave may name no clauses: it then fails
     // The rare paths of the solver's steps, one byte each of one word: each step asks `trap`

@@ -282,7 +282,7 @@ exit_:
 
 // The candidate cr, or the next one whose first argument may match the goal's.
 [[gnu::always_inline]] inline Interpreter::Step Interpreter::nextCandidate(Choice& c) {
-    if (static_cast<int>(c.E->level) + 1 >= levelLimit) {
+    if (static_cast<int64_t>(c.E->level) + 1 >= levelLimit) {
         errorCode = kErrCallLevels;
         return Step::Exit;
     }

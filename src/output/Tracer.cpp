@@ -14,7 +14,7 @@ constexpr int kTraceIndentLevels = 11;  // the deepest level that is indented fu
 }  // namespace
 
 void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
-    int L = frame->level;
+    const int64_t L = frame->level;
     goal = deref(goal);
     if (spyCount > 0) {
         Atom* f = isStructKind(goal->kind) ? goal->functor
@@ -27,7 +27,7 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     }
     // Two blanks a level, one for the first, so that each level stands as far in from the
     // one above it; from level 11 on the goals stand at the same place.
-    const int w = 2 * (L < kTraceIndentLevels ? L : kTraceIndentLevels) - 1;
+    const int w = 2 * static_cast<int>(L < kTraceIndentLevels ? L : kTraceIndentLevels) - 1;
     scr.write(std::string(static_cast<size_t>(w), ' '));
     std::string level = "(";
     level += std::to_string(L);

@@ -25,9 +25,9 @@ using term::Node;
 // ---- limits --------------------------------------------------------------------------------
 constexpr int kMaxSolveDepth = 2399;    // goal entries active at once (small memory model)
 constexpr int kLevelLimit = 255;        // a frame may not reach this call level (small model)
-// The large memory model: the call level is limited by the width of its entry, the goal
-// entries by as many as its level stack could take (and the machine stack, error 199).
-constexpr int64_t kLargeLevelLimit = (int64_t(1) << 48) - 1;
+// The large memory model: no limit on the call level (a 64-bit count, which a run cannot wrap),
+// the goal entries as many as its level stack could take (and the machine stack, error 199).
+constexpr int64_t kLargeLevelLimit = INT64_MAX;
 #ifdef __EMSCRIPTEN__
 // The browser's memory commits what is asked for: a smaller stack, still far past 2399.
 constexpr size_t kLargeSolveDepth = size_t(1) << 20;

@@ -87,12 +87,12 @@ struct Frame {
     Frame* parent;
     Node* current;
     // The call level: below 255 in the small memory model; in the large one a deterministic
-    // recursion goes on for as long as it runs (2^48 levels are some weeks of calls).
-    uint64_t level : 48;
+    // recursion goes on for as long as it runs.
+    uint64_t level;
     // The slots that matter: those of the clause the frame holds (a copy takes no more).
-    uint64_t used : 8;
+    uint8_t used;
     // At most the 40 variables of a clause.
-    uint64_t cap : 8;
+    uint8_t cap;
     Node* slots[1];
 };
 

@@ -211,7 +211,7 @@ private:
 
 struct Outcome {
     std::string screen;
-    uint32_t inferences = 0;
+    uint64_t inferences = 0;
     int16_t errorCode = 0;
     std::string blocks;        // "permanent/temporary " at every text written
 };
@@ -302,8 +302,8 @@ Outcome runOnce(const std::string& program, const std::string& keys, char soluti
     std::fprintf(stderr, "The short cuts and the literal path differ in %s.\n", what);
     std::fprintf(stderr, "---- program\n%s\n---- keys\n%s\n", program.c_str(), keys.c_str());
     for (const auto& [name, o] : {std::pair{"short cuts", &quick}, std::pair{"literal", &literal}})
-        std::fprintf(stderr, "---- %s: inferences %u, error %d\n%s\n---- blocks at each write\n%s\n",
-                     name, o->inferences, o->errorCode, o->screen.c_str(), o->blocks.c_str());
+        std::fprintf(stderr, "---- %s: inferences %llu, error %d\n%s\n---- blocks at each write\n%s\n",
+                     name, static_cast<unsigned long long>(o->inferences), o->errorCode, o->screen.c_str(), o->blocks.c_str());
     std::abort();
 }
 

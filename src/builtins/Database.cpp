@@ -123,9 +123,54 @@ void Interpreter::retractClause(Activation& act) {
         raiseWithChain(kErrBuiltinArgs);
         return;
     }
-    Node* pred = nullptr;
-    for (Node* c = clauseHead; c; pred = c, c = c->link) {
-        if (c->functor != p->functor) continue;
+    // The clauses of the pattern's functor in database order: those of other functors are
+    // passed over without a look. A head whose first argument cannot meet the pattern's fails
+    // at its first comparison with nothing bound: it is passed over without its copy, whose
+    // blocks are counted all the same (before the next head is copied, so that the registry
+    // strikes where the copies would make it strike), with one look at the keyboard for the
+    // run of them. Where the heads passed over are all ground, the index finds the candidates.
+    // Under the tracer, the literal mode, graphics or a count of unifications, every head is
+    // copied and unified.
+    Atom* f = p->functor;
+    const bool quick = !trap && p->args && !store.heapLow();
+    const uint64_t key = quick ? matchKey(derefBound(p->args)) : 0;
+    const ArgumentIndex* index = nullptr;
+    if (key && f->indexSlot && f->firstClause) {
+        index = argumentIndex(f, 0);
+        if (hasError()) return;
+        if (index && index->maxMatch != 0) index = nullptr;
+    }
+    uint64_t owed = 0;  // blocks of the copies not made
+    bool polled = false;
+    auto settle = [&] {
+        if (owed) store.recordRun(static_cast<uint32_t>(owed), store.arenaTop());
+        owed = 0;
+        if (store.pendingError) takeStoreError();
+        if (!polled) return;
+        polled = false;
+        if (kbd.asyncKeyWaiting() && !hasError()) pollKeyboard();
+    };
+    uint32_t id = f->firstClause;
+    bool first = true;
+    while (id) {
+        const ClauseRecord& r = clauseRecords[id];
+        if (key && keysClash(key, r.firstKey) && r.matchNodes != UINT32_MAX &&
+            owed + r.matchNodes < store.headroom() && (r.matchNodes == 0 || !store.heapLow())) {
+            polled = true;
+            if (index) {
+                // Passed over up to the next candidate: the heads between are ground.
+                const Place* next = index->candidate(key, clauseLife[id].stamp + 1);
+                id = next ? next->id : 0;
+            } else {
+                owed += r.matchNodes;
+                id = r.nextSame;
+            }
+            continue;
+        }
+        settle();
+        if (hasError()) return;
+        first = false;
+        Node* c = r.head;
         act.F = frameInit(act.F, nullptr);
         if (hasError()) return;
         Node* h = c;
@@ -134,13 +179,20 @@ void Interpreter::retractClause(Activation& act) {
             if (hasError()) return;
         }
         if (unify(p, h)) {
-            removeClause(c, pred);
+            removeClause(c);
             retireClause(c);
             successFlag = true;
             return;
         }
         if (hasError()) return;
+        id = clauseRecords[c->record].nextSame;
     }
+    // The heads passed over at the end: the spare frame is cleared once for them, as for any head.
+    if (first && polled) {
+        act.F = frameInit(act.F, nullptr);
+        if (hasError()) return;
+    }
+    settle();
 }
 
 void Interpreter::clauseBuiltin(Activation& act) {

@@ -516,7 +516,8 @@ private:
     Interpreter& in;
     reader::ClauseScan scan;
     engine::SolverRegisters regs;
-    std::vector<LevelEntry> levels, floors;
+    std::vector<LevelEntry> levels;
+    std::vector<FloorEntry> floors;
     bool readingClauses, permanentStore;
 };
 

@@ -4,7 +4,7 @@
 
 namespace korventa {
 
-void engine::cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level) {
+void engine::cutLevels(LevelEntry* levels, FloorEntry* floors, int depth, int64_t level) {
     // Entries are written only as the depth grows one step at a time, so the negative entries
     // between a negative entry and its floor stay negative until that entry is written again.
     int d = depth;

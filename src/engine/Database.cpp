@@ -19,7 +19,7 @@ void Interpreter::resetClauses() {
     freeCode.clear();
     clauseClock = 0;
     retiredNewest = 0;
-    argIndexes.assign(1, FirstArgIndex{});
+    argIndexes.assign(1, FunctorIndex{});
     indexBytes = 0;
     chargeDatabase();
 }
@@ -231,6 +231,7 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
         if (!clauseHead) {
             clauseHead = clauseTail = clause;
         } else {
+            clauseLife[id].prevAll = clauseTail->record;
             clauseTail->link = clause;
             clauseTail = clause;
         }
@@ -242,9 +243,8 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
             f->firstClause = id;
         }
         f->lastClause = id;
-        indexAppend(f, id);
     } else {
-        indexStale(f);
+        if (clauseHead) clauseLife[clauseHead->record].prevAll = id;
         clause->link = clauseHead;
         clauseHead = clause;
         if (!clauseTail) clauseTail = clause;
@@ -253,6 +253,7 @@ void Interpreter::addClause(Node* clause, Node* goals, bool atEnd) {
         else f->lastClause = id;
         f->firstClause = id;
     }
+    indexAdd(f, id, atEnd);
     chargeDatabase();
 }
 
@@ -261,15 +262,18 @@ Node* Interpreter::nextClause(const Node* clause) const {
     return n ? clauseRecords[n].head : nullptr;
 }
 
-void Interpreter::removeClause(Node* clause, Node* predecessor) {
+void Interpreter::removeClause(Node* clause) {
+    const uint32_t id = clause->record;
+    ClauseLife& life = clauseLife[id];
+    Node* predecessor = life.prevAll ? clauseRecords[life.prevAll].head : nullptr;
     if (clause == clauseHead) clauseHead = clause->link;
     if (clause == clauseTail) clauseTail = predecessor;
     if (predecessor) predecessor->link = clause->link;
-    ClauseRecord& r = clauseRecords[clause->record];
+    if (clause->link) clauseLife[clause->link->record].prevAll = life.prevAll;
+    ClauseRecord& r = clauseRecords[id];
     Atom* f = clause->functor;
     --f->clauseCount;
-    clauseLife[clause->record].removed = true;
-    indexStale(f);
+    life.removed = true;
     if (r.prevSame) {
         clauseRecords[r.prevSame].nextSame = r.nextSame;
         clauseRecords[r.prevSame].nextAdjacent = r.nextSame == r.prevSame + 1 && !f->indexSlot;
@@ -282,85 +286,182 @@ void Interpreter::removeClause(Node* clause, Node* predecessor) {
     // the clause that followed it (its own chain link is kept), as the single list did: that
     // record is then not given back while this one is kept.
     if (r.nextSame) ++clauseLife[r.nextSame].heldBy;
+    indexRemove(f, id);
 }
 
-void Interpreter::indexAppend(Atom* f, uint32_t id) {
+// ---- the functors' indexes ---------------------------------------------------------------------
+
+void PlaceList::makeRoomInFront() {
+    const size_t n = size();
+    const size_t room = std::max<size_t>(4, n);
+    std::vector<Place> grown(room + n);
+    std::copy(begin(), end(), grown.begin() + static_cast<std::ptrdiff_t>(room));
+    v_.swap(grown);
+    head_ = room;
+}
+
+void PlaceList::erase(int64_t stamp) {
+    const Place* at = from(stamp);
+    if (!at || at->stamp != stamp) return;
+    const size_t i = static_cast<size_t>(at - v_.data());
+    if (i == head_) {
+        ++head_;
+    } else if (i + 1 == v_.size()) {
+        v_.pop_back();
+    } else {
+        v_.erase(v_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (head_ == v_.size()) {
+        v_.clear();
+        head_ = 0;
+    } else if (head_ > 64 && head_ > v_.size() / 2) {
+        // A list emptied from its front gives the room back once it is most of the list.
+        v_.erase(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+}
+
+uint64_t Interpreter::argumentKey(const ClauseRecord& r, int k) const {
+    if (k == 0) return r.firstKey;
+    if (r.matchNodes == UINT32_MAX) return 0;  // an evaluation call: matched as a copy
+    const Node* a = r.head->args;
+    for (int i = 0; a && i < k; ++i) a = a->link;
+    return a ? matchKey(a) : 0;
+}
+
+void Interpreter::chargeIndex(FunctorIndex& x) {
+    size_t bytes = x.live.capacity() * sizeof(int32_t);
+    for (const ArgumentIndex& a : x.args) {
+        if (!a.built) continue;
+        bytes += a.open.bytes() + a.byKey.bucket_count() * sizeof(void*);
+        for (const auto& [key, places] : a.byKey) bytes += 64 + places.bytes();
+    }
+    indexBytes += bytes;
+    indexBytes -= x.bytes;
+    x.bytes = bytes;
+}
+
+void Interpreter::countLive(const Atom* f, FunctorIndex& x) {
+    // Room for as many clauses again at either end before the count is made anew.
+    const int64_t span = x.hi - x.lo;
+    const int64_t room = std::max<int64_t>(64, span);
+    x.liveBase = x.lo - room;
+    x.live.assign(static_cast<size_t>(span + 2 * room), 0);
+    for (uint32_t id = f->firstClause; id; id = clauseRecords[id].nextSame)
+        x.live[static_cast<size_t>(clauseLife[id].stamp - x.liveBase)] = 1;
+    // Each entry takes in its children's sums: the tree made in one pass.
+    const size_t n = x.live.size();
+    for (size_t i = 1; i <= n; ++i) {
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= n) x.live[parent - 1] += x.live[i - 1];
+    }
+    x.dense = false;
+}
+
+void Interpreter::placeClause(ArgumentIndex& a, int k, uint32_t id, bool atEnd) {
+    const ClauseRecord& r = clauseRecords[id];
+    const Place p{clauseLife[id].stamp, id};
+    const uint64_t key = argumentKey(r, k);
+    PlaceList* list = &a.open;
+    if (key) {
+        list = &a.byKey[key];
+        a.maxMatch = std::max(a.maxMatch, r.matchNodes);
+    }
+    if (atEnd) list->pushBack(p);
+    else list->pushFront(p);
+}
+
+void Interpreter::indexAdd(Atom* f, uint32_t id, bool atEnd) {
     if (!f->indexSlot) {
-        // Made stale, to be built when the solver first asks.
         if (f->clauseCount < kIndexFrom || argIndexes.size() > UINT32_MAX - 1) return;
         f->indexSlot = static_cast<uint32_t>(argIndexes.size());
         argIndexes.emplace_back();
+        FunctorIndex& x = argIndexes.back();
         // The solver's step to an adjacent record does not look at the index.
         for (uint32_t r = f->firstClause; r; r = clauseRecords[r].nextSame) {
             clauseRecords[r].indexed = true;
             clauseRecords[r].nextAdjacent = false;
+            clauseLife[r].stamp = x.hi++;
         }
         return;
     }
-    FirstArgIndex& x = argIndexes[f->indexSlot];
-    if (!x.valid) return;
-    if (placeInIndex(x, id)) indexBytes += 64;
-    indexBytes += 2 * sizeof(uint32_t);
-}
-
-bool Interpreter::placeInIndex(FirstArgIndex& x, uint32_t id) {
-    const ClauseRecord& r = clauseRecords[id];
-    const uint32_t at = static_cast<uint32_t>(x.order.size());
-    x.order.push_back(id);
-    clauseLife[id].position = at;
-    if (!r.firstKey) {
-        x.open.push_back(at);
-        return false;
+    FunctorIndex& x = argIndexes[f->indexSlot];
+    const int64_t stamp = atEnd ? x.hi++ : --x.lo;
+    clauseLife[id].stamp = stamp;
+    if (!x.dense) {
+        const int64_t at = stamp - x.liveBase;
+        if (at < 0 || at >= static_cast<int64_t>(x.live.size())) {
+            countLive(f, x);
+        } else {
+            for (size_t i = static_cast<size_t>(at) + 1; i <= x.live.size(); i += i & (~i + 1))
+                ++x.live[i - 1];
+        }
     }
-    auto [it, made] = x.byKey.try_emplace(r.firstKey);
-    it->second.push_back(at);
-    x.maxMatch = std::max(x.maxMatch, r.matchNodes);
-    return made;
+    for (int k = 0; k < kIndexedArguments; ++k)
+        if (x.args[k].built) placeClause(x.args[k], k, id, atEnd);
+    chargeIndex(x);
 }
 
-void Interpreter::rebuildIndex(const Atom* f, FirstArgIndex& x) {
-    for (auto& [key, places] : x.byKey) indexBytes -= 64 + places.capacity() * sizeof(uint32_t);
-    indexBytes -= (x.order.capacity() + x.open.capacity()) * sizeof(uint32_t);
-    x.order.clear();
-    x.open.clear();
-    x.byKey.clear();
-    x.maxMatch = 0;
-    for (uint32_t id = f->firstClause; id; id = clauseRecords[id].nextSame) placeInIndex(x, id);
-    for (auto& [key, places] : x.byKey) indexBytes += 64 + places.capacity() * sizeof(uint32_t);
-    indexBytes += (x.order.capacity() + x.open.capacity()) * sizeof(uint32_t);
-    x.valid = true;
-    x.staleLookups = 0;
+void Interpreter::indexRemove(Atom* f, uint32_t id) {
+    if (!f->indexSlot) return;
+    FunctorIndex& x = argIndexes[f->indexSlot];
+    const int64_t stamp = clauseLife[id].stamp;
+    const ClauseRecord& r = clauseRecords[id];
+    for (int k = 0; k < kIndexedArguments; ++k) {
+        ArgumentIndex& a = x.args[k];
+        if (!a.built) continue;
+        const uint64_t key = argumentKey(r, k);
+        if (!key) {
+            a.open.erase(stamp);
+            continue;
+        }
+        auto it = a.byKey.find(key);
+        if (it == a.byKey.end()) continue;
+        it->second.erase(stamp);
+        if (it->second.empty()) a.byKey.erase(it);
+    }
+    if (x.dense) {
+        // Taken from either end, the chain's stamps stay without a gap.
+        if (stamp == x.lo) ++x.lo;
+        else if (stamp == x.hi - 1) --x.hi;
+        else countLive(f, x);
+    } else {
+        const size_t at = static_cast<size_t>(stamp - x.liveBase);
+        for (size_t i = at + 1; i <= x.live.size(); i += i & (~i + 1)) --x.live[i - 1];
+    }
+    chargeIndex(x);
+}
+
+ArgumentIndex* Interpreter::argumentIndex(const Atom* f, int k) {
+    FunctorIndex& x = argIndexes[f->indexSlot];
+    ArgumentIndex& a = x.args[k];
+    if (a.built) return &a;
+    a.built = true;
+    for (uint32_t id = f->firstClause; id; id = clauseRecords[id].nextSame) placeClause(a, k, id, true);
+    chargeIndex(x);
+    chargeDatabase();
+    return hasError() ? nullptr : &a;
 }
 
 bool Interpreter::passByIndex(const Atom* f, const ClauseRecord*& cr, uint64_t goalKey,
                               uint32_t placeRoom, uint64_t& passed) {
     if (!f->indexSlot) return false;
-    FirstArgIndex& x = argIndexes[f->indexSlot];
-    if (!x.valid) {
-        // A functor whose clauses change at the front or lose some between lookups is stepped
-        // through a few times (each as long as a rebuild, at most) before it is made again.
-        if (!x.order.empty() && ++x.staleLookups < 8) return false;
-        rebuildIndex(f, x);
-        chargeDatabase();
-        if (hasError()) return false;
-    }
     const uint32_t id = static_cast<uint32_t>(cr - clauseRecords.data());
-    // A removed clause a goal still holds is not in the chain; a head too large to be matched
-    // in place is tried as a copy rather than passed over.
-    if (clauseLife[id].removed || x.maxMatch >= placeRoom) return false;
-    const uint32_t from = clauseLife[id].position;
-    auto after = [from](const std::vector<uint32_t>& places) {
-        auto it = std::upper_bound(places.begin(), places.end(), from);
-        return it == places.end() ? UINT32_MAX : *it;
-    };
-    uint32_t next = after(x.open);
-    if (auto it = x.byKey.find(goalKey); it != x.byKey.end()) next = std::min(next, after(it->second));
-    if (next == UINT32_MAX) {
-        passed += x.order.size() - from;
+    // A removed clause a goal still holds is not in the chain.
+    if (clauseLife[id].removed) return false;
+    const ArgumentIndex* a = argumentIndex(f, 0);
+    // A head too large to be matched in place is tried as a copy rather than passed over.
+    if (!a || a->maxMatch >= placeRoom) return false;
+    const FunctorIndex& x = argIndexes[f->indexSlot];
+    const int64_t from = clauseLife[id].stamp;
+    const uint64_t at = x.rank(from);
+    const Place* next = a->candidate(goalKey, from + 1);
+    if (!next) {
+        passed += f->clauseCount - at;
         cr = nullptr;
     } else {
-        passed += next - from;
-        cr = &clauseRecords[x.order[next]];
+        passed += x.rank(next->stamp) - at;
+        cr = &clauseRecords[next->id];
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // solver (engine/Solver.cpp). This header holds what the engine exports and its part of the
 // run's state.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +25,9 @@ using term::Node;
 // ---- limits --------------------------------------------------------------------------------
 constexpr int kMaxSolveDepth = 2399;    // goal entries active at once (small memory model)
 constexpr int kLevelLimit = 255;        // a frame may not reach this call level (small model)
-// The large memory model: the call level is limited by the width of its entry, the goal
-// entries by as many as its level stack could take (and the machine stack, error 199).
-constexpr int kLargeLevelLimit = INT32_MAX - 1;
+// The large memory model: no limit on the call level (a 64-bit count, which a run cannot wrap),
+// the goal entries as many as its level stack could take (and the machine stack, error 199).
+constexpr int64_t kLargeLevelLimit = INT64_MAX;
 #ifdef __EMSCRIPTEN__
 // The browser's memory commits what is asked for: a smaller stack, still far past 2399.
 constexpr size_t kLargeSolveDepth = size_t(1) << 20;
@@ -56,8 +57,9 @@ constexpr uint8_t kBodyNone = 0, kBodyCut = 1, kBodyGoals = 2;
 // negative before, down to the first entry below the level (or through entry 0). `floors` beside
 // each negative entry leads past the negative entries below it.
 // Entries of the level stack: levels, negative where cut, and the depths of their floors.
-using LevelEntry = int32_t;
-void cutLevels(LevelEntry* levels, LevelEntry* floors, int depth, int level);
+using LevelEntry = int64_t;
+using FloorEntry = int32_t;
+void cutLevels(LevelEntry* levels, FloorEntry* floors, int depth, int64_t level);
 
 struct ClauseRecord {
     Node* head;
@@ -75,7 +77,7 @@ struct ClauseRecord {
     uint32_t matchNodes;
     // What follows the head: kBodyNone, kBodyCut (a lone cut) or kBodyGoals.
     uint8_t body;
-    // Its functor has a first-argument index (FirstArgIndex): set on every record of the chain.
+    // Its functor has an index (FunctorIndex): set on every record of the chain.
     bool indexed = false;
     // What the head's first argument must meet (matchKey); 0 when anything may match it.
     uint64_t firstKey;
@@ -93,22 +95,90 @@ struct ClauseLife {
     uint64_t born = 0;       // the database's clock when the clause was added
     uint32_t heldBy = 0;     // removed records whose kept link still leads to this one
     uint32_t codeSteps = 0;  // the length of its head's match code
-    uint32_t position = 0;   // its place in its functor's chain, while the index is valid
+    // The previous clause of the whole database, 0 for none, so that a clause is unlinked
+    // without a walk from the database's head.
+    uint32_t prevAll = 0;
+    // Its place in its functor's chain once the functor is indexed: clauses appended take
+    // rising stamps, those added at the front falling ones, and a stamp never changes.
+    int64_t stamp = 0;
     bool removed = false;    // out of the chain (a goal may still hold it)
 };
 
-// The first-argument index of a functor with many clauses: the candidates for a goal's key are
-// the clauses of that key and those of key 0, in chain order. The solver reads from it where it
+// The index of a functor with many clauses. Its clauses are ordered by their stamps; for one
+// argument at a time, built when a goal first asks for it, the places of the clauses of each
+// key and those of key 0 (which any key may meet). The candidates for a goal's key are the
+// clauses of that key and those of key 0, in chain order. The solver reads from it where it
 // would pass over the heads between them one by one: the same heads are passed over (counted
-// one inference each, by their places in the chain) and the same candidate is tried.
+// one inference each, by their ranks in the chain) and the same candidate is tried. Every
+// change of the chain is made in the index in place.
 constexpr uint32_t kIndexFrom = 32;  // clauses a functor has before it is indexed
-struct FirstArgIndex {
-    bool valid = false;          // set by a rebuild; an addition at the front or a removal clears it
-    uint32_t staleLookups = 0;   // lookups since it was cleared: a rebuild pays once they are many
-    uint32_t maxMatch = 0;       // the largest matchNodes of a clause with a key
-    std::vector<uint32_t> order;  // the records of the chain, in its order
-    std::vector<uint32_t> open;   // the places in `order` of the clauses of key 0
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byKey;  // the places of each key's clauses
+constexpr int kIndexedArguments = 4;  // the arguments, from the first, that may be indexed
+
+struct Place {
+    int64_t stamp;
+    uint32_t id;  // the clause's record
+};
+
+// Places in stamp order, open at both ends: added at either end, taken out anywhere.
+class PlaceList {
+public:
+    size_t size() const { return v_.size() - head_; }
+    bool empty() const { return v_.size() == head_; }
+    const Place* begin() const { return v_.data() + head_; }
+    const Place* end() const { return v_.data() + v_.size(); }
+    void pushBack(Place p) { v_.push_back(p); }
+    void pushFront(Place p) {
+        if (head_ == 0) makeRoomInFront();
+        v_[--head_] = p;
+    }
+    // The first place at or after the stamp, nil for none.
+    const Place* from(int64_t stamp) const {
+        const Place* it = std::lower_bound(begin(), end(), stamp,
+                                           [](const Place& p, int64_t s) { return p.stamp < s; });
+        return it == end() ? nullptr : it;
+    }
+    void erase(int64_t stamp);
+    size_t bytes() const { return v_.capacity() * sizeof(Place); }
+
+private:
+    void makeRoomInFront();
+    std::vector<Place> v_;
+    size_t head_ = 0;  // the places before it are unused
+};
+
+struct ArgumentIndex {
+    bool built = false;
+    uint32_t maxMatch = 0;  // the largest matchNodes of a clause with a key
+    PlaceList open;         // the clauses of key 0
+    std::unordered_map<uint64_t, PlaceList> byKey;
+    // The first candidate for the key at or after the stamp, nil for none.
+    const Place* candidate(uint64_t key, int64_t stamp) const {
+        const Place* o = open.from(stamp);
+        auto it = byKey.find(key);
+        const Place* k = it == byKey.end() ? nullptr : it->second.from(stamp);
+        if (!o) return k;
+        if (!k) return o;
+        return o->stamp < k->stamp ? o : k;
+    }
+};
+
+struct FunctorIndex {
+    int64_t lo = 0, hi = 0;  // the chain's stamps lie in [lo, hi)
+    // Every stamp in [lo, hi) is in the chain, so that a clause's rank is its stamp less lo;
+    // once a clause inside is removed, `live` counts the chain's stamps instead (a Fenwick
+    // tree over the stamps from liveBase on).
+    bool dense = true;
+    int64_t liveBase = 0;
+    std::vector<int32_t> live;
+    size_t bytes = 0;  // what it takes, as counted in indexBytes
+    ArgumentIndex args[kIndexedArguments];
+    // The clauses of the chain before the stamp.
+    uint64_t rank(int64_t stamp) const {
+        if (dense) return static_cast<uint64_t>(stamp - lo);
+        uint64_t n = 0;
+        for (int64_t i = stamp - liveBase; i > 0; i &= i - 1) n += static_cast<uint64_t>(live[i - 1]);
+        return n;
+    }
 };
 
 // The match code of a clause head: one step per node of its arguments, in the order the
@@ -164,7 +234,7 @@ struct SolverRegisters {
     using TrailMark = Node**;
     TrailMark trailTop = nullptr;   // one past the newest bound variable (EngineState::trail)
     int solveDepth = 0;             // goal entries active
-    uint32_t inferences = 0;        // the query's inferences, as its report counts them
+    uint64_t inferences = 0;        // the query's inferences, as its report counts them
     Frame* currentFrame = nullptr;  // the frame of the goal being called (its answer's at the end)
     Frame* goalFrame = nullptr;     // the solver's current goal frame: where ВЫЧ may be evaluated
     bool answerShown = false;       // the query has shown an answer
@@ -222,8 +292,8 @@ struct EngineState : SolverRegisters {
     // Counts additions to the database: a clause added after an activation was entered can be
     // referred to by nothing older than that activation.
     uint64_t clauseClock = 0;
-    // The first-argument indexes (Atom::indexSlot; slot 0 unused) and the bytes they take.
-    std::vector<FirstArgIndex> argIndexes;
+    // The functors' indexes (Atom::indexSlot; slot 0 unused) and the bytes they take.
+    std::vector<FunctorIndex> argIndexes;
     size_t indexBytes = 0;
     // The largest `born` among the removed clauses still kept (retiredClauses), 0 for none.
     uint64_t retiredNewest = 0;
@@ -236,17 +306,18 @@ struct EngineState : SolverRegisters {
     // The limits of the memory model (setMemoryModel): goal entries active at once (error 109)
     // and the call level no frame may reach (error 108).
     int maxSolveDepth = kMaxSolveDepth;
-    int levelLimit = kLevelLimit;
+    int64_t levelLimit = kLevelLimit;
     // Entry d: the level of the frame of the goal entered at depth d, made negative by a cut.
     LevelEntry* levelStack = smallLevels_;
     // Beside each entry the cut made negative: where below it the next entry not made negative
     // may lie (cutLevels), so that a cut passes over what earlier cuts marked in one step.
-    LevelEntry* cutFloor = smallFloors_;
+    FloorEntry* cutFloor = smallFloors_;
     // The two stacks of the small model, and the large model's (maxSolveDepth + 3 entries each,
     // reserved and touched only as deep as the search goes).
     LevelEntry smallLevels_[kMaxSolveDepth + 3] = {};
-    LevelEntry smallFloors_[kMaxSolveDepth + 3] = {};
-    std::unique_ptr<LevelEntry[]> largeLevels_, largeFloors_;
+    FloorEntry smallFloors_[kMaxSolveDepth + 3] = {};
+    std::unique_ptr<LevelEntry[]> largeLevels_;
+    std::unique_ptr<FloorEntry[]> largeFloors_;
     bool successFlag = false;        // the goal just tried succeeded
     bool failOnUndefined = false;    // the goal `call` gave may name no clauses: it then fails
     // The rare paths of the solver's steps, one byte each of one word: each step asks `trap`

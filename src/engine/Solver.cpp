@@ -30,6 +30,10 @@ struct Interpreter::Choice {
     TrailMark clauseTrail = nullptr;   // the marks before the candidate was tried
     uint32_t clauseMark = 0;
     uint64_t goalKey = 0;    // matchKey of the goal's first argument, 0 when not compared
+    // Where the first argument does not tell and the functor is indexed: another argument
+    // (its position less one, 0 for none) whose key selects the candidates, and that key.
+    int argPos = 0;
+    uint64_t argKey = 0;
     uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
     bool builtinGoal = false;
     bool freshGoal = false;  // G was copied for this call
@@ -174,6 +178,8 @@ exit_:
             // comparison of keys need not wait for two more reads.
             c.cr = &clauseRecords[f->firstClause];
             c.goalKey = firstArgKey(G, E, true);
+            c.argPos = 0;
+            if (!c.goalKey && f->indexSlot) [[unlikely]] pickArgument(c, G, E, true);
             // The room left once the goal's blocks are counted, less the margin for the head.
             c.placeRoom = placeRoomFor(room, 3 * G->goalBlocks + 64);
             return Step::Candidate;
@@ -241,6 +247,8 @@ exit_:
     }
     c.cr = &clauseRecords[C->record];
     c.goalKey = firstArgKey(G, c.E, c.textGoal);
+    c.argPos = 0;
+    if (!c.goalKey && G->functor->indexSlot) [[unlikely]] pickArgument(c, G, c.E, c.textGoal);
     // Near the registry's end, on low heap or in the literal mode, heads are matched as
     // copies (ground heads need none).
     c.placeRoom = literalMode || store.heapLow() ? 1 : placeRoomFor(store.headroom(), 0);
@@ -282,7 +290,7 @@ exit_:
 
 // The candidate cr, or the next one whose first argument may match the goal's.
 [[gnu::always_inline]] inline Interpreter::Step Interpreter::nextCandidate(Choice& c) {
-    if (static_cast<int>(c.E->level) + 1 >= levelLimit) {
+    if (static_cast<int64_t>(c.E->level) + 1 >= levelLimit) {
         errorCode = kErrCallLevels;
         return Step::Exit;
     }
@@ -291,7 +299,64 @@ exit_:
         c.cr = p.cr;
         return p.step;
     }
+    if (c.argPos) [[unlikely]] {
+        Passed p = passByArgument(c.cr, c.G->functor, c.argPos, c.argKey, c.placeRoom);
+        c.cr = p.cr;
+        return p.step;
+    }
     return Step::Try;
+}
+
+// A goal of an indexed functor whose first argument is unbound (or tells nothing): the first
+// of its next few arguments whose key is known selects its candidates.
+void Interpreter::pickArgument(Choice& c, Node* G, Frame* E, bool text) {
+    if (trap & kTrapCopies) return;
+    Node* a = G->args;
+    if (!a) return;
+    a = a->link;
+    for (int k = 1; a && k < kIndexedArguments; ++k, a = a->link) {
+        Node* t = a;
+        if (text && t->kind == NK_CVAR) {
+            t = E->slots[t->varno - 1];
+            if (!t) continue;
+        }
+        if (uint64_t key = matchKey(derefBound(t))) {
+            c.argPos = k;
+            c.argKey = key;
+            return;
+        }
+    }
+}
+
+// The candidate cr, or the next one whose argument k may meet the goal's key there. The heads
+// between fail at that argument, whatever the arguments before it meet (variables or reals
+// in the goal), with nothing left bound or made: they are passed over, each counted as its
+// try, with one look at the keyboard for their unifications. Under the tracer, a cut or a
+// count of unifications, every head is tried.
+Interpreter::Passed Interpreter::passByArgument(const ClauseRecord* cr, const Atom* f, int k,
+                                                uint64_t key, uint32_t placeRoom) {
+    if (trap || levelStack[solveDepth + 1] < 0) return {cr, Step::Try};
+    const uint32_t id = static_cast<uint32_t>(cr - clauseRecords.data());
+    if (clauseLife[id].removed) return {cr, Step::Try};
+    const ArgumentIndex* a = argumentIndex(f, k);
+    if (!a) return {cr, Step::Exit};
+    // A head too large to be matched in place is tried as a copy rather than passed over.
+    if (a->maxMatch >= placeRoom) return {cr, Step::Try};
+    const FunctorIndex& x = argIndexes[f->indexSlot];
+    const int64_t from = clauseLife[id].stamp;
+    const Place* next = a->candidate(key, from);
+    if (next && next->id == id) return {cr, Step::Try};
+    if (kbd.asyncKeyWaiting() && !hasError()) pollKeyboard();
+    if (hasError()) return {cr, Step::Exit};
+    if (tracing) return {cr, Step::Try};  // Ctrl-T: every head is shown from here on
+    const uint64_t at = x.rank(from);
+    if (!next) {
+        inferences += f->clauseCount - at;
+        successFlag = false;
+        return {cr, Step::Fail};
+    }
+    inferences += x.rank(next->stamp) - at;
+    return {&clauseRecords[next->id], Step::Try};
 }
 
 // Heads whose first argument cannot meet the goal's fail at their first comparison, with

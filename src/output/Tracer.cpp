@@ -16,7 +16,7 @@ constexpr int kTraceIndentLevels = 11;  // the deepest level that is indented fu
 void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     if (recording) recordPort(goal, port, frame);
     if (!tracing || port == kPortCommit) return;
-    int L = frame->level;
+    const uint64_t L = frame->level;
     goal = deref(goal);
     if (spyCount > 0) {
         Atom* f = isStructKind(goal->kind) ? goal->functor
@@ -29,8 +29,8 @@ void Interpreter::tracePort(Node* goal, int port, Frame* frame) {
     }
     // Two blanks a level, one for the first, so that each level stands as far in from the
     // one above it; from level 11 on the goals stand at the same place.
-    const int w = 2 * (L < kTraceIndentLevels ? L : kTraceIndentLevels) - 1;
-    scr.write(std::string(static_cast<size_t>(w), ' '));
+    const size_t w = 2 * static_cast<size_t>(L < kTraceIndentLevels ? (L ? L : 1) : kTraceIndentLevels) - 1;
+    scr.write(std::string(w, ' '));
     std::string level = "(";
     level += std::to_string(L);
     level += ')';

@@ -86,11 +86,13 @@ struct Atom {
 struct Frame {
     Frame* parent;
     Node* current;
-    // The call level: below 255 in the small memory model, below 2^31 in the large one.
-    uint32_t level;
+    // The call level: below 255 in the small memory model; in the large one a deterministic
+    // recursion goes on for as long as it runs.
+    uint64_t level;
     // The slots that matter: those of the clause the frame holds (a copy takes no more).
     uint8_t used;
-    uint16_t cap;
+    // At most the 40 variables of a clause.
+    uint8_t cap;
     Node* slots[1];
 };
 

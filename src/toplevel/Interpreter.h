@@ -330,14 +330,21 @@ public:
     }
 
     // ---- clause database (engine/Database.cpp) --------------------------------------------------
-    void rebuildIndex(const Atom* functor, FirstArgIndex& index);
-    void indexAppend(Atom* functor, uint32_t id);
-    // Record `id` placed last in the index's order, among the open places or under its key;
-    // true when the key was new to the index.
-    bool placeInIndex(FirstArgIndex& index, uint32_t id);
-    void indexStale(const Atom* functor) {
-        if (functor->indexSlot) argIndexes[functor->indexSlot].valid = false;
-    }
+    // The functor's index told of a clause added at either end, or removed: the clause is
+    // already linked into the chain, or out of it.
+    void indexAdd(Atom* functor, uint32_t id, bool atEnd);
+    void indexRemove(Atom* functor, uint32_t id);
+    // The index of argument k (0 for the first) of an indexed functor, built when first asked
+    // for; nil on error 111.
+    ArgumentIndex* argumentIndex(const Atom* functor, int k);
+    // What argument k (0 for the first) of a clause's head must meet (as matchKey): 0 where
+    // anything may, or where the head is matched by its copy.
+    uint64_t argumentKey(const ClauseRecord& r, int k) const;
+    // The chain's stamps counted anew (the Fenwick tree of FunctorIndex::live), with room at
+    // both ends.
+    void countLive(const Atom* functor, FunctorIndex& index);
+    void placeClause(ArgumentIndex& a, int k, uint32_t id, bool atEnd);
+    void chargeIndex(FunctorIndex& index);
     // For the solver's run of heads passed over from `cr` (whose key clashes with the goal's):
     // false when the index cannot tell (the heads are then stepped through); else the heads
     // passed over are added to `passed` and `cr` is the next candidate, nil for none.
@@ -352,7 +359,8 @@ public:
         return functor->firstClause ? clauseRecords[functor->firstClause].head : nullptr;
     }
     Node* nextClause(const Node* clause) const;
-    void removeClause(Node* clause, Node* predecessor);
+    // Unlinks a clause from the database and from its functor's chain.
+    void removeClause(Node* clause);
 
     // ---- solver (engine/Solver.cpp) -------------------------------------------------------------
     // The memory model of the runs to come: the store's registries and the solver's limits.
@@ -374,6 +382,9 @@ public:
     Passed passOver(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G, Frame* E);
     Passed passOneByOne(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G,
                         Frame* E);
+    Passed passByArgument(const ClauseRecord* cr, const Atom* functor, int k, uint64_t key,
+                          uint32_t placeRoom);
+    void pickArgument(Choice& c, Node* G, Frame* E, bool text);
     Step tryClause(Choice& c);
     Step proceed(Choice& c);
     Step backtrack(Choice& c);

@@ -74,7 +74,7 @@ void Interpreter::setMemoryModel(term::MemoryModel model) {
     // space is limited, fewer entries are asked for.
     for (size_t entries = kLargeSolveDepth + 3; entries > kMaxSolveDepth + 3; entries /= 2) {
         largeLevels_.reset(new (std::nothrow) LevelEntry[entries]);
-        largeFloors_.reset(new (std::nothrow) LevelEntry[entries]);
+        largeFloors_.reset(new (std::nothrow) FloorEntry[entries]);
         if (largeLevels_ && largeFloors_) {
             largeLevels_[0] = largeFloors_[0] = 0;
             levelStack = largeLevels_.get();

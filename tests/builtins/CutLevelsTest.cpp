@@ -24,7 +24,8 @@ TEST(CutLevels, MarksWhatTheWalkOverEveryEntryMarks) {
     constexpr int kSize = 300;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
-        std::vector<LevelEntry> quick(kSize + 2, 0), walk(kSize + 2, 0), floors(kSize + 2, 0);
+        std::vector<LevelEntry> quick(kSize + 2, 0), walk(kSize + 2, 0);
+        std::vector<FloorEntry> floors(kSize + 2, 0);
         int depth = 0;
         for (int step = 0; step < 4000; ++step) {
             int what = static_cast<int>(rng() % 10);

@@ -135,5 +135,36 @@ TEST(Writer, CyclicTermsEndInBoundedOutput) {
     }
 }
 
+// In the large model a deterministic recursion has no level limit, and neither the call level
+// nor the inference count wraps: a run that has passed 2^31 levels and 2^32 inferences goes on
+// until it is stopped (here after so many unifications, as if F10 had been pressed).
+TEST(Solver, LargeModelCountersDoNotWrap) {
+    for (const char* rule : {"loop :- loop.", "loop :- write(x), loop."}) {
+        TestInterpreter t;
+        Interpreter& in = *t.in;
+        in.setMemoryModel(MemoryModel::Large);
+        in.resetRun(RunMode{});
+        in.store.setPermanent(false);
+        in.store.readingClauses = true;
+        uint32_t lineMark = in.store.storeMark();
+        Node* clause = t.read(rule);
+        ASSERT_NE(clause, nullptr) << rule;
+        in.store.readingClauses = false;
+        in.store.promoteSince(lineMark);
+        in.addClause(clause, clause->link, true);
+        in.store.readingClauses = true;
+        Node* query = t.read("?- loop.");
+        ASSERT_NE(query, nullptr);
+        in.store.readingClauses = false;
+        Frame* frame = in.frameInit(nullptr, nullptr);
+        frame->level = (uint64_t(1) << 31) - 3;
+        in.inferences = (uint64_t(1) << 32) - 2;
+        in.setStopAfter(100);
+        in.solve(frame, query);
+        EXPECT_EQ(in.errorCode, 10000) << rule;
+        EXPECT_GT(in.inferences, uint64_t(1) << 32) << rule;
+    }
+}
+
 }  // namespace
 }  // namespace korventa

@@ -200,6 +200,52 @@ TEST(MatchInPlace, TheFirstArgumentIndexGivesWhatTheLiteralCopiesGive) {
     EXPECT_NE(literal.screen.find("late"), std::string::npos) << literal.screen;
 }
 
+// The index kept in place while clauses are removed anywhere and added at either end, and the
+// index of another argument where a goal's first is unbound: the same candidates, the same
+// heads passed over and counted, the same answers while the goals that run add and remove
+// clauses of the predicate they walk, and retract's copies of the heads it passes over counted
+// as the literal walk makes them (also where they fill the registry, error 311).
+TEST(MatchInPlace, TheIndexesKeptInPlaceGiveWhatTheLiteralCopiesGive) {
+    std::vector<std::string> table;
+    for (int i = 1; i <= 80; ++i) {
+        std::string k = std::to_string(i % 20);
+        if (i % 11 == 0) table.push_back("t(_, _, open" + std::to_string(i) + ").");
+        else if (i % 7 == 0) table.push_back("t(" + k + ", _Y, _Y) :- _Y = v.");
+        else table.push_back("t(" + k + ", c" + std::to_string(i % 9) + ", " + std::to_string(i) + ").");
+    }
+    const std::vector<std::vector<std::string>> queries = {
+        {"?- t(_K, c3, _V), write(_K/_V), write(' '), fail.",
+         "?- t(_K, c4, _V), retract(t(_, c5, _)), asserta(t(99, c4, front)), write(_K/_V), write(' '), fail.",
+         "?- t(_, c4, _V), write(_V), write(' '), fail.",
+         "?- t(_K, _, 17), write(_K), nl.", "?- t(_K, nokey, _V)."},
+        {"?- retract(t(19, _, _)), t(18, _V, _), write(_V), write(' '), fail.",
+         "?- retract(t(3, _, _)), retract(t(2, _, _)), retract(t(1, _, _)), t(_K, c1, _V), write(_K/_V), write(' '), fail.",
+         "?- asserta(t(5, c2, a)), asserta(t(6, c2, b)), retract(t(5, c2, _)), t(_K, c2, _V), write(_K/_V), write(' '), fail.",
+         "?- t(_K, c2, _V), _V \\== again, assert(t(_K, c2, again)), write(_K/_V), write(' '), fail.",
+         "?- retract(t(nokey, _, _))."},
+    };
+    for (const auto& q : queries) {
+        std::vector<std::string> program = table;
+        program.insert(program.end(), q.begin(), q.end());
+        Outcome literal = runProgram(program, true);
+        Outcome quick = runProgram(program, false);
+        EXPECT_EQ(quick.screen, literal.screen);
+        EXPECT_EQ(quick.blocks, literal.blocks);
+        EXPECT_EQ(literal.screen.find("Ошибка"), std::string::npos) << literal.screen;
+    }
+    // Heads holding variables passed over by retract until the registry is full.
+    std::vector<std::string> grow = {
+        "h(0). h(1). h(2). h(3). h(4). h(5). h(6). h(7). h(8). h(9).",
+        "fill :- h(_A), h(_B), _K is _A * 10 + _B, assert(u(_K, f(_X, _X, _Y))), fail.", "fill.",
+        "take(_K) :- retract(u(_K, _)), _J is _K - 1, take(_J).",
+        "?- fill, take(99)."};
+    Outcome literal = runProgram(grow, true);
+    Outcome quick = runProgram(grow, false);
+    EXPECT_EQ(quick.screen, literal.screen);
+    EXPECT_EQ(quick.blocks, literal.blocks);
+    EXPECT_NE(literal.screen.find("311"), std::string::npos) << literal.screen;
+}
+
 // A simple assignment's errors, each ending its run: reported as the evaluator reports them.
 TEST(MatchInPlace, SimpleAssignmentErrorsAsTheLiteralCopies) {
     const char* const kQueries[] = {"m(2.5,2)", "a(1,0)",   "f(1,a)",   "f(_U,_V)", "f(a,_)",

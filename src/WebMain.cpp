@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "exercise/Report.h"
 #include "graphics/GraphicsDevice.h"
 #include "ide/App.h"
 #include "ide/Editor.h"
@@ -135,6 +136,16 @@ void takeMail(ide::Environment& env, KeptCopy& kept, platform::WebMail kind, con
     }
 }
 
+// Each check of an exercise's program: the page keeps the last report's summary beside the
+// exercise in its list. The exercise is named by its file's name in the folder.
+void reportCheck(const exercise::Exercise& ex, const exercise::CheckReport& r) {
+    const std::string name = ex.path.substr(ex.path.rfind('/') + 1);
+    const std::string summary = exercise::summaryLine(r);
+    EM_ASM(postMessage({t: 'checked', exercise: UTF8ToString($0), summary: UTF8ToString($1), passed: $2,
+                        run: $3, solved: !!$4}),
+           name.c_str(), summary.c_str(), r.passed(), r.run(), r.allPassed());
+}
+
 int runEnvironment(const std::string& file, const std::string& keptCopy, unsigned bannerMs) {
     platform::WebConsole console;
     screen::Screen scr;
@@ -154,6 +165,7 @@ int runEnvironment(const std::string& file, const std::string& keptCopy, unsigne
     KeptCopy kept;
     kept.editor = &env->editor;
     EditorState state;
+    env->exercises.checked = reportCheck;
     console.onIdle = [&] { kept.update(); };
     console.onPoll = [&] { state.report(*env); };
     console.onMail = [&](platform::WebMail kind, const std::string& name, const std::string& data) {

@@ -231,6 +231,8 @@
 
   document.addEventListener('keydown', (e) => {
     if (e.isComposing || e.target instanceof HTMLInputElement || askDialog.open) return;
+    // The list of exercises keeps its own keys: Tab, Enter and Space on its links.
+    if (e.target instanceof Element && e.target.closest('#exercises')) return;
     const bytes = keyBytes(e.key, e.code, e);
     if (bytes === null) return;
     e.preventDefault();
@@ -325,18 +327,17 @@
     else return request(store('files', 'readwrite').delete(name));
   }
 
-  async function getMeta(key) { return memoryFolder ? undefined : request(store('meta', 'readonly').get(key)); }
-  async function setMeta(key, value) { if (!memoryFolder) return request(store('meta', 'readwrite').put(value, key)); }
+  const memoryMeta = new Map();
+  async function getMeta(key) { return memoryFolder ? memoryMeta.get(key) : request(store('meta', 'readonly').get(key)); }
+  async function setMeta(key, value) {
+    if (memoryFolder) memoryMeta.set(key, value);
+    else return request(store('meta', 'readwrite').put(value, key));
+  }
 
   async function firstStart() {
     // The examples are there the first time; afterwards the folder is the user's own. A storage
     // too full for them leaves the folder as it is: the page starts all the same.
     if (!memoryFolder && await getMeta('seeded')) return;
-    const fetchBytes = async (url) => {
-      const r = await fetch(url, {cache: 'no-cache'});
-      if (!r.ok) throw new Error(`${r.status} ${url}`);
-      return new Uint8Array(await r.arrayBuffer());
-    };
     try {
       const names = JSON.parse(new TextDecoder().decode(await fetchBytes('examples/index.json')));
       const files = await Promise.all(names.map((n) => fetchBytes('examples/' + encodeURIComponent(n))));
@@ -346,6 +347,12 @@
     } catch (e) {
       say(storageFull(e) ? 'Хранилище браузера переполнено: примеры не записаны' : 'Примеры не загружены: ' + e.message);
     }
+  }
+
+  async function fetchBytes(url) {
+    const r = await fetch(url, {cache: 'no-cache'});
+    if (!r.ok) throw new Error(`${r.status} ${url}`);
+    return new Uint8Array(await r.arrayBuffer());
   }
 
   function storageFull(e) { return e && (e.name === 'QuotaExceededError' || /quota/i.test(String(e.message))); }
@@ -408,6 +415,7 @@
     const m = e.data;
     if (m.t === 'file') mail(MAIL_CHANGED, m.name, m.bytes);
     else if (m.t === 'unlink') mail(MAIL_REMOVED, m.name);
+    else if (m.t === 'result') showExercises(openExercise);
   };
 
   // Every page of the site holds a share of one lock while it is open; true when other pages
@@ -422,6 +430,111 @@
     } catch (e) {
       return false;
     }
+  }
+
+  // ---- exercises ------------------------------------------------------------------------------
+  // The site's exercises, listed under the screen: each opens by the page's address (?ex=NAME),
+  // which puts the exercise file into the folder and starts the environment on it; the
+  // environment shows the task and makes the student's program beside it, once, from the
+  // starter. The last check's summary of each is kept in the storage and shown in the list.
+  let exercises = [];        // the site's list: {name, file, title, titleEn}
+  const exerciseList = document.querySelector('#exercises ol');
+  const exerciseBox = document.querySelector('#exercises details');
+  const resultKey = (file) => 'result:' + file.toLowerCase();
+
+  async function loadExercises() {
+    try {
+      exercises = JSON.parse(new TextDecoder().decode(await fetchBytes(new URL('exercises/index.json', HERE))));
+    } catch (e) {
+      exercises = [];
+    }
+    await showExercises();
+  }
+
+  async function showExercises(current) {
+    const items = [];
+    for (const x of exercises) {
+      const li = document.createElement('li');
+      const a = document.createElement('a');
+      const address = new URLSearchParams(params);
+      for (const k of ['ex', 'file', 'run', 'png', 'trace', 'all']) address.delete(k);
+      address.set('ex', x.name);
+      a.href = '?' + address.toString();
+      a.textContent = x.title;
+      if (x.titleEn && x.titleEn !== x.title) a.title = x.titleEn;
+      if (current && current === x) a.setAttribute('aria-current', 'page');
+      li.append(a);
+      const result = await getMeta(resultKey(x.file)).catch(() => undefined);
+      if (result) {
+        const r = document.createElement('span');
+        r.className = result.solved ? 'result solved' : 'result';
+        r.textContent = result.summary;
+        li.append(' ', r);
+      }
+      items.push(li);
+    }
+    exerciseList.replaceChildren(...items);
+    document.getElementById('exercises').hidden = exercises.length === 0;
+    document.getElementById('exercisesCount').textContent = exercises.length ? ` (${exercises.length})` : '';
+  }
+  let openExercise = null;  // the one the address opened
+
+  // An exercise's first lines are its keys (a title among them): a file in the folder that
+  // does not begin so is not an exercise, and is not replaced unasked.
+  function looksLikeExercise(bytes) {
+    const head = new TextDecoder().decode(bytes.subarray(0, 4096));
+    for (const raw of head.split(/\r?\n/)) {
+      const t = raw.trim();
+      if (!t || t.startsWith('%')) continue;
+      return t.startsWith('==') || /^(название|title|шаги|budget|время|time|файлы|files)(\.en)?\s*:/i.test(t);
+    }
+    return false;
+  }
+
+  // Puts the exercise's file into the folder, the site's text of it, and gives its name there;
+  // null when there is no such exercise or the user kept a file of that name.
+  async function exerciseFile(name) {
+    const wanted = name.toLowerCase();
+    const x = exercises.find((e) => e.name.toLowerCase() === wanted || e.file.toLowerCase() === wanted ||
+                                    e.file.toLowerCase().replace(/\.txt$/, '') === wanted);
+    if (!x) { say(`Нет такого упражнения: ${name}`); return null; }
+    let bytes;
+    try {
+      bytes = await fetchBytes(new URL('exercises/' + encodeURIComponent(x.file), HERE));
+    } catch (e) {
+      say(`Упражнение не загружено: ${e.message}`);
+      return null;
+    }
+    const folder = await folderFiles();
+    const old = folder.find(([n]) => n.toLowerCase() === x.file.toLowerCase());
+    const file = old ? old[0] : x.file;
+    if (old && sameBytes(old[1], bytes)) return {x, file};
+    if (old && !looksLikeExercise(old[1]) &&
+        await ask(`Файл ${file} уже есть в папке, и это не упражнение. Заменить его упражнением «${x.title}»?`,
+                  [['yes', 'Заменить'], ['no', 'Не заменять']]) !== 'yes') {
+      say(`Упражнение не открыто: ${file} не заменён`);
+      return null;
+    }
+    try {
+      await putFile(file, bytes);
+    } catch (e) {
+      say(storageFull(e) ? 'Хранилище браузера переполнено: упражнение не записано' : `Упражнение не записано: ${e.message || e}`);
+      return null;
+    }
+    if (folderChannel) folderChannel.postMessage({t: 'file', name: file, bytes});
+    return {x, file};
+  }
+
+  // The environment's report of a check: its summary kept for the exercise's line in the list.
+  async function checked(m) {
+    const result = {summary: m.summary, passed: m.passed, run: m.run, solved: m.solved, at: Date.now()};
+    try {
+      await setMeta(resultKey(m.exercise), result);
+    } catch (e) { /* shown, not kept */ }
+    await showExercises(openExercise);
+    const x = exercises.find((e) => e.file.toLowerCase() === m.exercise.toLowerCase());
+    if (x) say(`${x.title}: ${m.summary}`);
+    if (folderChannel) folderChannel.postMessage({t: 'result'});
   }
 
   // ---- questions the page asks ----------------------------------------------------------------
@@ -513,6 +626,7 @@
       case 'tone': tone(m.hz); break;
       case 'out': case 'err': log.push(m.text); if (log.length > 10000) log.shift(); break;
       case 'ran': window.korventa.lastRunMs = m.ms; break;
+      case 'checked': checked(m); break;
       case 'exit': ended('Программа завершена.'); break;
       case 'abort': ended('Сбой программы: ' + m.what); console.error('korventa:', m.what); break;
     }
@@ -649,6 +763,8 @@
     if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
   });
   window.addEventListener('resize', fit);
+  // The list opened or closed changes the screen's room; closed, the keys go to the screen again.
+  exerciseBox.addEventListener('toggle', () => { fit(); if (!exerciseBox.open) typing.focus(); });
   // The cursor and blinking characters blink; only their cells are drawn again.
   setInterval(() => {
     blinkOn = !blinkOn;
@@ -673,6 +789,7 @@
     lastRunMs: null,
     send: (name) => { const s = namedKey(name); if (s) sendChunk(s); },
     files: async () => (await folderFiles()).map(([n]) => n),
+    result: (exerciseFile) => getMeta(resultKey(exerciseFile)),
     file: readFile,
     upload: uploadFile,
     download: () => new Promise((resolve) => { downloadWaiter = resolve; mail(MAIL_DOWNLOAD, ''); }),
@@ -726,13 +843,24 @@
     drawText();
     await openFolder();
     await firstStart();
+    await loadExercises();
     othersOpen = await holdPageLock();
     await offerKept();
-    const file = params.get('file');
+    let file = params.get('file');
     const run = params.get('run');
     const png = params.get('png');
     const runArgs = () => ['--run', run].concat(png ? ['--graphics-png=' + png] : [],
                                                 params.has('trace') ? ['--trace'] : [], params.has('all') ? ['--all'] : []);
+    // An exercise opens as its file does in the environment: the task, then the program.
+    if (!run && params.get('ex')) {
+      const opened = await exerciseFile(params.get('ex'));
+      if (opened) {
+        file = opened.file;
+        openExercise = opened.x;
+        document.title = `${opened.x.title} - KORVENTA`;
+        await showExercises(openExercise);
+      }
+    }
     // Without a file named, the page starts on the file edited last.
     let last = file || run ? null : await getMeta('last').catch(() => null);
     if (last && await readFile(last) === undefined) last = null;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -44,7 +45,18 @@ public:
     std::string keys;
     size_t next = 0;
     bool ranOut = false;
+    // The caller's keys (RunSettings::keysPressed, stopAsked), when the check shares its process.
+    const std::atomic<uint32_t>* outer = nullptr;
+    const std::function<bool()>* stopAsked = nullptr;
+    bool stopped = false;
     platform::KeyCode waitKey() override {
+        if (!stopped && outer && outer->load(std::memory_order_relaxed) != 0 && stopAsked && *stopAsked) {
+            stopped = (*stopAsked)();
+            // The run's poll saw the caller's key, which the caller took: the poll is given a
+            // character that means nothing to a run, and the test's own keys stay for its reads.
+            if (!stopped) return kNoKey;
+        }
+        if (stopped) return kKeyF10;
         if (next >= keys.size()) {
             ranOut = true;
             return kKeyF10;
@@ -52,9 +64,10 @@ public:
         return static_cast<uint8_t>(keys[next++]);
     }
     bool keyWaiting() override { return true; }
-    const std::atomic<uint32_t>& asyncKeys() const override { return none_; }
+    const std::atomic<uint32_t>& asyncKeys() const override { return outer ? *outer : none_; }
 
 private:
+    static constexpr platform::KeyCode kNoKey = 0x01;
     std::atomic<uint32_t> none_{0};
 };
 
@@ -320,6 +333,10 @@ Outcome runWith(Runner& r, const std::vector<std::string>& program, const Exerci
     r.keys.keys.clear();
     r.keys.next = 0;
     r.keys.ranOut = false;
+    r.keys.outer = settings.keysPressed;
+    r.keys.stopAsked = &settings.stopAsked;
+    r.keys.stopped = false;
+    r.keyboard.setSource(&r.keys);  // its poll reads the counter the keys give now
     if (test)
         for (const std::string& l : test->input) r.keys.keys += l + "\r";
 

@@ -7,6 +7,7 @@
 // own process (the environment, the browser); the command line runs each program in a child
 // process of its own (exercise/Isolated.h) and judges what comes back.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,6 +58,11 @@ struct RunSettings {
     // Called before every run (the program's load, each test): makes the folder afresh. A run
     // whose folder cannot be made ends as a crash.
     std::function<bool()> prepare;
+    // A check in the caller's own process (the browser's): the counter of the keys the user
+    // presses meanwhile, which a run polls as it polls its own keyboard, and what is asked
+    // when it moves (the keys are the caller's to read): true stops the run as F10 stops it.
+    const std::atomic<uint32_t>* keysPressed = nullptr;
+    std::function<bool()> stopAsked;
 };
 
 // The outcome of a test's query run over `program` (CP866 lines), or of the program's text

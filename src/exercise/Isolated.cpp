@@ -126,13 +126,19 @@ bool WorkFolder::refill() {
 #ifdef __EMSCRIPTEN__
 
 IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise& ex,
-                        const std::vector<bool>& wanted, const AbandonCheck&) {
+                        const std::vector<bool>& wanted, const AbandonCheck& abandon,
+                        const std::atomic<uint32_t>* keysPressed) {
     IsolatedRun run;
     run.outcomes.resize(ex.tests.size());
     WorkFolder folder(ex);
     RunSettings settings;
     settings.fileFolder = folder.path();
-    settings.prepare = [&folder] { return folder.refill(); };
+    // Once abandoned, the run going stops and no other starts.
+    settings.prepare = [&] { return !run.abandoned && folder.refill(); };
+    if (abandon) {
+        settings.keysPressed = keysPressed;
+        settings.stopAsked = [&] { return run.abandoned = run.abandoned || abandon(); };
+    }
     runTests(program, ex, wanted, settings, 0, run.load,
              [&](size_t i, const Outcome& o) { run.outcomes[i] = o; });
     return run;
@@ -379,7 +385,8 @@ std::string signalName(int sig) {
 }  // namespace
 
 IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise& ex,
-                        const std::vector<bool>& wanted, const AbandonCheck& abandon) {
+                        const std::vector<bool>& wanted, const AbandonCheck& abandon,
+                        const std::atomic<uint32_t>*) {
     IsolatedRun run;
     run.outcomes.resize(ex.tests.size());
     std::vector<bool> got(ex.tests.size(), false);

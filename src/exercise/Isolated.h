@@ -5,6 +5,8 @@
 // When a child dies, the test it was running gets the crash or the time as its outcome, and a
 // new child goes on with the tests after it.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,9 +26,11 @@ struct IsolatedRun {
 using AbandonCheck = std::function<bool()>;
 
 // The outcomes of the program's (CP866 lines) wanted tests. Without processes of its own (the
-// browser) the tests run in this process, and `abandon` is not asked.
+// browser) the tests run in this process, and `abandon` is asked whenever `keysPressed` (the
+// counter of the caller's keyboard) says a key arrived: a run it ends stops as F10 stops it.
 IsolatedRun runIsolated(const std::vector<std::string>& program, const Exercise& ex,
-                        const std::vector<bool>& wanted, const AbandonCheck& abandon = {});
+                        const std::vector<bool>& wanted, const AbandonCheck& abandon = {},
+                        const std::atomic<uint32_t>* keysPressed = nullptr);
 
 // The working folder of a check: made empty in the system's temporary folder, filled with
 // copies of the exercise's files, removed with everything in it when the check ends.

@@ -346,18 +346,23 @@ ReportChoice ExerciseDesk::check(const std::vector<std::string>& program) {
     const std::vector<std::string> box = {cp(" Проверка программы ... "), cp("    Esc - прервать      ")};
     screen::SavedArea boxArea(win_, win_.openTextBox(0, 0, box));
     scr_.flushSink();
-    // Esc ends the check; other keys pressed meanwhile are dropped.
+    // Esc ends the check, and F10, which stops a run; other keys pressed meanwhile are dropped.
     const exercise::AbandonCheck abandon = [this] {
-        while (kbd_.keyPressed())
-            if (kbd_.readKeyCode() == platform::key::Esc) return true;
+        while (kbd_.keyPressed()) {
+            const platform::KeyCode k = kbd_.readKeyCode();
+            if (k == platform::key::Esc || k == platform::key::F10) return true;
+        }
         return false;
     };
+    // A check in this process (the browser) hears the keys as they arrive.
+    const std::atomic<uint32_t>* keysPressed = kbd_.source() ? &kbd_.source()->asyncKeys() : nullptr;
     if (!s.expectedKnown) {
         // The model's outcomes, for the tests that expect what it gives: the model against
         // every test, so that the exercise's own soundness is judged as a whole.
         std::vector<exercise::Outcome> model;
         if (!ex.model.empty()) {
-            exercise::IsolatedRun m = exercise::runIsolated(ex.model, ex, exercise::wantedTests(ex, true), abandon);
+            exercise::IsolatedRun m =
+                exercise::runIsolated(ex.model, ex, exercise::wantedTests(ex, true), abandon, keysPressed);
             if (m.abandoned) return {};
             const std::vector<std::string> faults = exercise::checkExercise(ex, m.outcomes, m.load);
             if (!faults.empty()) {
@@ -371,10 +376,11 @@ ReportChoice ExerciseDesk::check(const std::vector<std::string>& program) {
         s.expectedKnown = true;
     }
     const std::vector<bool> wanted = exercise::wantedTests(ex, false);
-    const exercise::IsolatedRun run = exercise::runIsolated(program, ex, wanted, abandon);
+    const exercise::IsolatedRun run = exercise::runIsolated(program, ex, wanted, abandon, keysPressed);
     if (run.abandoned) return {};
     CheckReport report = exercise::judge(ex, s.expected, run.load, run.outcomes, wanted);
     report.program = platform::cp866ToUtf8(s.programName);
+    if (checked) checked(ex, report);
     boxArea.restore();
     return showReport(win_, scr_, kbd_, ex, report, hiddenTests());
 }

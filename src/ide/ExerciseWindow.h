@@ -75,6 +75,9 @@ public:
     // What a check of this exercise does not run: its hidden tests.
     int hiddenTests() const;
 
+    // Told of each check's report before it is shown (the browser's page keeps the last one).
+    std::function<void(const exercise::Exercise&, const exercise::CheckReport&)> checked;
+
 private:
     screen::Windows& win_;
     screen::Screen& scr_;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "exercise/Check.h"
@@ -132,6 +133,49 @@ TEST(Check, BudgetLoadAndHiddenTests) {
     EXPECT_TRUE(syntax.load.failed);
     EXPECT_EQ(syntax.load.line, 2);
     EXPECT_EQ(verdictOf(syntax, 0), TestResult::NotLoaded);
+}
+
+// A check sharing the caller's process hears the caller's keys: a key the caller does not stop
+// for leaves the test's own keyboard lines to the test, one it stops for ends the endless run
+// and every run after it.
+TEST(Check, CallersKeysStopAnInProcessRun) {
+    Exercise ex = parsed(
+        "название: Клавиши\nшаги: 1000000000\n"
+        "== тест\nзапрос: read(_A), _B is _A * 2.\nввод: 21\nответ: _A = 21, _B = 42\n"
+        "== тест\nзапрос: петля.\nнет\n"
+        "== тест\nзапрос: read(_A).\nввод: 5\nответ: _A = 5\n");
+    const std::vector<std::string> program = lines("петля :- петля.\n");
+    std::atomic<uint32_t> pressed{1};
+    int asked = 0;
+    bool stopping = false;
+    RunSettings s;
+    s.keysPressed = &pressed;
+    // The caller takes the key; it stops once the endless query runs.
+    s.stopAsked = [&] {
+        ++asked;
+        pressed = 0;
+        return stopping;
+    };
+    std::vector<Outcome> got(ex.tests.size());
+    LoadFault load;
+    const std::vector<bool> all(ex.tests.size(), true);
+    bool stopped = false;
+    s.prepare = [&] { return !stopped; };
+    runTests(program, ex, all, s, 0, load, [&](size_t i, const Outcome& o) {
+        got[i] = o;
+        if (i == 0) {  // a key arrives while the next test runs, and this one stops it
+            stopping = true;
+            pressed = 1;
+        }
+        if (i == 1) stopped = true;
+    });
+    ASSERT_FALSE(load.failed);
+    EXPECT_GE(asked, 2);
+    EXPECT_EQ(got[0].kind, Outcome::Answers);
+    ASSERT_EQ(got[0].answers.size(), 1u);
+    EXPECT_EQ(platform::cp866ToUtf8(got[0].answers[0]), "_A = 21, _B = 42");
+    EXPECT_EQ(got[1].kind, Outcome::Stopped);  // long before its billion steps
+    EXPECT_EQ(got[2].kind, Outcome::Crash);    // not started
 }
 
 TEST(Check, WorkFolderKeepsFilesInside) {

@@ -117,6 +117,45 @@ async function runProgram(page, program) {
   await h.waitForScreen(page, /\?-\s*$/m, 'the query prompt');
 }
 
+// The exercises of the site, as the page lists them.
+const exerciseIndex = () => {
+  const version = fs.readdirSync(path.join(site, 'v'))[0];
+  return JSON.parse(fs.readFileSync(path.join(site, 'v', version, 'exercises', 'index.json'), 'utf8'));
+};
+
+// Opens the list of exercises under the screen and gives its lines: the title and the result.
+async function exerciseLines(page) {
+  await page.evaluate(() => { document.querySelector('#exercises details').open = true; });
+  return page.$$eval('#exercises li', (items) => items.map((li) => ({
+    title: li.querySelector('a').textContent, href: li.querySelector('a').getAttribute('href'),
+    result: li.querySelector('.result')?.textContent || ''})));
+}
+
+// The exercise's task window, then Esc: the editor on the student's program.
+async function pastTask(page, task, program) {
+  await h.waitForScreen(page, task, 'the task window');
+  await page.keyboard.press('Escape');
+  await h.waitForScreen(page, {test: (t) => t.includes(`Редактируется: ${program}`) && !t.includes('Задание:')},
+                        'the student\'s program in the editor');
+}
+
+// The editor's text replaced by a typed one: the whole text marked (Ctrl-K B at its start,
+// Ctrl-K K past its end), deleted (Ctrl-K Y), then typed.
+async function replaceText(page, text) {
+  const ctrl = async (key) => { await page.keyboard.down('Control'); await page.keyboard.press(key); await page.keyboard.up('Control'); };
+  await ctrl('PageUp');
+  await ctrl('KeyK'); await page.keyboard.press('KeyB');
+  await ctrl('PageDown');
+  await page.keyboard.press('End');
+  await ctrl('KeyK'); await page.keyboard.press('KeyK');
+  await ctrl('KeyK'); await page.keyboard.press('KeyY');
+  await page.keyboard.press('Home');
+  await type(page, text);
+}
+
+const ANCESTORS_TASK = 'Даны факты родитель(X, Y)';
+const ANCESTORS = 'родитель(том, боб).\nродитель(боб, энн).\nродитель(энн, пат).\nродитель(боб, лиз).\n';
+
 const cases = {
   async 'the page loads with the banner, then the editor, and no console error'() {
     await withBrowser(async (browser) => {
@@ -738,6 +777,112 @@ const cases = {
     });
   },
 
+  async 'the page lists the exercises; ?ex= opens one with its task, and F8 checks the student\'s solution'() {
+    await withBrowser(async (browser) => {
+      let page = await editor(browser);
+      const index = exerciseIndex();
+      assert.equal(index.length, 22);
+      const lines = await exerciseLines(page);
+      assert.deepEqual(lines.map((l) => l.title), index.map((x) => x.title));
+      const ancestors = lines.find((l) => l.title === 'Рекурсия: предки');
+      assert.equal(ancestors.href, '?banner=0&ex=03-ancestors');
+      assert.deepEqual(lines.filter((l) => l.result), []);
+      // The link opens the exercise: its file in the folder, its task, its program from the starter.
+      await Promise.all([page.waitForNavigation(), page.click('#exercises a[href$="ex=03-ancestors"]')]);
+      await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
+      await page.evaluate(() => window.korventa.ready);
+      await pastTask(page, ANCESTORS_TASK, 'ancestors.pro');
+      assert.match(await h.screenText(page), /родитель\(боб, лиз\)\./);
+      const files = await page.evaluate(() => window.korventa.files());
+      assert.ok(files.includes('ancestors.txt') && files.includes('ancestors.pro'), files.join(' '));
+      // The model solution typed below the starter's facts: every visible test passes.
+      await replaceText(page, ANCESTORS + 'предок(_X, _Y) :- родитель(_X, _Y).\n' +
+                              'предок(_X, _Y) :- родитель(_X, _Z), предок(_Z, _Y).\n');
+      await page.keyboard.press('F8');
+      await h.waitForScreen(page, 'Решено 3 из 3 тестов, 4 из 4 баллов', 'the passing report');
+      await page.waitForFunction(async () => (await window.korventa.result('ancestors.txt'))?.solved === true, {timeout: 5000});
+      await page.keyboard.press('Escape');
+      await h.waitForScreen(page, 'Редактируется: ancestors.pro');
+      assert.equal((await exerciseLines(page)).find((l) => l.title === 'Рекурсия: предки').result,
+                   'Решено 3 из 3 тестов, 4 из 4 баллов');
+      assert.deepEqual(page.errors, []);
+      // An address naming no exercise starts the environment as ever.
+      page = await editor(browser, 'banner=0&ex=nothing');
+      assert.match(await page.$eval('#status', (n) => n.textContent), /Нет такого упражнения: nothing/);
+    });
+  },
+
+  async 'a wrong solution\'s failure is reported, and the program and its result survive a reload'() {
+    await withBrowser(async (browser) => {
+      const page = await h.openPage(browser, `${base}/index.html?banner=0&ex=ancestors`);
+      await pastTask(page, ANCESTORS_TASK, 'ancestors.pro');
+      await replaceText(page, ANCESTORS + 'предок(_X, _Y) :- родитель(_X, _Y).\n');
+      await page.keyboard.press('F8');
+      const report = await h.waitForScreen(page, 'Решено 2 из 3 тестов', 'the failing report');
+      assert.match(report, /потомки Тома: не все ответы/);
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('F2');
+      // Saved in the exercise file's form (UTF-8 here), as the starter was made.
+      await waitForFile(page, 'ancestors.pro', (f) => f && f.toString().startsWith(ANCESTORS + 'предок(_X, _Y) :- родитель(_X, _Y).'));
+      // A second visit of the exercise: its task, then the student's text, not the starter again.
+      await reload(page);
+      await pastTask(page, ANCESTORS_TASK, 'ancestors.pro');
+      const text = await h.screenText(page);
+      assert.match(text, /предок\(_X, _Y\) :- родитель\(_X, _Y\)\./);
+      assert.equal((await exerciseLines(page)).find((l) => l.title === 'Рекурсия: предки').result,
+                   'Решено 2 из 3 тестов, 2 из 4 баллов');
+      assert.equal((await page.evaluate(() => window.korventa.result('ancestors.txt'))).solved, false);
+      // A file of the exercise's name that is not an exercise is replaced only when the user says so.
+      await page.evaluate(() => window.korventa.upload('sum.txt', new TextEncoder().encode('мои данные\r\n')));
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('sum.txt'), {timeout: 5000});
+      await page.goto(`${base}/index.html?banner=0&ex=08-sum`);
+      await answer(page, 'sum.txt уже есть в папке, и это не упражнение', 'no');
+      await page.evaluate(() => window.korventa.ready);
+      await h.waitForScreen(page, 'Редактируется', 'the editor');
+      assert.equal((await fileText(page, 'sum.txt')).toString(), 'мои данные\r\n');
+      assert.deepEqual(page.errors, []);
+    });
+  },
+
+  async 'a check in the page: the budget ends an endless loop, F10 stops one, error 199 leaves the page alive'() {
+    const exercise = 'название: Петли\nшаги: 1000000000\n== тест цикл\nзапрос: _X = f(_X), _Y = f(_Y), _X = _Y.\nнет\n' +
+                     '== тест петля\nзапрос: петля.\nшаги: 100000\nнет\n== тест долго\nзапрос: долго.\nответ: да\n';
+    // Ten digits to the power of nine: no depth of calls, a billion steps.
+    const loop = 'ц(0). ц(1). ц(2). ц(3). ц(4). ц(5). ц(6). ц(7). ц(8). ц(9).\n' +
+                 'петля :- ц(_), ц(_), ц(_), ц(_), ц(_), ц(_), ц(_), ц(_), ц(_), ЛОЖЬ.\n';
+    await withBrowser(async (browser) => {
+      const page = await editor(browser);
+      const upload = (n, t) => page.evaluate((name, text) => window.korventa.upload(name, new TextEncoder().encode(text)), n, t);
+      await upload('loops.txt', exercise);
+      await upload('loops.pro', loop + 'долго.\n');
+      await page.waitForFunction(async () => (await window.korventa.files()).includes('loops.pro'), {timeout: 5000});
+      await page.keyboard.press('F3');
+      await sleep(300);
+      await type(page, 'loops.txt\n');
+      await pastTask(page, 'Задание: Петли', 'loops.pro');
+      await page.keyboard.press('F8');
+      const report = await h.waitForScreen(page, 'Решено 1 из 3 тестов', 'the report', 30000);
+      assert.match(report, /цикл: .*ошибка 199/);
+      assert.match(report, /петля: нет ответа за 100000 шагов/);
+      await page.keyboard.press('Escape');
+      // The same program with a loop the budget lets run for long: F10 ends the check.
+      await type(page, 'долго :- петля.\n');
+      await page.keyboard.press('F8');
+      await h.waitForScreen(page, 'Проверка программы', 'the box of the check');
+      await sleep(500);
+      await page.keyboard.press('F10');
+      await h.waitForScreen(page, {test: (t) => !t.includes('Проверка программы')}, 'the editor after F10', 3000);
+      assert.doesNotMatch(await h.screenText(page), /Решено/);
+      // The environment goes on: the next check runs.
+      await page.keyboard.press('F8');
+      await sleep(300);
+      await page.keyboard.press('Escape');
+      await h.waitForScreen(page, 'Редактируется: loops.pro', 'the editor after Esc', 3000);
+      assert.ok(await page.$eval('#notice', (n) => n.hidden), 'the program ended');
+      assert.deepEqual(page.errors, []);
+    });
+  },
+
   async 'a screen reader finds the screen as text, and no control without a name'() {
     const axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
     const findings = (page) => page.evaluate(async () => (await window.axe.run(document, {resultTypes: ['violations']}))
@@ -750,6 +895,10 @@ const cases = {
       await page.waitForFunction(() => [...document.querySelectorAll('#mirror div')].map((d) => d.textContent).join('\n') ===
                                        window.korventa.screen().join('\n'), {timeout: 3000});
       await page.evaluate(axe);
+      assert.deepEqual(await findings(page), []);
+      // The list of exercises, open.
+      await page.click('#exercises summary');
+      await page.waitForFunction(() => document.querySelectorAll('#exercises li a').length > 0, {timeout: 3000});
       assert.deepEqual(await findings(page), []);
       // The page's own question, too.
       await page.evaluate(() => { window.korventa.upload('HOUSE.PRO', new Uint8Array([0x61])); });

@@ -101,7 +101,11 @@ Exercise endless() {
 TEST(ExerciseFiles, AnAbandonedCheckLeavesNoChild) {
     const Exercise ex = endless();
     int asked = 0;
-    const IsolatedRun run = runIsolated(lines("п :- п.\n"), ex, wantedTests(ex, true),
+    // A hundred million tries in constant depth: no limit of the run ends it before the check
+    // is abandoned (a plain `п :- п.` would end at once in error 108 of the small model).
+    const IsolatedRun run = runIsolated(lines("ц(0). ц(1). ц(2). ц(3). ц(4). ц(5). ц(6). ц(7). ц(8). ц(9).\n"
+                                              "п :- ц(_A), ц(_B), ц(_C), ц(_D), ц(_E), ц(_F), ц(_G), ц(_H), ЛОЖЬ.\n"),
+                                        ex, wantedTests(ex, true),
                                         [&asked] { return ++asked > 2; });
     EXPECT_TRUE(run.abandoned);
     EXPECT_EQ(asked, 3);

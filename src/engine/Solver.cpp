@@ -378,16 +378,17 @@ Interpreter::Passed Interpreter::passByArgument(const ClauseRecord* cr, Node* G,
         // neighbour is taken on a predicted branch, so that the next comparison need not wait
         // for the link to be read, and the count is kept apart from memory.
         const ClauseRecord* const base = clauseRecords.data();
+        // The heads passed over before cr, counted once cr is passed over too: no count
+        // before the step is kept beside the one after it.
         uint64_t passed = 0;
         for (;;) {
-            ++passed;
             if (__builtin_expect(cr->nextAdjacent, 1)) {
                 ++cr;
             } else if (cr->indexed) [[unlikely]] {
                 // A functor of many clauses (whose records are never taken as adjacent): from
                 // this head on, its index finds the next candidate and counts the heads passed
                 // over; where it cannot tell, they are passed over one by one.
-                inferences += passed - 1;  // the heads before this one
+                inferences += passed;  // the heads before this one
                 passed = 0;
                 if (!passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
                     if (hasError()) return {cr, Step::Exit};
@@ -402,10 +403,11 @@ Interpreter::Passed Interpreter::passByArgument(const ClauseRecord* cr, Node* G,
             } else if (uint32_t n = cr->nextSame) {
                 cr = base + n;
             } else {
-                inferences += passed;
+                inferences += passed + 1;
                 successFlag = false;
                 return {cr, Step::Fail};
             }
+            ++passed;
             uint64_t key = cr->firstKey;
             if (key == 0 || key == goalKey || cr->matchNodes >= placeRoom) {
                 inferences += passed;

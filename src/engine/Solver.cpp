@@ -30,10 +30,6 @@ struct Interpreter::Choice {
     TrailMark clauseTrail = nullptr;   // the marks before the candidate was tried
     uint32_t clauseMark = 0;
     uint64_t goalKey = 0;    // matchKey of the goal's first argument, 0 when not compared
-    // Where the first argument does not tell and the functor is indexed: another argument
-    // (its position less one, 0 for none) whose key selects the candidates, and that key.
-    int argPos = 0;
-    uint64_t argKey = 0;
     uint32_t placeRoom = 0;  // heads taking fewer blocks are matched in place
     bool builtinGoal = false;
     bool freshGoal = false;  // G was copied for this call
@@ -178,8 +174,6 @@ exit_:
             // comparison of keys need not wait for two more reads.
             c.cr = &clauseRecords[f->firstClause];
             c.goalKey = firstArgKey(G, E, true);
-            c.argPos = 0;
-            if (!c.goalKey && f->indexSlot) [[unlikely]] pickArgument(c, G, E, true);
             // The room left once the goal's blocks are counted, less the margin for the head.
             c.placeRoom = placeRoomFor(room, 3 * G->goalBlocks + 64);
             return Step::Candidate;
@@ -247,8 +241,6 @@ exit_:
     }
     c.cr = &clauseRecords[C->record];
     c.goalKey = firstArgKey(G, c.E, c.textGoal);
-    c.argPos = 0;
-    if (!c.goalKey && G->functor->indexSlot) [[unlikely]] pickArgument(c, G, c.E, c.textGoal);
     // Near the registry's end, on low heap or in the literal mode, heads are matched as
     // copies (ground heads need none).
     c.placeRoom = literalMode || store.heapLow() ? 1 : placeRoomFor(store.headroom(), 0);
@@ -288,7 +280,10 @@ exit_:
     return Step::After;
 }
 
-// The candidate cr, or the next one whose first argument may match the goal's.
+// The candidate cr, or the next one whose first argument may match the goal's; where the
+// goal's first argument tells nothing and the functor is indexed, whose other argument may.
+// The second test lies on the path of a goal without a key alone, and reads the record the
+// first has read.
 [[gnu::always_inline]] inline Interpreter::Step Interpreter::nextCandidate(Choice& c) {
     if (static_cast<int64_t>(c.E->level) + 1 >= levelLimit) {
         errorCode = kErrCallLevels;
@@ -299,8 +294,8 @@ exit_:
         c.cr = p.cr;
         return p.step;
     }
-    if (c.argPos) [[unlikely]] {
-        Passed p = passByArgument(c.cr, c.G->functor, c.argPos, c.argKey, c.placeRoom);
+    if (!c.goalKey && c.cr->indexed) [[unlikely]] {
+        Passed p = passByArgument(c.cr, c.G, c.E, c.textGoal, c.placeRoom);
         c.cr = p.cr;
         return p.step;
     }
@@ -308,11 +303,12 @@ exit_:
 }
 
 // A goal of an indexed functor whose first argument is unbound (or tells nothing): the first
-// of its next few arguments whose key is known selects its candidates.
-void Interpreter::pickArgument(Choice& c, Node* G, Frame* E, bool text) {
-    if (trap & kTrapCopies) return;
+// of its next few arguments whose key is known selects its candidates. The goal's arguments
+// stand at each of its candidates as they stood when it was entered (what a head tried bound
+// is undone before the next), so that the same argument is chosen every time.
+Interpreter::ArgumentKey Interpreter::pickArgument(Node* G, Frame* E, bool text) const {
     Node* a = G->args;
-    if (!a) return;
+    if (!a) return {};
     a = a->link;
     for (int k = 1; a && k < kIndexedArguments; ++k, a = a->link) {
         Node* t = a;
@@ -320,12 +316,9 @@ void Interpreter::pickArgument(Choice& c, Node* G, Frame* E, bool text) {
             t = E->slots[t->varno - 1];
             if (!t) continue;
         }
-        if (uint64_t key = matchKey(derefBound(t))) {
-            c.argPos = k;
-            c.argKey = key;
-            return;
-        }
+        if (uint64_t key = matchKey(derefBound(t))) return {k, key};
     }
+    return {};
 }
 
 // The candidate cr, or the next one whose argument k may meet the goal's key there. The heads
@@ -333,11 +326,14 @@ void Interpreter::pickArgument(Choice& c, Node* G, Frame* E, bool text) {
 // in the goal), with nothing left bound or made: they are passed over, each counted as its
 // try, with one look at the keyboard for their unifications. Under the tracer, a cut or a
 // count of unifications, every head is tried.
-Interpreter::Passed Interpreter::passByArgument(const ClauseRecord* cr, const Atom* f, int k,
-                                                uint64_t key, uint32_t placeRoom) {
+Interpreter::Passed Interpreter::passByArgument(const ClauseRecord* cr, Node* G, Frame* E, bool text,
+                                                uint32_t placeRoom) {
     if (trap || levelStack[solveDepth + 1] < 0) return {cr, Step::Try};
     const uint32_t id = static_cast<uint32_t>(cr - clauseRecords.data());
     if (clauseLife[id].removed) return {cr, Step::Try};
+    const auto [k, key] = pickArgument(G, E, text);
+    if (!k) return {cr, Step::Try};
+    const Atom* f = G->functor;
     const ArgumentIndex* a = argumentIndex(f, k);
     if (!a) return {cr, Step::Exit};
     // A head too large to be matched in place is tried as a copy rather than passed over.
@@ -382,16 +378,17 @@ Interpreter::Passed Interpreter::passByArgument(const ClauseRecord* cr, const At
         // neighbour is taken on a predicted branch, so that the next comparison need not wait
         // for the link to be read, and the count is kept apart from memory.
         const ClauseRecord* const base = clauseRecords.data();
+        // The heads passed over before cr, counted once cr is passed over too: no count
+        // before the step is kept beside the one after it.
         uint64_t passed = 0;
         for (;;) {
-            ++passed;
             if (__builtin_expect(cr->nextAdjacent, 1)) {
                 ++cr;
             } else if (cr->indexed) [[unlikely]] {
                 // A functor of many clauses (whose records are never taken as adjacent): from
                 // this head on, its index finds the next candidate and counts the heads passed
                 // over; where it cannot tell, they are passed over one by one.
-                inferences += passed - 1;  // the heads before this one
+                inferences += passed;  // the heads before this one
                 passed = 0;
                 if (!passByIndex(G->functor, cr, goalKey, placeRoom, passed)) {
                     if (hasError()) return {cr, Step::Exit};
@@ -406,10 +403,11 @@ Interpreter::Passed Interpreter::passByArgument(const ClauseRecord* cr, const At
             } else if (uint32_t n = cr->nextSame) {
                 cr = base + n;
             } else {
-                inferences += passed;
+                inferences += passed + 1;
                 successFlag = false;
                 return {cr, Step::Fail};
             }
+            ++passed;
             uint64_t key = cr->firstKey;
             if (key == 0 || key == goalKey || cr->matchNodes >= placeRoom) {
                 inferences += passed;

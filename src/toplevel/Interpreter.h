@@ -382,9 +382,12 @@ public:
     Passed passOver(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G, Frame* E);
     Passed passOneByOne(const ClauseRecord* cr, uint64_t goalKey, uint32_t placeRoom, Node* G,
                         Frame* E);
-    Passed passByArgument(const ClauseRecord* cr, const Atom* functor, int k, uint64_t key,
-                          uint32_t placeRoom);
-    void pickArgument(Choice& c, Node* G, Frame* E, bool text);
+    Passed passByArgument(const ClauseRecord* cr, Node* G, Frame* E, bool text, uint32_t placeRoom);
+    struct ArgumentKey {
+        int pos = 0;  // the argument's position less one, 0 for none
+        uint64_t key = 0;
+    };
+    ArgumentKey pickArgument(Node* G, Frame* E, bool text) const;
     Step tryClause(Choice& c);
     Step proceed(Choice& c);
     Step backtrack(Choice& c);

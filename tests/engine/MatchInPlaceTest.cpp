@@ -233,6 +233,20 @@ TEST(MatchInPlace, TheIndexesKeptInPlaceGiveWhatTheLiteralCopiesGive) {
         EXPECT_EQ(quick.blocks, literal.blocks);
         EXPECT_EQ(literal.screen.find("Ошибка"), std::string::npos) << literal.screen;
     }
+    // A goal entered before its functor had an index, whose later candidates are chosen by
+    // the index its body made: the clause added takes the functor past the count for one.
+    std::vector<std::string> late;
+    for (int i = 1; i < 32; ++i)
+        late.push_back("g(" + std::to_string(i % 4) + ", " + (i % 3 ? "b" : "c") + ", " + std::to_string(i) + ").");
+    late.push_back("w :- g(_K, c, _V), write(_K/_V), write(' '), _V == 3, assert(g(9, c, late)), fail.");
+    late.push_back("w.");
+    late.push_back("?- w.");
+    late.push_back("?- g(_K, c, late).");
+    Outcome lateLiteral = runProgram(late, true);
+    Outcome lateQuick = runProgram(late, false);
+    EXPECT_EQ(lateQuick.screen, lateLiteral.screen);
+    EXPECT_EQ(lateQuick.blocks, lateLiteral.blocks);
+    EXPECT_NE(lateLiteral.screen.find("69 "), std::string::npos) << lateLiteral.screen;
     // Heads holding variables passed over by retract until the registry is full.
     std::vector<std::string> grow = {
         "h(0). h(1). h(2). h(3). h(4). h(5). h(6). h(7). h(8). h(9).",

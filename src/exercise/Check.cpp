@@ -22,14 +22,6 @@ namespace korventa::exercise {
 
 namespace {
 
-// Every run starts with the clauses that define negation, as the top level's runs do.
-const char* const kNegationClauses[4] = {
-    "НЕ(_P):-ВЫП(_P),!,ЛОЖЬ.",
-    "НЕ(_).",
-    "not(_P):-call(_P),!,fail.",
-    "not(_).",
-};
-
 // The program's text as the run reads it.
 struct ProgramLines final : reader::LineSource {
     std::vector<std::string> lines{std::string()};
@@ -135,29 +127,9 @@ public:
 
     LineTake firstLine() override {
         std::string line;
-        if (negationRead < 4) {
-            line = platform::utf8ToCp866(kNegationClauses[negationRead++]);
-        } else if (in.fromEditor) {
-            if (in.pendingTextStart > 0) {
-                line = in.pendingText;
-                in.pendingText.clear();
-                in.pendingTextStart = 0;
-            } else {
-                line = in.editor->line(in.nextLineIndex);
-                ++in.nextLineIndex;
-                if (in.nextLineIndex > in.editor->lastLine()) {
-                    in.endOfText = true;
-                    in.isQuery = false;
-                }
-                bool blank = line.find_first_not_of(' ') == std::string::npos;
-                if (blank || in.commentSet[static_cast<uint8_t>(line[0])] ||
-                    reader::onlyComment(line)) {
-                    in.currentLineText.clear();
-                    return LineTake::Skip;
-                }
-                if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
-            }
-        } else {
+        if (const LineTake t = text.next(in, line); t == LineTake::Skip) {
+            return t;
+        } else if (t == LineTake::End) {
             if (!query) {
                 finished = true;
                 return LineTake::End;
@@ -234,7 +206,7 @@ private:
 
     Interpreter& in;
     const std::string* query;
-    int negationRead = 0;
+    ProgramTextLines text;  // the negation clauses and the program's lines, then the query
 };
 
 struct Runner {

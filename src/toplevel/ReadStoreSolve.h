@@ -21,6 +21,17 @@ enum class LineTake : uint8_t {
     End,     // the loop ends; the source holds its outcome
 };
 
+// A run's program text line by line, as every source that reads it as a run does takes it: the
+// four clauses that define negation, then the editor's lines (blank and comment lines skipped,
+// a switched-on comment marker read as a blank).
+struct ProgramTextLines {
+    int negationRead = 0;  // negation clauses handed out so far
+
+    // The next line into `line`: Clause or Skip; End once the text is used up, where the
+    // source's own lines follow (the keyboard's, a check's query).
+    LineTake next(Interpreter& in, std::string& line);
+};
+
 struct ClauseSource {
     virtual ~ClauseSource() = default;
 

@@ -232,6 +232,39 @@ bool Interpreter::runTopLevel(const RunMode& mode) {
     return result;
 }
 
+LineTake ProgramTextLines::next(Interpreter& in, std::string& line) {
+    if (negationRead < 4) {
+        line = cp(kNegationClauses[negationRead++]);
+        return LineTake::Clause;
+    }
+    if (!in.fromEditor) return LineTake::End;
+    if (in.pendingTextStart > 0) {
+        line = in.pendingText;
+        in.pendingText.clear();
+        in.pendingTextStart = 0;
+        return LineTake::Clause;
+    }
+    line = in.editor->line(in.nextLineIndex);
+    ++in.nextLineIndex;
+    if (in.nextLineIndex > in.editor->lastLine()) {
+        in.endOfText = true;
+        in.isQuery = false;
+    }
+    const bool blank = line.find_first_not_of(' ') == std::string::npos;
+    if (blank || in.commentSet[static_cast<uint8_t>(line[0])]) {
+        in.currentLineText.clear();
+        return LineTake::Skip;
+    }
+    if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
+    // Blanks and a comment hold no clause: after the last clause such a line must not leave the
+    // reader looking for one past the end of the text.
+    if (onlyComment(line)) {
+        in.currentLineText.clear();
+        return LineTake::Skip;
+    }
+    return LineTake::Clause;
+}
+
 // The top level's clauses: the negation clauses, the editor's text, then the lines typed at the
 // prompt until F10 or Ctrl-C. An error in the text ends the run, back in the editor at its place.
 class TopLevelSource final : public ClauseSource {
@@ -248,34 +281,9 @@ public:
 
     LineTake firstLine() override {
         std::string line;
-        if (negationRead < 4) {
-            line = cp(kNegationClauses[negationRead++]);
-        } else if (in.fromEditor) {
-            if (in.pendingTextStart > 0) {
-                line = in.pendingText;
-                in.pendingText.clear();
-                in.pendingTextStart = 0;
-            } else {
-                line = in.editor->line(in.nextLineIndex);
-                ++in.nextLineIndex;
-                if (in.nextLineIndex > in.editor->lastLine()) {
-                    in.endOfText = true;
-                    in.isQuery = false;
-                }
-                bool blank = line.find_first_not_of(' ') == std::string::npos;
-                if (blank || in.commentSet[static_cast<uint8_t>(line[0])]) {
-                    in.currentLineText.clear();
-                    return LineTake::Skip;
-                }
-                if (line[0] == '&' || line[0] == '@' || line[0] == '$') line[0] = ' ';
-                // Blanks and a comment hold no clause: after the last clause such a line
-                // must not leave the reader looking for one past the end of the text.
-                if (onlyComment(line)) {
-                    in.currentLineText.clear();
-                    return LineTake::Skip;
-                }
-            }
-        } else {
+        if (const LineTake t = text.next(in, line); t == LineTake::Skip) {
+            return t;
+        } else if (t == LineTake::End) {
             in.writeStatusLine();
             in.scr.write("?-");
             in.remindDot = false;
@@ -350,8 +358,8 @@ private:
         return LoopStep::End;
     }
 
-    Interpreter& in;       // the run
-    int negationRead = 0;  // how many of the negation clauses were read
+    Interpreter& in;        // the run
+    ProgramTextLines text;  // the negation clauses and the editor's lines, then the keyboard's
 };
 
 bool Interpreter::lineLoop() {

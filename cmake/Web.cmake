@@ -18,6 +18,12 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/ide/Help.cpp APPEND PROPERTY COMPILE
 # recursion after about 1,450 levels. The browser's own call stack was seen to hold 5,000
 # levels of cyclic terms unified, compared and written, and to overflow before 7,000.
 set(KORVENTA_WEB_STACK 1048576 CACHE STRING "The WebAssembly stack of the browser edition, bytes")
+# The Release build's -O3 is the fastest of what this toolchain offers: against it, -O2 and -Os
+# were slower, and link-time optimisation, -msimd128, emmalloc and a fixed memory of 1 GB in
+# place of growth gained nothing beyond the noise of bench/web/run.js. Nearly all the time of a
+# run is the solver's one loop, where the generated code itself is the difference from the
+# desktop program's. The stack changes only how deep a term may go before error 199.
+
 target_link_options(korventa PRIVATE
     -pthread -sPTHREAD_POOL_SIZE=0
     -sENVIRONMENT=web,worker

@@ -633,6 +633,8 @@
   }
 
   function ended(text) {
+    // The worker is done, but it lives on, its module's memory with it, until it is ended.
+    if (worker) worker.terminate();
     worker = null;
     shared = null;
     editorState = {name: '', modified: false, running: false};

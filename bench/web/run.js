@@ -49,10 +49,18 @@ async function runPage(page, base, name, program) {
   const base = `http://127.0.0.1:${server.address().port}`;
   const browser = await h.launch();
   const page = await h.openPage(browser, `${base}/index.html?banner=0`);
-  // The programs go into the page's folder as uploads.
+  // The programs go into the page's folder as uploads; one named as an example replaces it
+  // (the page asks first).
   for (const p of programs) {
     const bytes = [...fs.readFileSync(p)];
-    await page.evaluate((n, b) => window.korventa.upload(n, new Uint8Array(b)), path.basename(p).toUpperCase(), bytes);
+    await page.evaluate((n, b) => {
+      const done = window.korventa.upload(n, new Uint8Array(b));
+      const asking = setInterval(() => {
+        const dialog = document.querySelector('dialog[open]');
+        if (dialog) { dialog.returnValue = 'yes'; dialog.close(); }
+      }, 20);
+      return done.finally(() => clearInterval(asking));
+    }, path.basename(p).toUpperCase(), bytes);
   }
   await page.waitForFunction((n) => window.korventa.files().then((f) => n.every((x) => f.includes(x))),
                              {timeout: 10000}, programs.map((p) => path.basename(p).toUpperCase()));
@@ -74,6 +82,9 @@ async function runPage(page, base, name, program) {
   console.log('program        desktop      page  page/desktop  output');
   for (const r of rows)
     console.log(`${r.name.padEnd(12)} ${r.nat.toFixed(0).padStart(9)} ${r.web.toFixed(0).padStart(9)} ${(r.web / r.nat).toFixed(2).padStart(13)}  ${r.ok ? 'ok' : 'WRONG'}`);
+  const ratios = rows.map((r) => r.web / r.nat);
+  const mean = Math.exp(ratios.reduce((s, x) => s + Math.log(x), 0) / ratios.length);
+  console.log(`geometric mean ${mean.toFixed(2)}, from ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}`);
   await browser.close();
   server.close();
 })().catch((e) => { console.error(e); process.exit(1); });

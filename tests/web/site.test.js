@@ -92,6 +92,14 @@ async function editorQuestion(page, question, keys) {
   await h.waitForScreen(page, {test: (text) => !text.includes(question)}, `the editor without "${question}"`);
 }
 
+async function waitForWorkers(page, n, timeout = 5000) {
+  const start = Date.now();
+  while (page.workers().length !== n) {
+    if (Date.now() - start > timeout) throw new Error(`the page has ${page.workers().length} workers, not ${n}`);
+    await sleep(50);
+  }
+}
+
 async function reload(page) {
   await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
   await page.waitForFunction(() => window.korventa && window.crossOriginIsolated, {timeout: 30000});
@@ -920,8 +928,11 @@ const cases = {
       await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('notice').textContent),
                                  {timeout: 3000});
       await page.waitForFunction(async () => (await window.korventa.files()).includes('NONAME.PRO.save'), {timeout: 3000});
+      // The ended program's worker is gone, and its module's memory with it.
+      await waitForWorkers(page, 0);
       await page.click('#notice button');
       await h.waitForScreen(page, 'Редактируется');
+      await waitForWorkers(page, 1);
       assert.deepEqual(page.errors, []);
     });
   },

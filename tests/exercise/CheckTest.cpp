@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "ExerciseLines.h"
 #include "exercise/Check.h"
 #include "exercise/Exercise.h"
 #include "exercise/Isolated.h"
@@ -15,20 +16,7 @@
 namespace korventa::exercise {
 namespace {
 
-std::vector<std::string> lines(const std::string& utf8) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : platform::utf8ToCp866(utf8)) {
-        if (c == '\n') {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
+using testing::lines;
 
 Exercise parsed(const std::string& utf8) {
     Exercise ex;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ExerciseLines.h"
 #include "exercise/Exercise.h"
 #include "exercise/Isolated.h"
 #include "platform/Cp866.h"
@@ -20,20 +21,7 @@
 namespace korventa::exercise {
 namespace {
 
-std::vector<std::string> lines(const std::string& utf8) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : platform::utf8ToCp866(utf8)) {
-        if (c == '\n') {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
+using testing::lines;
 
 TEST(ExerciseFiles, FirstLinesTellAnExerciseFromAProgram) {
     struct Case {

@@ -214,13 +214,18 @@ void SearchTree::exit(int level) {
     }
 }
 
-void SearchTree::redo(const void* key, int level) {
-    if (!growing_) return;
+uint32_t SearchTree::reachAlive(const void* key, int level) {
+    if (!growing_) return kNoNode;
     level += levelBase_.empty() ? 0 : levelBase_.back();
     const uint32_t place = findAlive(key, level);
-    if (place == kNoNode) return;
+    if (place == kNoNode) return kNoNode;
     unwindAbove(place);
-    const uint32_t id = alive_[place];
+    return alive_[place];
+}
+
+void SearchTree::redo(const void* key, int level) {
+    const uint32_t id = reachAlive(key, level);
+    if (id == kNoNode) return;
     TreeNode& g = nodes_[id];
     // A try that had not exited failed; one that had, succeeded and was gone back into.
     if (g.running && g.current) nodes_[g.current].outcome = TreeNode::Failed;
@@ -230,12 +235,8 @@ void SearchTree::redo(const void* key, int level) {
 }
 
 void SearchTree::fail(const void* key, int level) {
-    if (!growing_) return;
-    level += levelBase_.empty() ? 0 : levelBase_.back();
-    const uint32_t place = findAlive(key, level);
-    if (place == kNoNode) return;
-    unwindAbove(place);
-    const uint32_t id = alive_[place];
+    const uint32_t id = reachAlive(key, level);
+    if (id == kNoNode) return;
     TreeNode& g = nodes_[id];
     if (g.running && g.current) nodes_[g.current].outcome = TreeNode::Failed;
     if (g.outcome != TreeNode::Succeeded || g.builtin) g.outcome = TreeNode::Failed;

@@ -92,6 +92,9 @@ private:
     uint32_t parentFor(int level);
     uint32_t findAlive(const void* key, int level) const;
     void unwindAbove(size_t place);
+    // The node of the live goal `key` at `level` (a port's own level), the goals above it closed;
+    // kNoNode while the tree does not grow or knows no such goal.
+    uint32_t reachAlive(const void* key, int level);
     void newAttempt(uint32_t goal);
     void cutFrom(uint32_t cut, uint32_t goal);
     void label(const TreeNode& n, std::string& out) const;

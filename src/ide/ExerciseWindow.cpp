@@ -25,8 +25,7 @@ using exercise::TestResult;
 
 std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
 
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanEnd = 0x4F,
-                  kScanDown = 0x50, kScanPgDn = 0x51, kScanF1 = 0x3B;
+constexpr uint8_t kScanF1 = 0x3B;
 constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9;
 
 // The windows: over the editor's text, their shadow inside the screen, as high as their rows
@@ -171,16 +170,8 @@ bool showTask(screen::Windows& win, screen::Screen& scr, platform::Keyboard& kbd
                 break;  // the rows anew, in the other language
             }
             if (ch != 0) continue;
-            switch (scan) {
-            case kScanUp: if (top > 0) --top; break;
-            case kScanDown: if (top < w.lastTop()) ++top; break;
-            case kScanPgUp: top = top > page ? top - page : 0; break;
-            case kScanPgDn: top = std::min(w.lastTop(), top + page); break;
-            case kScanHome: top = 0; break;
-            case kScanEnd: top = w.lastTop(); break;
-            case kScanF1: return true;
-            default: break;
-            }
+            if (scan == kScanF1) return true;
+            screen::moveInList(k, w.lastTop() + 1, page, top);
         }
     }
 }
@@ -248,25 +239,15 @@ ReportChoice showReport(screen::Windows& win, screen::Screen& scr, platform::Key
         }
         w.draw(top, selected);
         const platform::KeyCode k = kbd.readKeyCode();
-        const uint8_t scan = platform::keyScan(k), ch = platform::keyChar(k);
+        const uint8_t ch = platform::keyChar(k);
         if (ch == kEsc || k == 0) return {};
         if (ch == kEnter) {
             if (selected == loadEntry) return {-1, report.load.line - 1};
             if (selected >= 0) return {selected, -1};
             continue;
         }
-        if (ch != 0 || entries.empty()) continue;
-        const size_t last = entries.size() - 1;
-        const size_t page = static_cast<size_t>(std::max(1, w.listRows() / 3));
-        switch (scan) {
-        case kScanUp: if (chosen > 0) --chosen; break;
-        case kScanDown: if (chosen < last) ++chosen; break;
-        case kScanPgUp: chosen = chosen > page ? chosen - page : 0; break;
-        case kScanPgDn: chosen = std::min(last, chosen + page); break;
-        case kScanHome: chosen = 0; break;
-        case kScanEnd: chosen = last; break;
-        default: break;
-        }
+        if (ch != 0) continue;
+        screen::moveInList(k, entries.size(), static_cast<size_t>(std::max(1, w.listRows() / 3)), chosen);
     }
 }
 

@@ -11,9 +11,7 @@ namespace {
 
 std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
 
-constexpr uint8_t kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49, kScanLeft = 0x4B,
-                  kScanRight = 0x4D, kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51,
-                  kScanF7 = 0x41;
+constexpr uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanF7 = 0x41;
 constexpr uint8_t kEnter = 13, kEsc = 27;
 constexpr int kSideStep = 8;  // columns Left and Right move the view by
 
@@ -69,15 +67,9 @@ void SearchTreeWindow::showSearchTree(const output::SearchTree& tree, bool pause
 
         const platform::KeyCode k = kbd_.readKeyCode();
         const uint8_t scan = platform::keyScan(k), ch = platform::keyChar(k);
-        const size_t last = rows.size() - 1;
-        if (ch == 0) {
+        if (screen::moveInList(k, rows.size(), page, selected)) {
+        } else if (ch == 0) {
             switch (scan) {
-            case kScanUp: if (selected > 0) --selected; break;
-            case kScanDown: if (selected < last) ++selected; break;
-            case kScanPgUp: selected = selected > page ? selected - page : 0; break;
-            case kScanPgDn: selected = std::min(last, selected + page); break;
-            case kScanHome: selected = 0; break;
-            case kScanEnd: selected = last; break;
             case kScanLeft: shift = std::max(0, shift - kSideStep); break;
             case kScanRight: shift += kSideStep; break;
             case kScanF7: return;

@@ -12,8 +12,7 @@ namespace {
 
 std::string cp(const char* utf8) { return platform::utf8ToCp866(utf8); }
 
-constexpr uint8_t kScanF9 = 0x43, kScanHome = 0x47, kScanUp = 0x48, kScanPgUp = 0x49,
-                  kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51;
+constexpr uint8_t kScanF9 = 0x43;
 constexpr uint8_t kEnter = 13, kEsc = 27;
 
 // The box: over the editor's text, its shadow inside the screen, as high as the list needs up
@@ -99,16 +98,10 @@ WarningsChoice showWarnings(screen::Windows& win, screen::Screen& scr, platform:
         draw();
         const platform::KeyCode k = kbd.readKeyCode();
         const uint8_t scan = platform::keyScan(k), ch = platform::keyChar(k);
-        const size_t last = warnings.size() - 1;
         const size_t page = static_cast<size_t>(std::max(1, listRows - 1));
-        if (ch == 0) {
+        if (screen::moveInList(k, warnings.size(), page, selected)) {
+        } else if (ch == 0) {
             switch (scan) {
-            case kScanUp: if (selected > 0) --selected; break;
-            case kScanDown: if (selected < last) ++selected; break;
-            case kScanPgUp: selected = selected > page ? selected - page : 0; break;
-            case kScanPgDn: selected = std::min(last, selected + page); break;
-            case kScanHome: selected = 0; break;
-            case kScanEnd: selected = last; break;
             case kScanF9: return {true, -1, 0};
             default: break;
             }

@@ -1,5 +1,7 @@
 #include "screen/Windows.h"
 
+#include "platform/Keys.h"
+
 #include <algorithm>
 
 namespace korventa::screen {
@@ -22,6 +24,20 @@ bool hotKeyMatches(uint8_t hot, uint8_t ch) {
 }
 
 }  // namespace
+
+bool moveInList(platform::KeyCode key, size_t count, size_t page, size_t& chosen) {
+    if (count == 0) return false;
+    const size_t last = count - 1;
+    switch (key) {
+    case platform::key::Up: if (chosen > 0) --chosen; return true;
+    case platform::key::Down: if (chosen < last) ++chosen; return true;
+    case platform::key::PgUp: chosen = chosen > page ? chosen - page : 0; return true;
+    case platform::key::PgDn: chosen = std::min(last, chosen + page); return true;
+    case platform::key::Home: chosen = 0; return true;
+    case platform::key::End: chosen = last; return true;
+    default: return false;
+    }
+}
 
 int visibleLength(const std::string& line) {
     int n = 0;

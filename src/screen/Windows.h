@@ -127,6 +127,10 @@ private:
 // The visible length of a menu line: without its brackets and the carets inside them.
 int visibleLength(const std::string& line);
 
+// The choice among `count` entries of a list window moved by a cursor key: Up and Down by one,
+// PgUp and PgDn by `page`, Home and End to the ends. False for any other key.
+bool moveInList(platform::KeyCode key, size_t count, size_t page, size_t& chosen);
+
 // Scoped save of a screen area: restored when the scope ends unless taken back with release().
 class SavedArea {
 public:

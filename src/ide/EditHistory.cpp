@@ -124,29 +124,31 @@ void EditHistory::dropOldest() {
     saved_ = saved_ > 0 ? saved_ - 1 : -1;
 }
 
+void EditHistory::apply(const Step& s, bool forward, EditorBuffer& text, Applied& out) {
+    const std::vector<std::string>& from = forward ? s.before : s.after;
+    const std::vector<std::string>& to = forward ? s.after : s.before;
+    const std::vector<uint32_t>& tags = forward ? s.tagsAfter : s.tagsBefore;
+    const EditView& view = forward ? s.viewAfter : s.viewBefore;
+    const TextBlock& block = forward ? s.blockAfter : s.blockBefore;
+    text.replaceLines(s.first, from.size(), to, tags);
+    seen_.replaceLines(s.first, from.size(), to, tags);
+    out = {s.first, static_cast<int32_t>(to.size()), view, block, saved_ == static_cast<long>(pos_)};
+    lastView_ = view;
+    lastBlock_ = block;
+    joinable_ = false;
+}
+
 bool EditHistory::undo(EditorBuffer& text, Applied& out) {
     if (pos_ == 0) return false;
-    const Step& s = steps_[--pos_];
-    text.replaceLines(s.first, s.after.size(), s.before, s.tagsBefore);
-    seen_.replaceLines(s.first, s.after.size(), s.before, s.tagsBefore);
-    out = {s.first, static_cast<int32_t>(s.before.size()), s.viewBefore, s.blockBefore,
-           saved_ == static_cast<long>(pos_)};
-    lastView_ = s.viewBefore;
-    lastBlock_ = s.blockBefore;
-    joinable_ = false;
+    --pos_;
+    apply(steps_[pos_], false, text, out);
     return true;
 }
 
 bool EditHistory::redo(EditorBuffer& text, Applied& out) {
     if (pos_ == steps_.size()) return false;
-    const Step& s = steps_[pos_++];
-    text.replaceLines(s.first, s.before.size(), s.after, s.tagsAfter);
-    seen_.replaceLines(s.first, s.before.size(), s.after, s.tagsAfter);
-    out = {s.first, static_cast<int32_t>(s.after.size()), s.viewAfter, s.blockAfter,
-           saved_ == static_cast<long>(pos_)};
-    lastView_ = s.viewAfter;
-    lastBlock_ = s.blockAfter;
-    joinable_ = false;
+    ++pos_;
+    apply(steps_[pos_ - 1], true, text, out);
     return true;
 }
 

@@ -79,6 +79,9 @@ private:
     };
     static size_t sizeOf(const Step& s);
     void dropOldest();
+    // Puts the step's lines of one side in place of the other's (`forward`: redo), in the text
+    // and in the history's own copy, and says where the editor is to stand.
+    void apply(const Step& s, bool forward, EditorBuffer& text, Applied& out);
 
     bool started_ = false;
     EditorBuffer seen_;              // the text as the last look or undo left it
